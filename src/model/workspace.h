@@ -3,6 +3,8 @@
 // two workspaces in one process never see each other.
 #pragma once
 
+#include <string>
+
 #include "model/records.h"
 
 namespace vantrel {
@@ -21,6 +23,7 @@ struct Workspace {
   bool OptAllRequest = true;    // the next step recomputes every processor's control solution
   bool OptAsked = true;         // an optimisation was asked for in this cycle
   int LimitViolation = 0;       // marker set by calibration when a steady state leaves its range
+  std::string OptimizerMemo;    // the optimizer's trace of its last run, shown on the start page
 
   // The current application and processor, or nullptr when the positions name none (they are
   // checked against their tables every time, so stale positions after deletions are harmless).
