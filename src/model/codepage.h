@@ -3,6 +3,7 @@
 // locales.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,5 +18,12 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 
 // The Windows-1251 byte of a code point, or nothing when the code page has none.
 std::optional<uint8_t> Cp1251FromCodePoint(char32_t cp);
+
+// UTF-8 decoding shared by the text gates. NextCodePoint reads the character at `pos` and
+// advances past it; a byte that does not start a well-formed sequence (overlong forms,
+// surrogates and values above U+10FFFF included) gives kInvalidCodePoint and advances by one.
+inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
+char32_t NextCodePoint(std::string_view utf8, size_t& pos);
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace vantrel
