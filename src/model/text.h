@@ -43,8 +43,8 @@ std::optional<double> TryParseReal(std::string_view text);
 // A blank-separated list of numbers read by ParseReal's rules; pieces without number
 // characters give no value; values beyond `capacity` are ignored. Throws ConversionError.
 std::vector<double> ParseRealList(std::string_view text, int capacity);
-// A blank-separated list of words, each cut to 30 characters; a last word "-" is dropped;
-// at most `capacity` words.
+// A blank-separated list of words, each passed through ModelText with 30 characters; a last
+// word "-" of the text is dropped; at most `capacity` words.
 std::vector<std::string> ParseWordList(std::string_view text, int capacity);
 
 // "true" / "false".
