@@ -18,12 +18,15 @@ struct Workspace {
   int CurItem = 0;  // selected set, matrix or estimator of the current processor
   int CurVar = 0;   // selected variable of the current processor
 
-  double StepLength = 1;        // discretisation step of the dynamic models
-  bool TimerLock = true;        // while set, the run timer does nothing
-  bool OptAllRequest = true;    // the next step recomputes every processor's control solution
-  bool OptAsked = true;         // an optimisation was asked for in this cycle
-  int LimitViolation = 0;       // marker set by calibration when a steady state leaves its range
-  std::string OptimizerMemo;    // the optimizer's trace of its last run, shown on the start page
+  double StepLength = 1;      // discretisation step of the dynamic models
+  bool TimerLock = true;      // while set, the run timer does nothing
+  bool OptAllRequest = true;  // the next step recomputes every processor's control solution
+  bool OptAsked = true;       // an optimisation was asked for in this cycle
+  // The optimisation request of a cycle: 0, or the Order of a variable whose steady state left
+  // its control range in this cycle.
+  int LimitViolation = 0;
+  bool TableMode = false;     // a calibration by table is replaying; the run timer waits
+  std::string OptimizerMemo;  // the optimizer's trace of its last run, shown on the start page
 
   // The current application and processor, or nullptr when the positions name none (they are
   // checked against their tables every time, so stale positions after deletions are harmless).
