@@ -59,9 +59,8 @@ bool IsInactive(uint8_t mode) {
 
 }  // namespace
 
-double RoundedTime(double t) {
-  return RoundHalfEven(t);
-}
+// The default floating-point rounding mode sends halves to the even neighbour.
+double RoundedTime(double t) { return std::nearbyint(t); }
 
 void AppInit(Workspace& ws, TApp& app, bool seatFromValues) {
   if (!app.InitRequired) return;
