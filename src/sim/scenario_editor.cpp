@@ -1,0 +1,121 @@
+#include "sim/scenario_editor.h"
+
+#include <algorithm>
+
+#include "model/tables.h"
+#include "model/text.h"
+
+namespace vantrel {
+
+namespace {
+
+struct RoleList {
+  std::string_view type;
+  const List1<int, kMaxMembers> TVarSet::*list;
+  int TVarSet::*count;
+};
+
+constexpr std::array<RoleList, 3> kRoleLists = {{
+    {"CV", &TVarSet::CV, &TVarSet::CVN},
+    {"MV", &TVarSet::MV, &TVarSet::MVN},
+    {"DV", &TVarSet::DV, &TVarSet::DVN},
+}};
+
+}  // namespace
+
+std::vector<std::string> StepEditorSets(const TProcessor& proc) {
+  std::vector<std::string> names;
+  for (const TVarSet& set : proc.VSs) names.push_back(set.name);
+  return names;
+}
+
+std::vector<std::string> StepEditorTypes(const TProcessor& proc, int setPos) {
+  std::vector<std::string> types;
+  const TVarSet* set = proc.VSs.Find(setPos);
+  if (!set) return types;
+  for (const RoleList& r : kRoleLists) {
+    if (set->*r.count > 0) types.emplace_back(r.type);
+  }
+  return types;
+}
+
+std::vector<std::string> StepEditorVariables(const TProcessor& proc, int setPos,
+                                             std::string_view type) {
+  std::vector<std::string> names;
+  const TVarSet* set = proc.VSs.Find(setPos);
+  if (!set) return names;
+  for (const RoleList& r : kRoleLists) {
+    if (r.type != type) continue;
+    const int n = std::min(set->*r.count, kMaxMembers);
+    for (int i = 1; i <= n; ++i) {
+      // A stale list entry (position 0 or past the table) names no variable and is left out.
+      if (const TPV* pv = proc.PVs.Find((set->*r.list)[i])) names.push_back(pv->name);
+    }
+  }
+  return names;
+}
+
+TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos) {
+  TStepEditorFields f;
+  if (!edit || pos < 1 || pos > scn.Count) return f;
+  const TAction& a = scn.RunOrder[pos];
+  f.VSName = a.VSName;
+  f.VarType = a.VarType;
+  f.VarName = a.VarName;
+  f.ParamIndex = ScenarioParamIndex(a.Param);
+  f.NumText = std::to_string(a.Num);
+  f.NumEnabled = false;
+  if (f.ParamIndex == kParamReqMode) {
+    f.Active = a.Active;
+  } else {
+    f.ValueText = FormatScenarioReal(a.ParamValue);
+  }
+  f.DelayText = std::to_string(a.Delay);
+  scn.EditMode = true;
+  return f;
+}
+
+Status StepEditorApply(const Workspace& ws, TScenario& scn, const TStepEditorFields& fields) {
+  TAction a;
+  a.ID = scn.ActionSerial++;
+  a.VSName = ModelText(fields.VSName, kShortText);
+  a.VarType = ModelText(fields.VarType, kShortText);
+  a.VarName = ModelText(fields.VarName, kShortText);
+  try {
+    a.Num = ParseInt(fields.NumText);
+    if (fields.ParamIndex >= 0 && fields.ParamIndex < static_cast<int>(kScenarioParams.size())) {
+      a.Param = std::string(kScenarioParams[static_cast<size_t>(fields.ParamIndex)]);
+    }
+    if (fields.ParamIndex == kParamReqMode) {
+      a.Active = fields.Active;
+      a.ParamValue = fields.Active ? 1.0 : 0.0;
+    } else if (!a.Param.empty()) {
+      a.ParamValue = ParseReal(fields.ValueText);
+    }
+    a.Delay = ParseInt(fields.DelayText);
+  } catch (const ConversionError& e) {
+    return Status::Error(e.what());
+  }
+  a.ActivationTime = 0;
+  const TApp* app = ws.Apps.Find(ws.CurApp);
+  const TProcessor* proc = app ? app->Procs.Find(ws.CurProc) : nullptr;
+  a.VarID = proc ? PVPosByName(*proc, a.VarName) : 0;
+  return ActionAdd(ws, scn, a);
+}
+
+bool ScenarioNewAsks(const TScenario& scn) {
+  return !scn.Name.empty();
+}
+
+Status ScenarioNew(const Workspace& ws, TScenario& scn, std::string_view name,
+                   std::string_view comment) {
+  Init(scn);
+  scn.Name = ModelText(name, kLongText);
+  scn.Comment = ModelText(comment, kLongText);
+  if (scn.Name.empty()) return Status::Error(std::string(kScenarioNameMissing));
+  scn.Enabled = true;
+  ScenarioTableChange(ws, scn);
+  return Status::Ok();
+}
+
+}  // namespace vantrel

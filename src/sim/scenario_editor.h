@@ -1,0 +1,62 @@
+// What the scenario's dialogs compute, without their widgets: the cascading lists of the step
+// editor "Настройка шага", the step its "Изменить" builds, and the "Новый сценарий" dialog.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/records.h"
+#include "model/status.h"
+#include "model/workspace.h"
+#include "sim/scenario.h"
+
+namespace vantrel {
+
+// The list that replaces "Значение" for "ReqMode": index 0 Active, 1 Inactive.
+inline constexpr std::array<std::string_view, 2> kStepActiveTexts = {"Active", "inActive"};
+
+// "Набор переменных": the names of the processor's variable sets, in table order.
+std::vector<std::string> StepEditorSets(const TProcessor& proc);
+// "Тип переменной" for the set at setPos: "CV", "MV", "DV", each only when the set has members
+// of that role.
+std::vector<std::string> StepEditorTypes(const TProcessor& proc, int setPos);
+// "Переменная": the names of the set's members of that role, in the set's list order.
+std::vector<std::string> StepEditorVariables(const TProcessor& proc, int setPos,
+                                             std::string_view type);
+
+// The editor's fields: what it shows when opened, and what "Изменить" reads.
+struct TStepEditorFields {
+  std::string VSName;   // selected item of "Набор переменных"
+  std::string VarType;  // of "Тип переменной"
+  std::string VarName;  // of "Переменная"
+  std::string NumText;  // "Номер шага"
+  bool NumEnabled = true;
+  int ParamIndex = -1;    // selected item of "Параметр", -1 none
+  std::string ValueText;  // "Значение"
+  bool Active = false;    // "Active" (true) or "inActive" selected in place of "Значение"
+  std::string DelayText;  // "Задержка шага"
+};
+
+// Opens the editor empty (edit false, the add button) or on the step in table row pos (a double
+// click), which also puts the scenario in edit mode.
+TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos);
+
+// "Изменить": builds a step from the fields (its variable position found by name in the current
+// processor) and adds it with ActionAdd. A step number or delay that is not an integer, or a
+// value that is not a number, gives the conversion message and adds nothing.
+Status StepEditorApply(const Workspace& ws, TScenario& scn, const TStepEditorFields& fields);
+
+// "Новый сценарий".
+inline constexpr std::string_view kScenarioNewQuestion =
+    "Уверены, что хотите создать новый сценарий? Действуюший сценарий будет удален.";
+inline constexpr std::string_view kScenarioNameMissing = "Заполните имя сценария";
+// The new button asks kScenarioNewQuestion first when a scenario with a name exists.
+bool ScenarioNewAsks(const TScenario& scn);
+// The dialog's "Ок": empties the scenario, then takes the name and comment. An empty name gives
+// kScenarioNameMissing (the old scenario is gone already) and the dialog stays open.
+Status ScenarioNew(const Workspace& ws, TScenario& scn, std::string_view name,
+                   std::string_view comment);
+
+}  // namespace vantrel
