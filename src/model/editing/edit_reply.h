@@ -1,0 +1,72 @@
+// What an editing command hands back to the window: the box to show (a message, a notice, a
+// confirmation, a conversion error or the variable-choice dialog), the page and edit mode to go
+// to, and what to refresh. The commands change the model; the window only shows the reply.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+// Page states of the main window.
+enum : int {
+  kPageStart = 0,
+  kPageApp = 1,
+  kPageProc = 2,
+  kPageSet = 3,
+  kPageVar = 14,
+  kPageSim = 18,
+  kPageEF = 21,
+  kPageTun = 24
+};
+
+// Edit modes of the pages and dialogs.
+enum : uint8_t {
+  kEditNewVar = 1,
+  kEditAddTerm = 1,  // the term dialog adds a new term
+  kEditVar = 2,
+  kEditNewEF = 10,
+  kEditNewSet = 11,
+  kEditNewTun = 14,
+  kEditSetVar = 18,
+  kEditAddMember = 19,
+  kEditAddInput = 20,
+  kEditAddOutput = 21,
+  kEditFreeTerm = 25
+};
+
+// The contents of the variable-choice dialog and of the term dialog: the positions of the
+// variables offered, in the order shown, and their texts "name(role)".
+struct Choice {
+  std::string title;
+  std::vector<int> positions;
+  std::vector<std::string> texts;
+  std::string coefficient;  // the term dialog's coefficient field
+};
+
+struct EditReply {
+  enum class Kind {
+    None,     // nothing to show
+    Message,  // a plain message box
+    Notice,   // a warning with OK
+    Confirm,  // a warning with OK and Cancel; OK runs the command's apply step
+    Error,    // a conversion error of a typed text; the command changed nothing
+    Dialog    // open the choice (or term) dialog with `choice`
+  };
+  Kind kind = Kind::None;
+  std::string text;
+
+  std::optional<int> page;  // page state to show afterwards; empty: stay
+  std::optional<int> mode;  // edit mode afterwards; empty: unchanged
+  bool rebuildTree = false;
+  bool refresh = false;                // fill the current page again
+  bool clearMemos = false;             // the two memos of the start page
+  bool clearHeader = false;            // the header label above the pages
+  bool resetHeaders = false;           // the column headers of the page grids
+  std::optional<int> timerIntervalMs;  // the run timer's new interval
+  Choice choice;                       // for Kind::Dialog
+};
+
+}  // namespace vantrel

@@ -1,0 +1,109 @@
+#include "model/editing/terms.h"
+
+#include <algorithm>
+
+#include "model/editing/cascade.h"
+#include "model/editing/choice.h"
+#include "model/tables.h"
+#include "model/text.h"
+
+namespace vantrel {
+
+namespace {
+
+using Kind = EditReply::Kind;
+
+EditReply Say(Kind kind, std::string text) {
+  EditReply r;
+  r.kind = kind;
+  r.text = std::move(text);
+  return r;
+}
+
+struct Current {
+  TProcessor* proc = nullptr;
+  TEF* ef = nullptr;
+};
+
+Current CurrentEF(Workspace& ws) {
+  Current c;
+  c.proc = ws.CurrentProc();
+  if (c.proc) c.ef = c.proc->EFs.Find(ws.CurItem);
+  return c;
+}
+
+int TermCount(const TEF& ef) {
+  return std::clamp(ef.PVNum, 0, kMaxMembers);
+}
+
+}  // namespace
+
+EditReply EditTermAddAsk(Workspace& ws) {
+  const Current c = CurrentEF(ws);
+  if (!c.ef) return {};
+  if (c.proc->PVN() == 0) {
+    return Say(Kind::Notice, "Сначала необходимо добавить переменные в процессор");
+  }
+  EditReply r;
+  r.kind = Kind::Dialog;
+  r.mode = kEditAddTerm;
+  r.choice.title = "Добавить слагаемое";
+  r.choice.coefficient = "1";
+  for (int pos = 1; pos <= c.proc->PVN(); ++pos) {
+    r.choice.positions.push_back(pos);
+    r.choice.texts.push_back(VarChoiceText(c.proc->PVs[pos]));
+  }
+  return r;
+}
+
+EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, int chosen,
+                           std::string_view coefficient) {
+  const Current c = CurrentEF(ws);
+  if (!c.ef) return {};
+  TEF& ef = *c.ef;
+  const int pos = chosen + 1;  // the list holds every variable in table order
+  if (mode != kEditFreeTerm && (chosen < 0 || !c.proc->PVs.Valid(pos))) return {};
+  double value = 0;
+  try {
+    value = ParseReal(coefficient);  // read first: a failed command changes nothing
+  } catch (const ConversionError& e) {
+    return Say(Kind::Error, e.what());
+  }
+  EditReply done;
+  done.refresh = true;
+  if (mode == kEditFreeTerm) {
+    ef.c = value;
+    return done;
+  }
+  int k = editedTerm;
+  if (mode == kEditAddTerm) {
+    if (TermCount(ef) >= kMaxMembers) return {};
+    k = TermCount(ef) + 1;
+    ef.PVNum = k;
+    ef.Ctrl[k] = 0;  // a new term starts without a flag
+  } else if (k < 1 || k > TermCount(ef)) {
+    return {};
+  }
+  ef.PVID[k] = pos;
+  ef.PVorder[k] = PVOrderAt(*c.proc, pos);
+  ef.K[k] = value;
+  return done;
+}
+
+EditReply EditTermRemoveAsk(Workspace& ws, int row) {
+  const Current c = CurrentEF(ws);
+  if (!c.ef || c.proc->PVN() == 0 || row < 1 || row > TermCount(*c.ef)) return {};
+  const TPV* pv = c.proc->PVs.Find(c.ef->PVID[row]);
+  return Say(Kind::Confirm, "Удалить переменную " + (pv ? pv->name : std::string()) + "?");
+}
+
+EditReply EditTermRemoveApply(Workspace& ws, int row) {
+  const Current c = CurrentEF(ws);
+  if (!c.ef || c.proc->PVN() == 0 || row < 1 || row > TermCount(*c.ef)) return {};
+  EFRemoveTerm(*c.ef, row);
+  EditReply r;
+  r.refresh = true;
+  return r;
+}
+
+}  // namespace vantrel

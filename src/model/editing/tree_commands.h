@@ -1,0 +1,54 @@
+// Commands of the navigation tree and of the application, processor and set pages: adding and
+// deleting applications, processors, variable sets, relation matrices and estimators, closing an
+// application, and the pages' "OK" buttons. Each acts on the current application, processor and
+// item of the workspace and tells the window what to show.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/editing/edit_reply.h"
+#include "model/workspace.h"
+
+namespace vantrel {
+
+EditReply EditAddApp(Workspace& ws);
+EditReply EditAddProc(Workspace& ws);
+EditReply EditAddVarSet(Workspace& ws);
+EditReply EditAddTun(Workspace& ws);
+EditReply EditAddEF(Workspace& ws);
+
+// "Удалить" on the object of page state `page` (1, 2, 3, 21 or 24). Ask gives the confirmation,
+// or the message of a failed guard; Apply deletes after OK and leaves the current positions
+// naming something that exists, or 0. The window rebuilds the tree and clears the start page's
+// memos whatever the answer.
+EditReply EditDeleteAsk(Workspace& ws, int page);
+EditReply EditDeleteApply(Workspace& ws, int page);
+
+// "Закрыть приложение": as deleting the current application, with its own question.
+EditReply EditCloseAppAsk(Workspace& ws);
+EditReply EditCloseAppApply(Workspace& ws);
+
+// "OK" of the application page and "Подтвердить изменения" of the set page.
+EditReply EditAppPageOk(Workspace& ws, std::string_view name, std::string_view comment);
+EditReply EditSetPageOk(Workspace& ws, std::string_view name, std::string_view comment);
+// The set page's box "Значимость набора ...".
+void EditSetEssential(Workspace& ws, bool ticked);
+
+struct ProcPageFields {
+  std::string name;
+  std::string comment;
+  std::string period;   // "Период работы процессора", minutes
+  bool simMode = true;  // "Режим отладки (ускоренная работа)"
+  bool initInnoToZero = false;  // "Обнулять смещения при сбросе на нач. условия"
+};
+
+// "OK" of the processor page, with the run timing; the reply carries the run timer's interval.
+EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields);
+
+// The run timing of an application from its processor's period: in simulation mode one step a
+// second; otherwise one step a period. Sets timeStep, timeCounter and ProcPeriodSteps and
+// returns the run timer's interval in milliseconds (at least 1).
+int ApplyProcTiming(TApp& app, TProcessor& proc);
+
+}  // namespace vantrel

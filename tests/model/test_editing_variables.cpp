@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "editing_fixture.h"
+#include "model/catalogue.h"
+#include "model/editing/var_page.h"
+
+namespace vantrel {
+namespace {
+
+using testing_edit::EditFixture;
+using Kind = EditReply::Kind;
+
+TEST(RepairLimits, ControlLimitsEndInsideTheEngineeringLimits) {
+  struct Case {
+    double cmin, cmax, lmin, lmax;
+    double wantCmin, wantCmax, wantLmin, wantLmax;
+    bool changed;
+  };
+  const Case cases[] = {
+      {0, 150, 0, 100, 0, 100, 0, 100, true},     {50, 20, 0, 100, 20, 50, 0, 100, true},
+      {10, 90, 0, 100, 10, 90, 0, 100, false},    {0, 100, 0, 100, 0, 100, 0, 100, false},
+      {-50, 50, 0, 100, 0, 50, 0, 100, true},     {10, 90, 100, 0, 10, 90, 0, 100, true},
+      {200, 300, 0, 100, 100, 100, 0, 100, true},  // wholly above: pulled in, not left outside
+      {-30, -20, 0, 100, 0, 0, 0, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.cmin << "/" << c.cmax << " in " << c.lmin << "/" << c.lmax);
+    TPV pv;
+    pv.ControlMin = c.cmin;
+    pv.ControlMax = c.cmax;
+    pv.LimitMin = c.lmin;
+    pv.LimitMax = c.lmax;
+    EXPECT_EQ(RepairLimits(pv), c.changed);
+    EXPECT_EQ(pv.ControlMin, c.wantCmin);
+    EXPECT_EQ(pv.ControlMax, c.wantCmax);
+    EXPECT_EQ(pv.LimitMin, c.wantLmin);
+    EXPECT_EQ(pv.LimitMax, c.wantLmax);
+  }
+}
+
+VarPageFields NewPage(EditFixture& f) {
+  VarPageFields page;
+  page.controlMin = "0";
+  page.controlMax = "100";
+  page.dvAverageTime = "5";
+  page.calibrationHiLimit = "1";
+  page.calibrationLoLimit = "2";
+  page.maxInnovationSize = "3";
+  EXPECT_EQ(EditNewVariable(f.ws, page).mode, kEditNewVar);
+  return page;
+}
+
+TEST(VarPage, NewVariableDefaultsKeepTheOtherFields) {
+  EditFixture f(3);
+  VarPageFields page;
+  page.controlMin = "7";
+  page.condition = 0;
+  page.attributes.push_back({"Задание (уставка)", "5"});
+  page.limitMax = "1";
+  const EditReply r = EditNewVariable(f.ws, page);
+  EXPECT_EQ(r.page, kPageVar);
+  EXPECT_EQ(page.name, "Variable4");
+  EXPECT_EQ(page.initValue, "0");
+  EXPECT_EQ(page.role, 0);
+  EXPECT_EQ(page.limitMax, "100");
+  EXPECT_EQ(page.validLL, "-1000");
+  EXPECT_EQ(page.averageTime, "10");
+  EXPECT_EQ(page.controlMin, "7");
+  EXPECT_EQ(page.condition, 0);
+  EXPECT_TRUE(page.attributes.empty());
+}
+
+TEST(VarPage, OkOnANewVariableCreatesItFromTheFields) {
+  EditFixture f(2);
+  VarPageFields page = NewPage(f);
+  page.name = "FIC\n101 flow of the feed to the reactor";
+  page.unit = "м3/ч";
+  page.initValue = "12,5";
+  page.role = 1;  // MV
+  page.type = 2;  // Lab
+  page.condition = 1;
+  page.maxMoveUp = "4";
+  page.attributes.push_back({"Задание (уставка)", "42"});
+  page.attributes.push_back({"нет такого", "1"});
+  const EditReply r = EditVarPageOk(f.ws, kEditNewVar, page);
+  EXPECT_EQ(r.kind, Kind::None);
+  EXPECT_EQ(r.page, kPageProc);
+  ASSERT_EQ(f.proc().PVN(), 3);
+  EXPECT_EQ(f.ws.CurVar, 3);
+  const TPV& pv = f.proc().PVs[3];
+  EXPECT_EQ(pv.name, "FIC 101 flow of the feed to th");
+  EXPECT_EQ(pv.unitstr, "м3/ч");
+  EXPECT_EQ(pv.Order, f.proc().PVOrderN);
+  EXPECT_EQ(pv.role, kRoleMV);
+  EXPECT_EQ(pv.io, 2);
+  EXPECT_EQ(pv.OptimizationDirect, 4);
+  EXPECT_EQ(pv.SV, 42);
+  for (double v : {pv.InitValue, pv.ProcValue, pv.CalcValue, pv.OldValue, pv.OldCalcValue,
+                   pv.SSvalue, pv.ProcAverage, pv.CalcAverage}) {
+    EXPECT_EQ(v, 12.5);
+  }
+  EXPECT_EQ(pv.averageTime, 10);  // not a DV: the calibration group's time
+  EXPECT_EQ(pv.MaxMoveUp, 4);
+  EXPECT_EQ(pv.maxInnovationSize, 3);
+  EXPECT_TRUE(f.app().InitRequired);
+  EXPECT_TRUE(f.ws.OptAllRequest);
+}
+
+TEST(VarPage, OkReportsTheLimitRepair) {
+  EditFixture f(1);
+  VarPageFields page = NewPage(f);
+  page.controlMax = "150";
+  const EditReply r = EditVarPageOk(f.ws, kEditNewVar, page);
+  EXPECT_EQ(r.kind, Kind::Message);
+  EXPECT_EQ(r.text, "Пределы были указаны некорректно! Исправлено.");
+  EXPECT_EQ(r.page, kPageProc);
+  EXPECT_EQ(f.proc().PVs[2].ControlMax, 100);
+}
+
+TEST(VarPage, OkWithAHundredVariablesAddsNothing) {
+  EditFixture f(kMaxVars);
+  VarPageFields page = NewPage(f);
+  const EditReply r = EditVarPageOk(f.ws, kEditNewVar, page);
+  EXPECT_EQ(r.kind, Kind::Message);
+  EXPECT_EQ(r.text, "Достигнуто максимальное количество переменных");
+  EXPECT_FALSE(r.page);
+  EXPECT_EQ(f.proc().PVN(), kMaxVars);
+}
+
+TEST(VarPage, AFieldThatCannotBeReadChangesNothing) {
+  EditFixture f(2);
+  VarPageFields page = NewPage(f);
+  page.maxMoveDown = ".";
+  const int counter = f.proc().PVOrderN;
+  EXPECT_EQ(EditVarPageOk(f.ws, kEditNewVar, page).kind, Kind::Error);
+  EXPECT_EQ(f.proc().PVN(), 2);
+  EXPECT_EQ(f.proc().PVOrderN, counter);
+
+  f.ws.CurVar = 1;
+  page.name = "renamed";
+  EXPECT_EQ(EditVarPageOk(f.ws, kEditVar, page).kind, Kind::Error);
+  EXPECT_EQ(f.proc().PVs[1].name, "V1");
+}
+
+TEST(VarPage, EditKeepsTheIdentityAndReadsTheDVAveragingTime) {
+  EditFixture f(3);
+  const int order = f.order(2);
+  EXPECT_EQ(EditOpenVariable(f.ws, 2).mode, kEditVar);
+  EXPECT_EQ(f.ws.CurVar, 2);
+  VarPageFields page = NewPage(f);
+  page.name = "V2";
+  page.role = 2;                          // DV
+  page.attributes.push_back({"", "99"});  // a caption-less row must not reach the identity
+  EXPECT_EQ(EditVarPageOk(f.ws, kEditVar, page).page, kPageProc);
+  const TPV& pv = f.proc().PVs[2];
+  EXPECT_EQ(pv.Order, order);
+  EXPECT_EQ(pv.role, kRoleDV);
+  EXPECT_EQ(pv.averageTime, 5);
+  EXPECT_EQ(EditOpenVariable(f.ws, 4).kind, Kind::None);  // no such row
+  EXPECT_EQ(f.ws.CurVar, 2);
+
+  page.role = -1;  // a POV variable selects no role and stays POV
+  EditVarPageOk(f.ws, kEditVar, page);
+  EXPECT_EQ(pv.role, kRolePOV);
+}
+
+TEST(VarPage, FromASetPageTheEssentialBoxGoesToTheMember) {
+  EditFixture f(3);
+  f.ws.CurItem = 1;
+  TVarSet& set = f.proc().VSs[1];
+  set.VarN = 2;
+  set.VarOrder[1] = f.order(3);
+  set.VarOrder[2] = f.order(1);
+  VSPrepare(f.proc(), set);
+  EXPECT_EQ(EditOpenMember(f.ws, 2).mode, kEditSetVar);
+  EXPECT_EQ(f.ws.CurVar, 1);
+  VarPageFields page = NewPage(f);
+  page.essential = true;
+  EXPECT_EQ(EditVarPageOk(f.ws, kEditSetVar, page).page, kPageSet);
+  EXPECT_EQ(set.Essential[1], 0);
+  EXPECT_EQ(set.Essential[2], 1);
+}
+
+TEST(VarPage, DeleteAsksThenRunsTheCascade) {
+  EditFixture f(3);
+  const EditReply ask = EditDeleteVariableAsk(f.ws, 2);
+  EXPECT_EQ(ask.kind, Kind::Confirm);
+  EXPECT_EQ(ask.text, "Удалить переменную V2?");
+  EXPECT_EQ(f.ws.CurVar, 2);
+  EXPECT_EQ(EditDeleteVariableApply(f.ws).page, kPageProc);
+  EXPECT_EQ(f.proc().PVN(), 2);
+  EXPECT_EQ(f.proc().PVs[2].name, "V3");
+  EXPECT_EQ(f.ws.CurVar, 0);
+  EXPECT_EQ(EditDeleteVariableApply(f.ws).kind, Kind::None);  // nothing current: nothing goes
+  EXPECT_EQ(f.proc().PVN(), 2);
+  EXPECT_EQ(EditDeleteVariableAsk(f.ws, 0).kind, Kind::None);
+}
+
+}  // namespace
+}  // namespace vantrel
