@@ -117,12 +117,13 @@ BENCHMARK(BM_SplitLines)->Apply(Sizes);
 BENCHMARK(BM_Write)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
 
-// Keeps the time per iteration of every run so that the ratios can be printed at the end.
+// Keeps the CPU time per iteration of every run so that the ratios can be printed at the end
+// (CPU time: the build machines are shared, and wall time swings with their load).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
