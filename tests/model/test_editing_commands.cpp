@@ -207,7 +207,7 @@ TEST(EditCommands, ProcessorPageSetsTheTimingOfBothModes) {
       {false, "2", 120000, 2, 120},
       {false, "0,025", 1500, 0.025, 2},  // 1.5 s goes to the even neighbour
       {false, "0.0417", 2502, 0.0417, 3},
-      {false, "0", 1, 0, 0},  // the timer never gets a period of zero
+      {false, "0", 0, 0, 0},  // an interval of zero stops the run timer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
@@ -229,6 +229,20 @@ TEST(EditCommands, ProcessorPageSetsTheTimingOfBothModes) {
   EXPECT_FALSE(bad.timerIntervalMs);
   EXPECT_EQ(f.proc().name, "Процессор 1");
   EXPECT_TRUE(f.app().SimMode);
+
+  const EditReply huge = EditProcPageOk(f.ws, {"Новое", "", "1e9", false, true});
+  EXPECT_EQ(huge.kind, Kind::Error);
+  EXPECT_EQ(f.proc().name, "Процессор 1");
+}
+
+TEST(EditCommands, ANewStepLengthAsksForInitialisation) {
+  EditFixture f;
+  f.app().InitRequired = false;
+  ASSERT_EQ(EditProcPageOk(f.ws, {"P", "", "1", true, false}).kind, Kind::None);
+  EXPECT_FALSE(f.app().InitRequired);  // still one unit a step
+  ASSERT_EQ(EditProcPageOk(f.ws, {"P", "", "5", false, false}).kind, Kind::None);
+  EXPECT_TRUE(f.app().InitRequired);
+  EXPECT_DOUBLE_EQ(f.app().timeStep, 5);
 }
 
 }  // namespace

@@ -29,15 +29,6 @@ EditReply GoTo(int page, std::optional<int> mode = std::nullopt) {
   return r;
 }
 
-// Nearest integer, halves to the even neighbour (1.5 -> 2, 2.5 -> 2), saturated to int so that
-// an absurd period cannot overflow.
-int RoundHalfEven(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (x <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(std::nearbyint(x));
-}
-
 // The deleting commands clear the memos of the start page and rebuild the tree whatever the
 // user answers.
 EditReply DeleteReply(EditReply r) {
@@ -236,6 +227,9 @@ EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields) {
   } catch (const ConversionError& e) {
     return Say(Kind::Error, e.what());  // read before anything is stored: all or nothing
   }
+  if (!fields.simMode && !(std::fabs(std::nearbyint(period * 60000.0)) <= INT_MAX)) {
+    return Say(Kind::Error, std::string(kPeriodTooLongMessage));
+  }
   proc->name = ModelText(fields.name, kShortText);
   proc->comment = ModelText(fields.comment, kLongText);
   proc->ProcPeriod = period;
@@ -247,20 +241,25 @@ EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields) {
   return r;
 }
 
-int ApplyProcTiming(TApp& app, TProcessor& proc) {
-  int interval = 1000;
-  if (app.SimMode) {
-    app.timeStep = 1;
-    proc.ProcPeriodSteps = 1;
-  } else {
-    interval = RoundHalfEven(proc.ProcPeriod * 60000.0);
-    app.timeStep = proc.ProcPeriod;
-    proc.ProcPeriodSteps = RoundHalfEven(proc.ProcPeriod * 60.0);
+std::optional<int> ApplyProcTiming(TApp& app, TProcessor& proc) {
+  int interval = kSimIntervalMs;
+  double timeStep = 1;
+  int steps = 1;
+  if (!app.SimMode) {
+    const double ms = std::nearbyint(proc.ProcPeriod * 60000.0);
+    const double sec = std::nearbyint(proc.ProcPeriod * 60.0);
+    if (!(std::fabs(ms) <= INT_MAX)) return std::nullopt;  // refused: nothing changes
+    interval = static_cast<int>(ms);
+    timeStep = proc.ProcPeriod;
+    steps = static_cast<int>(sec);
   }
+  // The relations are discretised with the step: a new step needs a new initialisation.
+  if (app.timeStep != timeStep) app.InitRequired = true;
+  app.timeStep = timeStep;
+  proc.ProcPeriodSteps = steps;
   app.timeCounter = proc.ProcPeriodSteps;
-  // A timer cannot run with a period of zero or less; a zero or negative period would otherwise
-  // make it fire without pause.
-  return std::max(interval, 1);
+  // A timer whose interval is zero or less does not run, rather than firing without pause.
+  return std::max(interval, 0);
 }
 
 }  // namespace vantrel

@@ -4,6 +4,7 @@
 // item of the workspace and tells the window what to show.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,8 +48,14 @@ struct ProcPageFields {
 EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields);
 
 // The run timing of an application from its processor's period: in simulation mode one step a
-// second; otherwise one step a period. Sets timeStep, timeCounter and ProcPeriodSteps and
-// returns the run timer's interval in milliseconds (at least 1).
-int ApplyProcTiming(TApp& app, TProcessor& proc);
+// second; otherwise one step a period. Sets timeStep, timeCounter and ProcPeriodSteps (and
+// InitRequired when the step changed) and returns the run timer's interval in milliseconds,
+// 0 when it computes to zero or less: the run timer then stops. A period whose interval does not
+// fit is refused: nothing changes and the result is empty.
+std::optional<int> ApplyProcTiming(TApp& app, TProcessor& proc);
+
+inline constexpr int kSimIntervalMs = 1000;
+inline constexpr std::string_view kPeriodTooLongMessage =
+    "Слишком большой период работы процессора";
 
 }  // namespace vantrel
