@@ -27,7 +27,7 @@ void TTun::Resize(int hvn, int vvn) {
   for (int i = 1; i <= keepRows; ++i) {
     for (int j = 1; j <= keepCols; ++j) {
       const size_t from = Cell(i, j);
-      const size_t to = static_cast<size_t>(i - 1) * static_cast<size_t>(vvn) + (j - 1);
+      const size_t to = static_cast<size_t>(j - 1) * static_cast<size_t>(hvn) + (i - 1);
       tf[to] = std::move(tf_[from]);
       ctrl[to] = ctrl_[from];
       kmodel[to] = kmodel_[from];
@@ -44,7 +44,7 @@ void TTun::Resize(int hvn, int vvn) {
 
 size_t TTun::Cell(int i, int j) const {
   if (i < 1 || i > hvn_ || j < 1 || j > vvn_) throw std::out_of_range("relation cell outside the matrix");
-  return static_cast<size_t>(i - 1) * static_cast<size_t>(vvn_) + static_cast<size_t>(j - 1);
+  return static_cast<size_t>(j - 1) * static_cast<size_t>(hvn_) + static_cast<size_t>(i - 1);
 }
 
 }  // namespace vantrel

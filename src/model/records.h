@@ -219,35 +219,64 @@ struct TFFilter {
 
 // Dead-time line of a transfer function; holds only the cells its delay needs.
 struct TFDelay {
-  double tau = 0;
-  int n = 0;    // number of cells
+  int n = 0;    // number of cells, always cells.size(): only the engine sets up a line
   int pos = 1;  // 1-based cell to read next
   int e = 0;    // steps per cell
   int sub = 0;  // steps accumulated in the current cell
   std::vector<double> cells;  // cells[0] is cell 1
+  double tau = 0;
+};
+
+// What the engine keeps between two preparations of a relation, so that a repeated set-up
+// (re-linearisation every cycle while a steady state stays out of range) re-reads no text and
+// re-checks no formula that did not change. Not saved; a copy of the relation carries it along.
+struct TFPrepared {
+  bool parsed = false;
+  // The filter holds the design of the coefficients below for this gain and step.
+  bool filterValid = false;
+  double filterK = 0, filterT = 0;
+  // The texts the numbers below were read from: numerator coefficients of s^0, s^1, s^2 (the
+  // denominator's are the relation's own a0, a1, a2) and its corrector lead; the count (2 for
+  // two or more) and the first two numbers of the initial outputs.
+  std::string num, denum, initial;
+  double b0 = 1, b1 = 0, b2 = 0;
+  double lead = 0;
+  int initialN = 0;
+  double initial1 = 0, initial2 = 0;
+  // The formula source last checked, against this state of the variable names (0: never).
+  std::string checkedSource;
+  uint64_t checkedNames = 0;
+  // A corrector's lead and lag last written into its num and denum.
+  double designD = 0, designG = 0;
+  bool designed = false;
 };
 
 // One relation between an input and an output variable.
-struct TTF {
+// What a cycle reads and writes of every relation comes first and starts a cache line, so that
+// stepping a full matrix touches as few lines as possible. The cycle walks the relations of a
+// column one after the other: a record of an even number of cache lines would leave most cache
+// sets unused and slow the cycle down by nearly half (bench/bench_matrix); it takes 11 lines.
+struct alignas(64) TTF {
+  int typ = 0;
+  bool KFunction = false;
+  double c = 0;
+  double output = 0;  // latest output; not saved
+  TFFilter filter;    // not saved
+  TFDelay delay;      // not saved
+  double k = 0;
   int inputID = 0;
   int outputID = 0;
   int inputOrder = 0;
   int OutputOrder = 0;
   double dispersion = 0;
   double freq = 0;
-  double output = 0;  // latest output; not saved
   TFormula expression;
-  TFFilter filter;  // not saved
-  TFDelay delay;    // not saved
   std::string num;
   std::string denum;
   std::string initial;
   double timeDelay = 0;
-  double k = 0;
-  double c = 0;
   double a0 = 1, a1 = 0, a2 = 0;  // derived from denum; not saved
-  bool KFunction = false;
-  int typ = 0;
+  TFPrepared prepared;            // engine working state; not saved
 };
 
 // A relation between a new matrix's input and itself: the unit lag 1/(1) of kind 2.
@@ -265,8 +294,8 @@ struct TRegLink {
 };
 
 // A relation matrix: transfer functions from its inputs (rows) to its outputs (columns).
-// Only the used HVN x VVN area of the per-pair grids is stored; Resize keeps every cell that
-// stays inside the new area at its (row, column).
+// Only the used HVN x VVN area of the per-pair grids is stored, column by column; Resize keeps
+// every cell that stays inside the new area at its (row, column).
 class TTun {
  public:
   std::string name = "Конфигурация";
@@ -311,6 +340,12 @@ class TTun {
   uint8_t Ctrl(int i, int j) const { return ctrl_.at(Cell(i, j)); }
   double& Kmodel(int i, int j) { return kmodel_.at(Cell(i, j)); }
   double Kmodel(int i, int j) const { return kmodel_.at(Cell(i, j)); }
+
+  // The cells of column j (1..VVN, checked, with HVN >= 1) are stored one after the other,
+  // rows 1..HVN: element i - 1 is the cell (i, j). The cycle walks a matrix column by column.
+  TTF* TFColumn(int j) { return &tf_.at(Cell(1, j)); }
+  const uint8_t* CtrlColumn(int j) const { return &ctrl_.at(Cell(1, j)); }
+  double* KmodelColumn(int j) { return &kmodel_.at(Cell(1, j)); }
 
  private:
   size_t Cell(int i, int j) const;

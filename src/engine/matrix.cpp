@@ -1,0 +1,502 @@
+#include "engine/matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "model/editing/positions.h"
+#include "model/editing/tun_edit.h"
+#include "model/enums.h"
+#include "model/tables.h"
+#include "model/text.h"
+
+namespace vantrel {
+
+namespace {
+
+// A variable that is missing reads as Active (its mode reads 0).
+bool Inactive(const TPV* pv) {
+  return pv && pv->ActMode == kModeInactive;
+}
+
+double SSOf(const TPV* pv) {
+  return pv ? pv->SSvalue : 0.0;
+}
+double CorrOf(const TPV* pv) {
+  return pv ? pv->CorrValue : 0.0;
+}
+
+bool IsAssociatedWith(const TTun& tun, const TVarSet& set, int setPos) {
+  if (tun.AssociatedVSOrder > 0) return tun.AssociatedVSOrder == set.order;
+  return tun.AssociatedVSID > 0 && tun.AssociatedVSID == setPos;
+}
+
+// The position of a set member's variable: by its identity, or by its position when it has
+// none; 0 when it names no variable.
+int MemberPos(const TProcessor& proc, const TVarSet& set, int k) {
+  if (set.VarOrder[k] > 0) return PVPosByOrder(proc, set.VarOrder[k]);
+  return proc.PVs.Valid(set.VarID[k]) ? set.VarID[k] : 0;
+}
+
+// An actuator lag or corrector of input variable (pos, order) that names no variable yet is
+// made to act on that variable, so that it is seated from the variable's value.
+void BindToInput(TTF& tf, int pos, int order) {
+  if (tf.inputOrder > 0 || order < 1) return;
+  tf.inputOrder = tf.OutputOrder = order;
+  tf.inputID = tf.outputID = pos;
+}
+
+// Seats a link of the MV chain at value v: the actuator lag and the corrector have unit static
+// gain, so v in gives v out.
+void SeatChainLink(TTF& tf, double v, double stepLength) {
+  if (tf.typ != kTFTransfer) return;
+  tf.filter.x1 = tf.filter.x2 = v;
+  tf.filter.y1 = tf.filter.y2 = v - tf.c;
+  TFDelayInit(tf.delay, tf.timeDelay, stepLength, v - tf.c);
+  tf.output = v;
+}
+
+// A full matrix does not fit in the processor's caches, and the dead-time cells of a relation
+// are a further hop away from it: the cycle asks for the part of a relation it uses, and then
+// for its next dead-time cell, some relations ahead, so that the memory latency overlaps the
+// arithmetic instead of adding to it.
+constexpr int kPrefetchAhead = 8;
+inline void PrefetchRelation(const TTF& tf) {
+  // From the kind to the dead-time cells' address: the part of the record a step reads.
+  const char* first = reinterpret_cast<const char*>(&tf.typ);
+  const char* last = reinterpret_cast<const char*>(&tf.delay.cells) + sizeof(void*) - 1;
+  for (const char* p = first; p < last; p += 64) __builtin_prefetch(p, 1);
+  __builtin_prefetch(last, 1);
+}
+inline void PrefetchDelayCell(const TTF& tf) {
+  const TFDelay& d = tf.delay;
+  if (d.n >= 2 && d.pos >= 1 && d.pos <= d.n) __builtin_prefetch(d.cells.data() + (d.pos - 1), 1);
+}
+
+// TFStep, TFSteady and TFGain, with the common transfer function (no gain formula) done in
+// place.
+inline double StepRelation(TTF& tf, const TProcessor& proc, double x) {
+  if (tf.typ != kTFTransfer || tf.KFunction) return TFStep(tf, proc, x);
+  const double y = TFDelayStep(tf.delay, TFFilterStep(tf.filter, x)) + tf.c;
+  tf.output = y;
+  return y;
+}
+inline double SteadyOfRelation(const TTF& tf, const TProcessor& proc, double x) {
+  if (tf.typ != kTFTransfer || tf.KFunction) return TFSteady(tf, proc, x);
+  return tf.filter.G * x + tf.c;
+}
+inline double GainOfRelation(const TTF& tf, const TProcessor& proc) {
+  if (tf.typ != kTFTransfer || tf.KFunction) return TFGain(tf, proc);
+  return tf.filter.G;
+}
+
+std::string CorrectorText(double v) {
+  return FormatReal(v) + " 1";
+}
+
+// Writes the corrector of an input as (d s + 1) / (g s + 1), unless its texts already hold
+// that design (so that a repeated set-up formats no number).
+void SetCorrector(TTF& cor, double d, double g) {
+  TFPrepared& pr = cor.prepared;
+  const bool same = pr.designed && pr.designD == d && pr.designG == g && pr.parsed &&
+                    cor.num == pr.num && cor.denum == pr.denum;
+  if (same) return;
+  cor.num = CorrectorText(d);
+  cor.denum = CorrectorText(g);
+  pr.designD = d;
+  pr.designG = g;
+  pr.designed = true;
+}
+
+// A regulator link between input i and output j of the matrix.
+TRegLink MakeLink(const TTun& tun, int i, int j, uint8_t kind, double gain) {
+  TRegLink link;
+  link.CVID = tun.VVID[j];
+  link.MVID = tun.HVID[i];
+  link.CVOrder = tun.VVOrder[j];
+  link.MVOrder = tun.HVOrder[i];
+  link.kind = kind;
+  link.gain = gain;
+  return link;
+}
+
+}  // namespace
+
+double CorrectorLag(double d, double kk) {
+  return kk >= 0 ? d + 0.4 * kk * d : d + kk * (0.1 * d - 0.05);
+}
+
+double MVLimited(const TPV& mv, double planned) {
+  double a = planned;
+  if (mv.MoveControl) {
+    double d = a - mv.OldCalcValue;
+    if (d > mv.MaxMoveUp) d = mv.MaxMoveUp;
+    if (d < -mv.MaxMoveDown) d = -mv.MaxMoveDown;
+    if (std::fabs(d) < mv.MinMove) d = 0;
+    a = mv.OldCalcValue + d;
+  }
+  if (a > mv.ControlMax) a = mv.ControlMax;
+  if (!(a >= mv.ControlMin)) a = mv.ControlMin;
+  return a;
+}
+
+void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
+  const TVarSet* set = proc.VSs.Find(setPos);
+  if (!set || IsAssociatedWith(tun, *set, setPos)) return;
+
+  // The new lists, from the members by their current roles.
+  std::vector<int> mvs, dvs, cvs;  // positions
+  const int members = std::clamp(set->VarN, 0, kMaxMembers);
+  for (int k = 1; k <= members; ++k) {
+    const int pos = MemberPos(proc, *set, k);
+    if (pos == 0) continue;
+    const TPV& pv = proc.PVs[pos];
+    if (pv.role == kRoleMV) mvs.push_back(pos);
+    if (pv.role == kRoleDV) dvs.push_back(pos);
+    if (pv.role == kRoleCV && pv.io == kIoBasic) cvs.push_back(pos);
+  }
+  std::vector<int> inputs = mvs;
+  inputs.insert(inputs.end(), dvs.begin(), dvs.end());
+  const int hvn = std::min<int>(static_cast<int>(inputs.size()), kMaxTunSide);
+  const int vvn = std::min<int>(static_cast<int>(cvs.size()), kMaxTunSide);
+
+  // The old matrix, its entries given identities where they held only positions.
+  TunCompleteOrders(proc, tun);
+  const TTun old = tun;
+  std::unordered_map<int, int> newRow, newCol;  // identity -> new index
+  for (int i = 1; i <= hvn; ++i) newRow.emplace(proc.PVs[inputs[i - 1]].Order, i);
+  for (int j = 1; j <= vvn; ++j) newCol.emplace(proc.PVs[cvs[j - 1]].Order, j);
+  auto find = [](const std::unordered_map<int, int>& m, int order) {
+    const auto it = m.find(order);
+    return order > 0 && it != m.end() ? it->second : 0;
+  };
+
+  tun.Resize(0, 0);
+  tun.Resize(hvn, vvn);
+  tun.MVTF.assign(static_cast<size_t>(hvn), UnitTransferFunction());
+  tun.corrector.assign(static_cast<size_t>(hvn), UnitTransferFunction());
+  for (int i = 1; i <= kMaxTunSide; ++i) {
+    tun.HVID[i] = tun.HVOrder[i] = tun.VVID[i] = tun.VVOrder[i] = 0;
+    tun.MVI[i] = tun.DVI[i] = tun.CVI[i] = 0;
+    tun.T[i] = tun.K0[i] = tun.KK[i] = tun.Tr[i] = 0;
+  }
+
+  for (int i = 1; i <= hvn; ++i) {
+    const int pos = inputs[i - 1];
+    const int order = proc.PVs[pos].Order;
+    tun.HVID[i] = pos;
+    tun.HVOrder[i] = order;
+    const int from = [&] {
+      for (int r = 1; r <= old.HVN(); ++r) {
+        if (old.HVOrder[r] == order) return r;
+      }
+      return 0;
+    }();
+    if (from > 0) {
+      tun.T[i] = old.T[from];
+      if (from <= static_cast<int>(old.MVTF.size())) tun.MVTF[i - 1] = old.MVTF[from - 1];
+      if (from <= static_cast<int>(old.corrector.size())) {
+        tun.corrector[i - 1] = old.corrector[from - 1];
+      }
+    }
+    BindToInput(tun.MVTF[i - 1], pos, order);
+    BindToInput(tun.corrector[i - 1], pos, order);
+  }
+  for (int j = 1; j <= vvn; ++j) {
+    const int pos = cvs[j - 1];
+    const int order = proc.PVs[pos].Order;
+    tun.VVID[j] = pos;
+    tun.VVOrder[j] = order;
+    for (int c = 1; c <= old.VVN(); ++c) {
+      if (old.VVOrder[c] != order) continue;
+      tun.K0[j] = old.K0[c];
+      tun.KK[j] = old.KK[c];
+      tun.Tr[j] = old.Tr[c];
+      break;
+    }
+  }
+
+  // Each old cell goes to the cell of its own pair: the relation's identities when it has them,
+  // else those of its old row and column.
+  for (int i = 1; i <= old.HVN(); ++i) {
+    for (int j = 1; j <= old.VVN(); ++j) {
+      const TTF& tf = old.TF(i, j);
+      const uint8_t ctrl = old.Ctrl(i, j);
+      const double kmodel = old.Kmodel(i, j);
+      if (tf.typ == kTFNone && ctrl == 0 && kmodel == 0) continue;
+      const int r = find(newRow, tf.inputOrder > 0 ? tf.inputOrder : old.HVOrder[i]);
+      const int c = find(newCol, tf.OutputOrder > 0 ? tf.OutputOrder : old.VVOrder[j]);
+      if (r == 0 || c == 0) continue;
+      TTF& to = tun.TF(r, c);
+      if (to.typ != kTFNone || tun.Ctrl(r, c) != 0) continue;  // the pair's own cell came first
+      to = tf;
+      tun.Ctrl(r, c) = ctrl;
+      tun.Kmodel(r, c) = kmodel;
+    }
+  }
+
+  std::erase_if(tun.regLinks, [&](const TRegLink& l) {
+    return find(newRow, l.MVOrder) == 0 || find(newCol, l.CVOrder) == 0;
+  });
+  for (TRegLink& l : tun.regLinks) {
+    l.MVID = tun.HVID[find(newRow, l.MVOrder)];
+    l.CVID = tun.VVID[find(newCol, l.CVOrder)];
+  }
+
+  // Until the next set-up the inputs are classed by the set's roles.
+  tun.MVN = std::min<int>(static_cast<int>(mvs.size()), hvn);
+  tun.DVN = hvn - tun.MVN;
+  for (int k = 1; k <= tun.MVN; ++k) tun.MVI[k] = k;
+  for (int k = 1; k <= tun.DVN; ++k) tun.DVI[k] = tun.MVN + k;
+  tun.CVN = vvn;
+  for (int j = 1; j <= vvn; ++j) tun.CVI[j] = j;
+  tun.AssociatedVSID = setPos;
+  tun.AssociatedVSOrder = set->order;
+  tun.NeedsSetup = true;
+}
+
+void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  if ((tun.AssociatedVSID == 0 && tun.AssociatedVSOrder == 0) || hvn < 1 || vvn < 1) return;
+  TFContext c = ctx;
+  if (c.namesKey == 0) c.namesKey = VarNamesKey(proc);
+  const double T = c.stepLength;
+
+  // 1. Lists: positions from identities and the reverse. The relations complete their own
+  // identities when they are prepared.
+  for (int i = 1; i <= hvn; ++i) editing::PVCompleteOrder(proc, tun.HVID[i], tun.HVOrder[i]);
+  for (int j = 1; j <= vvn; ++j) editing::PVCompleteOrder(proc, tun.VVID[j], tun.VVOrder[j]);
+  for (int i = 1; i <= hvn; ++i) {
+    if (tun.HVID[i] == 0 && tun.HVOrder[i] > 0) tun.HVID[i] = PVPosByOrder(proc, tun.HVOrder[i]);
+  }
+  for (int j = 1; j <= vvn; ++j) {
+    if (tun.VVID[j] == 0 && tun.VVOrder[j] > 0) tun.VVID[j] = PVPosByOrder(proc, tun.VVOrder[j]);
+  }
+  if (static_cast<int>(tun.MVTF.size()) < hvn) tun.MVTF.resize(hvn, UnitTransferFunction());
+  if (static_cast<int>(tun.corrector.size()) < hvn) {
+    tun.corrector.resize(hvn, UnitTransferFunction());
+  }
+  for (int i = 1; i <= hvn; ++i) {
+    BindToInput(tun.MVTF[i - 1], tun.HVID[i], tun.HVOrder[i]);
+    BindToInput(tun.corrector[i - 1], tun.HVID[i], tun.HVOrder[i]);
+  }
+
+  // 2. The actuator lags.
+  for (int i = 1; i <= hvn; ++i) TFPrepare(tun.MVTF[i - 1], proc, c);
+
+  // 2 to 6 for the relations, in one pass over the matrix, column by column (the order in
+  // which the cycle reads them, so that the dead-time cells seated here lie in that order).
+  // Every result depends on its own relation only: preparing a relation writes no CorrValue,
+  // which is all that a gain reads. For each input the corrector of the last output with a
+  // transfer function wins, for each output the Tr of the last input.
+  std::vector<uint8_t> inActive(static_cast<size_t>(hvn) + 1), isMV(static_cast<size_t>(hvn) + 1);
+  std::vector<uint8_t> designed(static_cast<size_t>(hvn) + 1);
+  std::vector<double> lead(static_cast<size_t>(hvn) + 1), lag(static_cast<size_t>(hvn) + 1);
+  std::vector<const TPV*> ins(static_cast<size_t>(hvn) + 1);
+  for (int i = 1; i <= hvn; ++i) {
+    ins[i] = proc.PVs.Find(tun.HVID[i]);
+    inActive[i] = !Inactive(ins[i]);
+  }
+  std::vector<std::vector<TRegLink>> rowLinks(static_cast<size_t>(hvn) + 1);
+  for (int j = 1; j <= vvn; ++j) {
+    const TPV* out = proc.PVs.Find(tun.VVID[j]);
+    const bool outActive = !Inactive(out);
+    const double k0 = tun.K0[j];
+    TTF* column = tun.TFColumn(j);
+    const uint8_t* ctrl = tun.CtrlColumn(j);
+    double* kmodel = tun.KmodelColumn(j);
+    for (int i = 1; i <= hvn; ++i) {
+      TTF& tf = column[i - 1];
+      TFPrepare(tf, proc, c);
+      if (tf.typ == kTFTransfer) {
+        lead[i] = tf.prepared.lead;
+        lag[i] = CorrectorLag(lead[i], tun.KK[j]);
+        tun.Tr[j] = 3 * lag[i];
+        designed[i] = 1;
+      }
+      const bool used = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive;
+      kmodel[i - 1] = used ? GainOfRelation(tf, proc) : 0.0;
+      if (ctrl[i - 1] != kCtrlControl) continue;
+      isMV[i] = 1;
+      if (!used) continue;
+      if (out && out->OptimizationDirect == kOptDirectSV && tun.IRegulatorOn && !IsZero(k0)) {
+        double range = out->LimitMax - out->LimitMin;
+        if (IsZero(range)) range = 1;
+        const double mvRange = ins[i] ? ins[i]->LimitMax - ins[i]->LimitMin : 0.0;
+        rowLinks[i].push_back(MakeLink(tun, i, j, kRegLinkI, k0 * mvRange / range / T));
+      }
+      if (kmodel[i - 1] > kIntegratingGainLimit) {
+        rowLinks[i].push_back(MakeLink(tun, i, j, kRegLinkIntegrating, IsZero(k0) ? 1.0 : k0 / T));
+      }
+    }
+  }
+
+  // 3. Correctors. Every one is prepared, designed or not, so that an input without a
+  // transfer function still passes its planned value through unchanged.
+  for (int i = 1; i <= hvn; ++i) {
+    if (designed[i]) SetCorrector(tun.corrector[i - 1], lead[i], lag[i]);
+    TFPrepare(tun.corrector[i - 1], proc, c);
+  }
+
+  // 4. MVs and DVs.
+  tun.MVN = 0;
+  tun.DVN = 0;
+  for (int i = 1; i <= hvn; ++i) {
+    if (isMV[i]) {
+      tun.MVI[++tun.MVN] = i;
+    } else {
+      tun.DVI[++tun.DVN] = i;
+    }
+  }
+  for (int k = tun.MVN + 1; k <= kMaxTunSide; ++k) tun.MVI[k] = 0;
+  for (int k = tun.DVN + 1; k <= kMaxTunSide; ++k) tun.DVI[k] = 0;
+
+  // 5. CVs.
+  tun.CVN = 0;
+  for (int j = 1; j <= vvn; ++j) {
+    const TPV* out = proc.PVs.Find(tun.VVID[j]);
+    if (out && out->role == kRoleCV) tun.CVI[++tun.CVN] = j;
+  }
+  for (int k = tun.CVN + 1; k <= kMaxTunSide; ++k) tun.CVI[k] = 0;
+
+  // 6. Regulator links, input by input.
+  tun.regLinks.clear();
+  for (int i = 1; i <= hvn; ++i) {
+    tun.regLinks.insert(tun.regLinks.end(), rowLinks[i].begin(), rowLinks[i].end());
+  }
+}
+
+void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  if (hvn < 1 || vvn < 1) return;
+  const int mvn = std::clamp(tun.MVN, 0, hvn);
+
+  // 1. MV chain.
+  for (int k = 1; k <= mvn; ++k) {
+    const int i = tun.MVI[k];
+    if (i < 1 || i > hvn) continue;
+    TPV* mv = proc.PVs.Find(tun.HVID[i]);
+    if (Inactive(mv)) continue;
+    const double planned = SSOf(mv);
+    const double a = TFStep(tun.corrector[i - 1], proc, planned);
+    const double b = tun.CorrectorOn ? a : planned;
+    const double moved = TFStep(tun.MVTF[i - 1], proc, b);
+    if (mv) mv->CalcValue = moved;
+  }
+
+  // 2. Regulator links.
+  for (const TRegLink& link : tun.regLinks) {
+    TPV* cv = proc.PVs.Find(link.CVID);
+    TPV* mv = proc.PVs.Find(link.MVID);
+    if (cv) cv->EV = cv->SV - cv->CorrValue;
+    const double ev = cv ? cv->EV : 0.0;
+    if (!mv) continue;
+    if (link.kind == kRegLinkIntegrating) {
+      mv->CalcValue = ev * link.gain;
+    } else if (link.kind == kRegLinkI && tun.IRegulatorOn) {
+      mv->CalcValue += ev * link.gain;
+    }
+  }
+
+  // 3. MV limits, inactive MVs included.
+  for (int k = 1; k <= mvn; ++k) {
+    const int i = tun.MVI[k];
+    if (i < 1 || i > hvn) continue;
+    TPV* mv = proc.PVs.Find(tun.HVID[i]);
+    if (!mv) continue;
+    const double a = MVLimited(*mv, mv->CalcValue);
+    mv->CalcValue = mv->ProcValue = mv->CorrValue = a;
+  }
+
+  // 4 and 5. Output and steady-state prediction, in one pass over the relations. Relations
+  // are stepped column by column and each output is written before the next column: a formula
+  // of a later relation may read it. The two predictions share no attribute (the step reads
+  // CorrValue and writes CalcValue and CorrValue, the steady state reads and writes SSvalue),
+  // so doing both per column gives what two passes would.
+  std::vector<TPV*> ins(static_cast<size_t>(hvn) + 1, nullptr);
+  std::vector<uint8_t> inActive(static_cast<size_t>(hvn) + 1, 0);
+  for (int i = 1; i <= hvn; ++i) {
+    ins[i] = proc.PVs.Find(tun.HVID[i]);
+    inActive[i] = !Inactive(ins[i]);
+  }
+  for (int j = 1; j <= vvn; ++j) {
+    TPV* out = proc.PVs.Find(tun.VVID[j]);
+    if (Inactive(out)) continue;
+    double sum = 0;
+    double steady = 0;
+    TTF* column = tun.TFColumn(j);
+    const uint8_t* ctrl = tun.CtrlColumn(j);
+    for (int i = 1; i <= hvn; ++i) {
+      if (i + 2 * kPrefetchAhead <= hvn) PrefetchRelation(column[i - 1 + 2 * kPrefetchAhead]);
+      if (i + kPrefetchAhead <= hvn) PrefetchDelayCell(column[i - 1 + kPrefetchAhead]);
+      if (!inActive[i] || ctrl[i - 1] == kCtrlNone) continue;
+      TTF& tf = column[i - 1];
+      sum += StepRelation(tf, proc, CorrOf(ins[i]));
+      steady += SteadyOfRelation(tf, proc, SSOf(ins[i]));
+    }
+    if (out) {
+      out->CalcValue = sum;
+      out->CorrValue = sum + out->innovation;
+      out->SSvalue = steady + out->innovation;
+    }
+  }
+  for (const TRegLink& link : tun.regLinks) {
+    if (TPV* mv = proc.PVs.Find(link.MVID)) mv->SSvalue = 0;
+    if (TPV* cv = proc.PVs.Find(link.CVID)) cv->SSvalue = cv->SV;
+  }
+
+  // Range check, in automatic mode only.
+  if (proc.ControlMode == 0) return;
+  tun.NeedsSetup = false;
+  for (int j = 1; j <= vvn; ++j) {
+    const TPV* out = proc.PVs.Find(tun.VVID[j]);
+    if (!out || Inactive(out)) continue;
+    if (!(out->SSvalue >= out->ControlMin) || out->SSvalue > out->ControlMax) {
+      tun.NeedsSetup = true;
+      break;
+    }
+  }
+  if (tun.NeedsSetup) {
+    TFContext c = ctx;
+    c.initFromValues = false;  // a re-linearisation during the run keeps every state
+    TunSetup(tun, proc, c);
+  }
+}
+
+void TunStart(TTun& tun, TProcessor& proc, double stepLength) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  for (int j = 1; j <= vvn; ++j) {
+    double sum = 0;
+    for (int i = 1; i <= hvn; ++i) {
+      if (tun.Ctrl(i, j) == kCtrlNone) continue;
+      const TPV* in = proc.PVs.Find(tun.HVID[i]);
+      TTF& tf = tun.TF(i, j);
+      const double y = TFSteady(tf, proc, in ? in->InitValue : 0.0);
+      TFReseat(tf, proc, y, stepLength);
+      sum += y;
+    }
+    if (TPV* out = proc.PVs.Find(tun.VVID[j])) {
+      out->CalcValue = sum;
+      out->CorrValue = out->InitValue;
+    }
+  }
+  if (!proc.InitInnoToZero) {
+    for (int j = 1; j <= vvn; ++j) {
+      if (TPV* out = proc.PVs.Find(tun.VVID[j])) out->innovation = out->CorrValue - out->CalcValue;
+    }
+  }
+  const int lags =
+      std::min<int>(hvn, static_cast<int>(std::min(tun.MVTF.size(), tun.corrector.size())));
+  for (int i = 1; i <= lags; ++i) {
+    const TPV* mv = proc.PVs.Find(tun.HVID[i]);
+    const double v = mv ? mv->InitValue : 0.0;
+    SeatChainLink(tun.MVTF[i - 1], v, stepLength);
+    SeatChainLink(tun.corrector[i - 1], v, stepLength);
+  }
+}
+
+}  // namespace vantrel
