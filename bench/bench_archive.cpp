@@ -1,8 +1,7 @@
 // Cost of one archive row for a processor with every table at capacity, its values moving as in
-// a run, against writing the same
-// bytes to the same kind of file with one write call (open, write, close, as a row does).
-// The header check before each row is also measured the slow way (rebuilding and hashing the
-// whole header), to show what keeping the layout key saves.
+// a run, against writing the same bytes to the same kind of file with one write call (open,
+// write, close, as a row does). The header check before each row is measured both ways: by the
+// layout key, and by rebuilding and hashing the whole header, which the key makes unnecessary.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -183,7 +182,8 @@ BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutKeyCheck)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_HeaderRebuildAndHash)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration so that main can print the ratios.
+// Keeps each benchmark's CPU time per iteration (steadier than wall time on a shared machine)
+// so that main can print the ratios.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
@@ -192,7 +192,7 @@ class Recorder : public benchmark::ConsoleReporter {
       if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
         std::string name = r.benchmark_name();
         name = name.substr(0, name.find('/'));
-        ns[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+        ns[name] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
       }
     }
     ConsoleReporter::ReportRuns(runs);

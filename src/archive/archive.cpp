@@ -112,7 +112,8 @@ std::string ModelRow(const Workspace& ws) {
 // The rotated archive: the new header and, when `relay`, every row of the old file (read from
 // its copy) with its cells re-laid under the new columns, matched by name.
 Status WriteRotated(const std::string& path, const std::string& oldCopy, std::string_view oldHeader,
-                    std::string_view header, bool relay, FileSystem& fs) {
+                    std::string_view header, bool relay, const DateTimeFormat& format,
+                    FileSystem& fs) {
   FileRewriter out(path, fs);
   if (Status s = out.Open(); !s) return s;
   if (Status s = out.Write(std::string(header) + std::string(kLineEnd)); !s) return s;
@@ -132,6 +133,9 @@ Status WriteRotated(const std::string& path, const std::string& oldCopy, std::st
     while (in.Next(line)) {
       if (in.number() == 1 || line.empty()) continue;  // the old header; blank lines are no rows
       SplitCells(line, cells);
+      // A damaged row stays in the "_old" copy only, so that look-ups in the new file do not
+      // stop at it.
+      if (cells.empty() || !ParseArchiveStamp(cells.front(), format)) continue;
       row.clear();
       for (const size_t i : from) {
         if (i < cells.size()) row += cells[i];
@@ -278,7 +282,7 @@ Status ArchiveRotate(ArchiveState& state, const Workspace& ws, FileSystem& fs) {
 
   const std::string oldName = ArchiveNextOldName(path);
   if (Status s = KeepCopy(path, oldName, fs); !s) return s;
-  Status s = WriteRotated(path, oldName, ends->first, header, relay, fs);
+  Status s = WriteRotated(path, oldName, ends->first, header, relay, state.Format, fs);
   if (!s) {
     // The archive is as it was, so the copy would only be a duplicate (or, being a link to
     // the archive, would grow with it).

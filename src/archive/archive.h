@@ -66,7 +66,8 @@ std::string ArchiveDigest(std::string_view text);
 // header, followed by the old rows re-laid under the new columns (matched by name). The rows
 // are not re-laid when a positional column (an application, processor, estimator, set, matrix or
 // relation by its number) now names another object than it did in the old rows: the new file
-// then starts with the header alone, and the old rows stay in the "_old" copy.
+// then starts with the header alone, and the old rows stay in the "_old" copy. A row whose first
+// cell is no date and time is not carried over either.
 Status ArchiveRotate(ArchiveState& state, const Workspace& ws, FileSystem& fs = RealFileSystem());
 
 // The "_old" name of an archive: the file name cut at its first "." (a leading dot of a hidden

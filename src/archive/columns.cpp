@@ -602,8 +602,8 @@ constexpr double kPow10[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4
 
 // The fixed-notation range of the general format (1e-4 <= |x| < 1e15), computed through an
 // extended-precision scaling instead of the exact digit generation of to_chars, which costs
-// several times more. The scaled value carries an error below 1e-4 of a unit, so whenever its
-// fraction is not within 1e-3 of one half the rounding is the exact one; otherwise, and outside
+// several times more. The scaled value carries an error below 1e-4 of a unit, so whenever it
+// lies more than 1e-3 away from a half the rounding is the exact one; otherwise, and outside
 // the range, the caller takes the exact path. Returns false then.
 bool AppendFixedReal(std::string& out, double x, char separator) {
   const double ax = std::fabs(x);
@@ -611,10 +611,11 @@ bool AppendFixedReal(std::string& out, double x, char separator) {
   int e = 14;  // 10^e <= ax < 10^(e+1)
   while (ax < kPow10[e + 4]) --e;
   const long double y = static_cast<long double>(ax) * kPow10L[14 - e];
-  const long double whole = floorl(y);
-  const long double frac = y - whole;
-  if (fabsl(frac - 0.5L) < 1e-3L) return false;
-  uint64_t m = static_cast<uint64_t>(whole) + (frac > 0.5L ? 1 : 0);
+  // Adding and taking away 2^63 leaves y rounded to an integer, without the slow switches of
+  // the rounding mode that floorl and a direct conversion would make.
+  const long double r = (y + 0x1p63L) - 0x1p63L;
+  if (fabsl(y - r) > 0.499L) return false;
+  uint64_t m = static_cast<uint64_t>(static_cast<double>(r));            // exact: r < 2^53
   if (m < 100000000000000ULL || m >= 1000000000000000ULL) return false;  // exponent moved
   char digits[16];
   for (int i = 14; i >= 0; --i) {

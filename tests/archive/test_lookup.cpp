@@ -1,5 +1,11 @@
 #include "archive/lookup.h"
 
+#include <tuple>
+
+#include "archive/archive.h"
+#include "archive/columns.h"
+#include "archive/filter.h"
+
 #include "archive_fixture.h"
 #include "model/codepage.h"
 
@@ -68,16 +74,38 @@ TEST_F(ArchiveLookup, ReportsTextsThatAreNoDatesOrTimes) {
   EXPECT_EQ(At("12.03.2023", "9:05:00", "A").value(), "NaN");
 }
 
-TEST_F(ArchiveLookup, SurvivesHostileBytes) {
+// Archive and mask files come from outside: any bytes give an answer or a message, and a run
+// that meets such a file keeps it whole and starts a proper archive.
+TEST_F(ArchiveLookup, HostileFilesGiveAnswersOrMessages) {
   std::string junk = "SystemTime;A;\r\n";
   for (int i = 0; i < 4096; ++i) junk += static_cast<char>((i * 7919) % 256);
-  junk += std::string(100000, ';');
-  for (const std::string& bytes : {junk, std::string("\0\0;\n\r\n;;", 8), std::string(";/;")}) {
+  const std::string samples[] = {junk + std::string(100000, ';'),
+                                 std::string("\0\0;\n\r\n;;", 8),
+                                 ";/;",
+                                 "\r\r\r",
+                                 "SystemTime",
+                                 "31.02.2023/1:00:00;1;\n",
+                                 std::string(70000, 'x')};
+  Workspace ws;
+  testing::SmallModel(ws, 1);
+  ws.CurApp = 1;
+  for (const std::string& bytes : samples) {
     WriteFile(arc, bytes);
     const Result<std::string> r = At("12.03.2023", "9:05:00", "A");
     if (r.ok()) {
       EXPECT_EQ(r.value(), "NaN");
     }
+    WriteFile(Path("mask.txt"), bytes);
+    std::ignore = ArchiveFilter(arc, Path("mask.txt"), Path("out.csv"), std::nullopt, format);
+
+    ArchiveState state;
+    ArchivePrepare(state, arc);
+    ASSERT_TRUE(ArchiveRunStep(state, ws, {2023, 3, 12, 9, 5, 0}).ok());
+    EXPECT_EQ(testing::ReadFile(Path("arc_old")), bytes);
+    const auto lines = testing::FileLines(arc);
+    EXPECT_EQ(lines.front(), ArchiveHeaderLine(ws));
+    EXPECT_EQ(lines.size(), 2u);  // no damaged row is carried into the new file
+    std::filesystem::remove(Path("arc_old"));
   }
 }
 
