@@ -23,8 +23,8 @@ TFContext Context(const Workspace& ws, bool initFromValues = false) {
   return ctx;
 }
 
-// The set-up step of initialisation for one processor; also what "OK" on the run parameters
-// does for the current processor alone.
+}  // namespace
+
 void ProcessorPrepare(Workspace& ws, TProcessor& proc, bool seatFromValues) {
   if (!proc.VSs.Valid(proc.VSID) && proc.VSN() > 0) {
     proc.VSID = 1;
@@ -36,6 +36,8 @@ void ProcessorPrepare(Workspace& ws, TProcessor& proc, bool seatFromValues) {
   ctx.namesKey = VarNamesKey(proc);
   for (TTun& tun : proc.Tuns) TunSetup(tun, proc, ctx);
 }
+
+namespace {
 
 // Values travel between processors of one application along direction-2 links: the source
 // variable is found in the processor whose Order the link names, by its identity.
@@ -60,7 +62,9 @@ bool IsInactive(uint8_t mode) {
 }  // namespace
 
 // The default floating-point rounding mode sends halves to the even neighbour.
-double RoundedTime(double t) { return std::nearbyint(t); }
+double RoundedTime(double t) {
+  return std::nearbyint(t);
+}
 
 void AppInit(Workspace& ws, TApp& app, bool seatFromValues) {
   if (!app.InitRequired) return;

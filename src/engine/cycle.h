@@ -27,6 +27,11 @@ struct EngineHooks {
 // current values (after an application file was loaded).
 void AppInit(Workspace& ws, TApp& app, bool seatFromValues = false);
 
+// The preparation of one processor that initialisation performs (and "OK" of the run
+// parameters performs for the current processor alone): the current set, the sets' lists, the
+// estimators' bindings and the matrices' set-up.
+void ProcessorPrepare(Workspace& ws, TProcessor& proc, bool seatFromValues = false);
+
 // One step under the run timer. Returns true when the step reached its end, where the caller
 // hands the application's rounded CurTime to the scenario player; false when the application is
 // not running or is Inactive.

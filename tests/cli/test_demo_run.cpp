@@ -1,0 +1,145 @@
+// The demo heater run end to end through vantrel-cli: a feed-flow disturbance and a tightened
+// oxygen limit, both of which the optimizer must absorb.
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "cli_run.h"
+#include "model/text.h"
+
+namespace vantrel {
+namespace {
+
+using testing::RunCli;
+using testing::ShellQuote;
+using testing::TempDir;
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, ';')) cells.push_back(cell);
+  return cells;
+}
+
+struct Archive {
+  std::map<std::string, size_t> column;
+  std::vector<std::vector<std::string>> rows;
+
+  double Value(size_t row, const std::string& name) const {
+    const auto it = column.find(name);
+    if (it == column.end()) ADD_FAILURE() << "no column " << name;
+    return it == column.end() ? 0 : ParseReal(rows.at(row).at(it->second));
+  }
+};
+
+Archive ReadArchive(const std::filesystem::path& path) {
+  Archive a;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool header = true;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto cells = Split(line);
+    if (header) {
+      for (size_t i = 0; i < cells.size(); ++i) a.column[cells[i]] = i;
+      header = false;
+    } else {
+      a.rows.push_back(std::move(cells));
+    }
+  }
+  return a;
+}
+
+TEST(DemoRun, TheOptimizerBringsEveryCVBackIntoItsRange) {
+  SetDecimalSeparator('.');
+  TempDir dir;
+  const std::string src = VANTREL_SOURCE_DIR;
+  const auto archive = dir.path() / "heater.csv";
+  const auto r = RunCli("run " + ShellQuote(src + "/examples/heater.flt") +
+                        " --steps 300 --scenario " + ShellQuote(src + "/examples/heater.scn") +
+                        " --archive " + ShellQuote(archive.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const Archive a = ReadArchive(archive);
+  ASSERT_EQ(a.rows.size(), 300u);
+  EXPECT_EQ(a.Value(299, "App1.CurTime"), 300);
+
+  const std::string pv = "App1.Processor1.PV";
+  std::vector<std::string> cvs;
+  for (int order = 1; order <= 20; ++order) {
+    const std::string prefix = pv + std::to_string(order) + ".";
+    if (a.column.count(prefix + "role") && a.Value(0, prefix + "role") == 1) cvs.push_back(prefix);
+  }
+  ASSERT_EQ(cvs.size(), 4u);
+
+  // The disturbance takes the outlet temperature below its range...
+  const std::string outlet = cvs[0];
+  double lowest = 1e9;
+  for (size_t row = 30; row < 60; ++row)
+    lowest = std::min(lowest, a.Value(row, outlet + "CorrValue"));
+  EXPECT_LT(lowest, a.Value(40, outlet + "ControlMin"));
+
+  // ...and at the end every CV is back within its control range (the oxygen one within the
+  // range the scenario tightened).
+  const size_t last = a.rows.size() - 1;
+  for (const std::string& cv : cvs) {
+    SCOPED_TRACE(cv);
+    const double v = a.Value(last, cv + "CorrValue");
+    EXPECT_GE(v, a.Value(last, cv + "ControlMin"));
+    EXPECT_LE(v, a.Value(last, cv + "ControlMax"));
+  }
+  EXPECT_EQ(a.Value(last, cvs[1] + "ControlMin"), 2.9);
+}
+
+TEST(DemoRun, GetPrintsCellsAndRefusesUnknownColumns) {
+  const std::string demo = ShellQuote(std::string(VANTREL_SOURCE_DIR) + "/examples/heater.flt");
+  auto r = RunCli("run " + demo + " --steps 3 --get App1.CurTime");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "App1.CurTime=3\n");
+  r = RunCli("run " + demo + " --manual --steps 2 --get app1.curtime");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "App1.CurTime=2\n");
+  r = RunCli("run " + demo + " --get App1.NoSuchColumn");
+  EXPECT_EQ(r.exitCode, 2);
+  r = RunCli("run " + demo + " --processor 2");
+  EXPECT_EQ(r.exitCode, 2);
+  r = RunCli("run " + demo + " --steps x");
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+TEST(DemoRun, ArchiveCommandsReadWhatTheRunWrote) {
+  TempDir dir;
+  const std::string src = VANTREL_SOURCE_DIR;
+  const auto archive = dir.path() / "arc.csv";
+  ASSERT_EQ(RunCli("run " + ShellQuote(src + "/examples/heater.flt") + " --steps 5 --archive " +
+                   ShellQuote(archive.string()))
+                .exitCode,
+            0);
+  const Archive a = ReadArchive(archive);
+  ASSERT_EQ(a.rows.size(), 5u);
+  const std::string stamp = a.rows[2][0];  // "date/time"
+  const auto slash = stamp.find('/');
+  auto r = RunCli("archive-value " + ShellQuote(archive.string()) + " " +
+                  ShellQuote(stamp.substr(0, slash)) + " " + ShellQuote(stamp.substr(slash + 1)) +
+                  " App1.CurTime");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "3\n");
+
+  const auto mask = dir.path() / "mask.txt";
+  std::ofstream(mask) << "curtime\n";
+  const auto out = dir.path() / "filtered.csv";
+  r = RunCli("archive-filter " + ShellQuote(archive.string()) + " " + ShellQuote(mask.string()) +
+             " " + ShellQuote(out.string()));
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  const Archive f = ReadArchive(out);
+  EXPECT_EQ(f.rows.size(), 5u);
+  EXPECT_TRUE(f.column.count("App1.CurTime"));
+  r = RunCli("archive-filter " + ShellQuote(archive.string()) + " " + ShellQuote(mask.string()) +
+             " " + ShellQuote(archive.string()));
+  EXPECT_EQ(r.exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vantrel
