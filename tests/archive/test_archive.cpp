@@ -131,6 +131,10 @@ struct RotationCase {
   bool relaid;
 };
 
+// Names the case in test listings (the default would print the object's bytes, addresses
+// included, so the listed names would change from run to run).
+void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+
 class ArchiveRotation : public ArchiveRun, public ::testing::WithParamInterface<RotationCase> {};
 
 TEST_P(ArchiveRotation, KeepsOldFileWholeWhenAPositionNamesAnotherObject) {
