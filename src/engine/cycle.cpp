@@ -61,11 +61,6 @@ bool IsInactive(uint8_t mode) {
 
 }  // namespace
 
-// The default floating-point rounding mode sends halves to the even neighbour.
-double RoundedTime(double t) {
-  return std::nearbyint(t);
-}
-
 void AppInit(Workspace& ws, TApp& app, bool seatFromValues) {
   if (!app.InitRequired) return;
   ws.StepLength = app.timeStep;

@@ -54,9 +54,6 @@ void ProcessorReset(Workspace& ws, TProcessor& proc);
 void OptDispatch(Workspace& ws, const TApp& app, TProcessor& proc);
 void OptAll(Workspace& ws, TApp& app);
 
-// Rounds the model time the way the scenario player is handed it (halves to the even neighbour).
-double RoundedTime(double t);
-
 // Opens an application file as "Загрузить приложение" does: reads it into a new application
 // (nothing is added when the read fails), makes it current, initialises it with its relations
 // seated from the values, resets its first processor and raises the optimise-all request.

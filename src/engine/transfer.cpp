@@ -37,15 +37,6 @@ int BindPos(const TProcessor& proc, int pos, int& order) {
 
 // Nearest integer, an exact half going to the even neighbour (2.5 -> 2, 3.5 -> 4), whatever
 // the FPU's rounding mode.
-double RoundHalfEven(double v) {
-  if (!std::isfinite(v)) return v;
-  const double f = std::floor(v);
-  const double diff = v - f;
-  if (diff > 0.5) return f + 1;
-  if (diff < 0.5) return f;
-  return std::fmod(f, 2.0) == 0 ? f : f + 1;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }

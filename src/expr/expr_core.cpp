@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "model/codepage.h"
+
 namespace vantrel::exprcore {
 namespace {
 
@@ -86,39 +88,12 @@ Outcome Factorial(long double n) {
 Text Decode(std::string_view utf8) {
   Text out;
   out.reserve(utf8.size());
-  const size_t n = utf8.size();
   size_t i = 0;
-  while (i < n) {
-    const unsigned char b0 = static_cast<unsigned char>(utf8[i]);
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    }
-    int len = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2, c = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3, c = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4, c = b0 & 0x07, min = 0x10000;
-    }
-    bool valid = len > 0 && i + static_cast<size_t>(len) <= n;
-    for (int k = 1; valid && k < len; ++k) {
-      const unsigned char bk = static_cast<unsigned char>(utf8[i + static_cast<size_t>(k)]);
-      if ((bk & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (bk & 0x3F);
-    }
-    if (valid && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (valid) {
-      out.push_back(c);
-      i += static_cast<size_t>(len);
-    } else {
-      out.push_back(kRawByteBase + b0);
-      ++i;
-    }
+  while (i < utf8.size()) {
+    const size_t at = i;
+    const char32_t c = NextCodePoint(utf8, i);
+    // A byte that starts no valid character passes through as itself.
+    out.push_back(c == kInvalidCodePoint ? kRawByteBase + static_cast<unsigned char>(utf8[at]) : c);
   }
   return out;
 }

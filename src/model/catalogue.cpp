@@ -329,14 +329,6 @@ bool RoleFits(std::string_view roles, std::string_view roleText) {
 }
 
 // Nearest integer, an exact half going to the even neighbour, whatever the FPU rounding mode.
-double RoundHalfEven(double x) {
-  const double lower = std::floor(x);
-  const double diff = x - lower;
-  if (diff > 0.5) return lower + 1;
-  if (diff < 0.5) return lower;
-  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
-}
-
 }  // namespace
 
 const std::array<TAttrDef, kAttrCount>& AttrCatalogue() {

@@ -383,4 +383,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+double RoundHalfEven(double x) {
+  if (!std::isfinite(x)) return x;
+  const double lower = std::floor(x);
+  const double diff = x - lower;
+  if (diff > 0.5) return lower + 1;
+  if (diff < 0.5) return lower;
+  return std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
+}
+
 }  // namespace vantrel

@@ -55,6 +55,10 @@ bool ParseBool(std::string_view text);
 // The near-zero test of the whole engine: |x| < 1e-8.
 bool IsZero(double x);
 
+// Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4), whatever the processor's
+// rounding mode; values that are not finite come back as they are.
+double RoundHalfEven(double x);
+
 // Strict decimal integer: an optional sign and digits, nothing else (no blanks). The value must
 // lie in lo..hi, the range of the field it fills (a byte field takes 0..255). Throws
 // ConversionError.

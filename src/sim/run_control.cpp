@@ -82,7 +82,7 @@ void RunController::ManualSteps(int count) {
   if (ws_.OptAllRequest) OptAll(ws_, *app);
   for (int i = 0; i < count; ++i) {
     AppManualStep(ws_, *app, hooks_.engine);
-    scenarioList(ws_, st_.scenario, ScenarioRound(app->CurTime));
+    scenarioList(ws_, st_.scenario, RoundHalfEven(app->CurTime));
     if (st_.TrendsCreated) Call(hooks_.trendsUpdate);
   }
   Call(hooks_.controlGridRefresh);
@@ -162,7 +162,7 @@ void RunController::RunTick() {
   if (!app || !proc || ws_.TimerLock || ws_.TableMode) return;
   for (TApp& each : ws_.Apps) {
     if (AppTimerStep(ws_, each, hooks_.engine)) {
-      scenarioList(ws_, st_.scenario, ScenarioRound(app->CurTime));
+      scenarioList(ws_, st_.scenario, RoundHalfEven(app->CurTime));
     }
   }
   app->timeCounter = proc->ProcPeriodSteps;

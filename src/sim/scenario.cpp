@@ -159,7 +159,7 @@ void ScenarioTableChange(const Workspace& ws, TScenario& scn) {
 
 void OrdRefresh(const Workspace& ws, TScenario& scn) {
   const TApp* app = CurrentAppOf(ws);
-  const double now = ScenarioRound(app ? app->CurTime : 0.0);
+  const double now = RoundHalfEven(app ? app->CurTime : 0.0);
   scn.NextAction = 1;
   if (scn.Count >= 1) {
     while (scn.RunOrder[scn.NextAction].ActivationTime < now) {
@@ -188,13 +188,6 @@ void scenarioList(Workspace& ws, TScenario& scn, double t) {
     ApplyAction(proc, scn.RunOrder[scn.NextAction]);
     ++scn.NextAction;
   }
-}
-
-double ScenarioRound(double t) {
-  if (!std::isfinite(t)) return t;
-  const double r = std::round(t);  // halves away from zero
-  if (std::fabs(r - t) == 0.5 && std::fmod(r, 2.0) != 0.0) return r - std::copysign(1.0, t);
-  return r;
 }
 
 int ScenarioGridRows(const TScenario& scn) {

@@ -96,9 +96,6 @@ void ScenarioRewind(TScenario& scn);
 // integer after each application step, and again with the model time itself.
 void scenarioList(Workspace& ws, TScenario& scn, double t);
 
-// Nearest integer, halves to the even neighbour (the rounding of model times).
-double ScenarioRound(double t);
-
 // The step table: Count + 1 rows (row 0 holds the titles) of kScenarioGridCols columns;
 // row i shows RunOrder[i]. Cells outside the table are empty.
 inline constexpr int kScenarioGridCols = 9;

@@ -88,9 +88,15 @@ TEST_F(ScenarioTest, OrdRefreshFindsFirstStepNotInThePast) {
     int next;
   };
   const Case cases[] = {
-      {0, 1},    {5, 1},  {5.4, 1},  {5.5, 3}, {6, 3},
-      {14.5, 3}, {15, 3}, {15.5, 0},  // halves go to the even neighbour: 16, every step is in the
-                                      // past
+      {0, 1},
+      {5, 1},
+      {5.4, 1},
+      {5.5, 3},
+      {6, 3},
+      {14.5, 3},
+      {15, 3},
+      {15.5, 0},  // halves go to the even neighbour: 16, every step is in the
+                  // past
       {100, 0},
   };
   for (const Case& c : cases) {
@@ -137,7 +143,7 @@ TEST_F(ScenarioTest, StepsFireAtTheTickTheirTimeIsReached) {
     for (int tick = 1; tick <= 40; ++tick) {
       App().CurTime += c.timeStep;
       const int before = scn_.NextAction;
-      if (c.roundedCall) scenarioList(ws_, scn_, ScenarioRound(App().CurTime));
+      if (c.roundedCall) scenarioList(ws_, scn_, RoundHalfEven(App().CurTime));
       scenarioList(ws_, scn_, App().CurTime);
       for (int i = before; i < scn_.NextAction; ++i) fired[static_cast<size_t>(i - 1)] = tick;
     }

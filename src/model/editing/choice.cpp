@@ -16,13 +16,6 @@ using editing::PVPosFor;
 
 constexpr const char* kNoVariables = "Сначала необходимо добавить переменные в процессор";
 
-EditReply Say(Kind kind, std::string text) {
-  EditReply r;
-  r.kind = kind;
-  r.text = std::move(text);
-  return r;
-}
-
 EditReply Refresh() {
   EditReply r;
   r.refresh = true;

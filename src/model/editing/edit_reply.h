@@ -69,4 +69,12 @@ struct EditReply {
   Choice choice;                       // for Kind::Dialog
 };
 
+// A reply that only shows a box of the given kind with the given text.
+inline EditReply Say(EditReply::Kind kind, std::string text) {
+  EditReply r;
+  r.kind = kind;
+  r.text = std::move(text);
+  return r;
+}
+
 }  // namespace vantrel

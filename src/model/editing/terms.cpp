@@ -13,13 +13,6 @@ namespace {
 
 using Kind = EditReply::Kind;
 
-EditReply Say(Kind kind, std::string text) {
-  EditReply r;
-  r.kind = kind;
-  r.text = std::move(text);
-  return r;
-}
-
 struct Current {
   TProcessor* proc = nullptr;
   TEF* ef = nullptr;

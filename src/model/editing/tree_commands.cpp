@@ -14,13 +14,6 @@ namespace {
 
 using Kind = EditReply::Kind;
 
-EditReply Say(Kind kind, std::string text) {
-  EditReply r;
-  r.kind = kind;
-  r.text = std::move(text);
-  return r;
-}
-
 EditReply GoTo(int page, std::optional<int> mode = std::nullopt) {
   EditReply r;
   r.page = page;

@@ -14,13 +14,6 @@ namespace {
 
 using Kind = EditReply::Kind;
 
-EditReply Say(Kind kind, std::string text) {
-  EditReply r;
-  r.kind = kind;
-  r.text = std::move(text);
-  return r;
-}
-
 // OptimizationDirect by the position chosen in "Держать значение переменной".
 constexpr uint8_t kConditionCodes[] = {3, 4, 0};
 
