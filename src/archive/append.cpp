@@ -45,6 +45,9 @@ Status AppendWhole(const std::filesystem::path& path, std::string_view bytes, Fi
     p += n;
     left -= static_cast<size_t>(n);
   }
+  // A file that lost its last name while the line went in (its folder deleted under us) took
+  // the line with it: the writes succeeded into a file no reader will ever open again.
+  if (err == 0 && ::fstat(fd, &st) == 0 && st.st_nlink == 0) err = ENOENT;
   if (err != 0) {
     // Whatever part of the line reached the file goes again. Should even that fail, the file
     // still holds every earlier row; the message says what happened to this one.

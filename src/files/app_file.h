@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/atomic_file.h"
 #include "model/records.h"
 #include "model/status.h"
 #include "model/workspace.h"
@@ -21,8 +22,10 @@ std::string AppFileText(const TApp& app);
 // The bytes of the file as saved: AppFileText in Windows-1251.
 std::string AppFileBytes(const TApp& app);
 
-// Replaces the file at `path` with AppFileBytes atomically.
-Status AppFileWrite(const TApp& app, const std::filesystem::path& path);
+// Replaces the file at `path` with AppFileBytes atomically, through `fs` (a seam for tests that
+// make the disk fill up or the folder vanish half-way).
+Status AppFileWrite(const TApp& app, const std::filesystem::path& path,
+                    FileSystem& fs = RealFileSystem());
 
 // Reads an application from the bytes of a file (Windows-1251; CR LF or LF line ends). The
 // result belongs to no workspace. A damaged file gives a message that names the line

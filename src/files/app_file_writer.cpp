@@ -319,8 +319,8 @@ std::string AppFileBytes(const TApp& app) {
   return FileBytes(app, true);
 }
 
-Status AppFileWrite(const TApp& app, const std::filesystem::path& path) {
-  return WriteFileAtomically(path, AppFileBytes(app));
+Status AppFileWrite(const TApp& app, const std::filesystem::path& path, FileSystem& fs) {
+  return WriteFileAtomically(path, AppFileBytes(app), fs);
 }
 
 }  // namespace vantrel

@@ -186,8 +186,8 @@ Status LoadScenario(TScenario& scn, const std::string& path) {
   return Status::Ok();
 }
 
-Status SaveScenario(const TScenario& scn, const std::string& path) {
-  return WriteFileAtomically(path, ScenarioFileBytes(scn));
+Status SaveScenario(const TScenario& scn, const std::string& path, FileSystem& fs) {
+  return WriteFileAtomically(path, ScenarioFileBytes(scn), fs);
 }
 
 std::string ScenarioSaveName(const std::string& picked) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/atomic_file.h"
 #include "model/status.h"
 #include "model/workspace.h"
 #include "sim/scenario.h"
@@ -28,8 +29,9 @@ std::string ScenarioFileBytes(const TScenario& scn);
 // ParseScenario of a file's content; the message also names the file.
 Status LoadScenario(TScenario& scn, const std::string& path);
 // Writes Name, Comment, Count and Actions[1..Count] through a temporary file renamed over the
-// target, so the old file survives a failed save.
-Status SaveScenario(const TScenario& scn, const std::string& path);
+// target, so the old file survives a failed save. `fs` is the seam tests use to inject faults.
+Status SaveScenario(const TScenario& scn, const std::string& path,
+                    FileSystem& fs = RealFileSystem());
 
 // The name a scenario is saved under: ".scn" is appended unless the chosen name already ends in
 // the (case-sensitive) letters "scn".
