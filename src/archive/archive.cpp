@@ -23,6 +23,7 @@ void ResetHeaderState(ArchiveState& state) {
   state.HeaderWritten = false;
   state.HeaderHash.clear();
   state.HeaderLayout.clear();
+  state.rowCache.Reset();
 }
 
 bool EndsWith(std::string_view s, std::string_view tail) {
@@ -157,6 +158,7 @@ bool Exists(const std::string& path) {
 void Adopt(ArchiveState& state, const Workspace& ws, const std::string& header) {
   state.HeaderHash = ArchiveDigest(header);
   ArchiveLayoutKey(ws, state.HeaderLayout);
+  state.rowCache.Reset();
 }
 
 // The check before the first row into a file: a missing or empty file is created with the
@@ -233,13 +235,12 @@ Status ArchiveWriteRow(ArchiveState& state, const Workspace& ws, const ArchiveDa
         }
       } else {
         state.HeaderLayout = state.layoutScratch;
+        state.rowCache.Reset();
       }
     }
   }
-  std::string& row = state.rowScratch;
-  row.clear();
-  AppendArchiveRow(ws, FormatArchiveStamp(now, state.Format), row);
-  row += kLineEnd;
+  const std::string_view row =
+      state.rowCache.Row(ws, FormatArchiveStamp(now, state.Format), kLineEnd);
   if (Status s = AppendWhole(state.ArchiveFileName, row, fs); !s) {
     state.HeaderWritten = false;
     return s;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/datetime.h"
+#include "archive/row_cache.h"
 #include "files/atomic_file.h"
 #include "model/status.h"
 #include "model/workspace.h"
@@ -33,7 +34,9 @@ struct ArchiveState {
   std::vector<int> HeaderLayout;
   // Working storage reused from row to row.
   std::vector<int> layoutScratch;
-  std::string rowScratch;
+  // The previous row and what its cells held, so that a row formats only what moved. It is
+  // forgotten whenever the file is created, checked or rotated and whenever the layout changes.
+  ArchiveRowCache rowCache;
 };
 
 // Fixes the file name from the processor page's field, unless one is fixed already.

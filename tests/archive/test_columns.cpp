@@ -223,6 +223,21 @@ TEST_F(ArchiveColumns, RealsMatchTheExactFifteenDigitRounding) {
     if (i % 2) x = -x;
     ASSERT_EQ(ArchiveRealText(x), exact(x)) << std::hexfloat << x;
   }
+  // Where the notation or the number of digits changes: a few steps either side of every power
+  // of ten, and of the fifteen nines that round up into the next power.
+  for (int e = -8; e <= 17; ++e) {
+    for (const double base : {std::pow(10.0, e), 0.999999999999999 * std::pow(10.0, e + 1),
+                              0.9999999999999995 * std::pow(10.0, e + 1)}) {
+      double up = base, down = base;
+      for (int step = 0; step < 40; ++step) {
+        for (const double x : {up, down, -up}) {
+          ASSERT_EQ(ArchiveRealText(x), exact(x)) << std::hexfloat << x;
+        }
+        up = std::nextafter(up, HUGE_VAL);
+        down = std::nextafter(down, 0.0);
+      }
+    }
+  }
 }
 
 TEST_F(ArchiveColumns, LayoutKeyFollowsStructureOnly) {
