@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -70,11 +71,33 @@ constexpr size_t ValueRoom() {
   return std::is_floating_point_v<T> ? kMaxRealCell : kMaxIntCell;
 }
 
+// A row's bytes. Sized exactly and left uninitialised: a string would double its capacity
+// and clear every new byte, which for a row of megabytes costs as much as writing it.
+class RowBuffer {
+ public:
+  char* data() { return data_.get(); }
+  const char* data() const { return data_.get(); }
+  size_t size() const { return size_; }
+  // Makes room for `n` bytes, keeping the first `keep`.
+  void Resize(size_t n, size_t keep) {
+    if (n <= size_) return;
+    std::unique_ptr<char[]> bigger(new char[n]);
+    if (keep > 0) std::memcpy(bigger.get(), data_.get(), keep);
+    data_ = std::move(bigger);
+    size_ = n;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 struct ArchiveRowCache::Memo {
-  std::string rows[2];  // the row being written and the previous one; used lengths below
+  RowBuffer rows[2];  // the row being written and the previous one
   size_t rowLen[2] = {0, 0};
+  std::string fallback;  // a row the memo could not describe
   int cur = 0;
   size_t prevBegin = 0, prevEnd = 0;  // the value cells of the previous row
   bool valid = false;                 // the memo describes the previous row
@@ -101,7 +124,7 @@ class CachedRowSink {
  public:
   static constexpr bool kNames = false;
 
-  CachedRowSink(ArchiveRowCache::Memo& m, std::string& out, size_t at, const char* prev, bool fill)
+  CachedRowSink(ArchiveRowCache::Memo& m, RowBuffer& out, size_t at, const char* prev, bool fill)
       : m_(m),
         out_(out),
         p_(out.data() + at),
@@ -350,7 +373,7 @@ class CachedRowSink {
   }
   void Grow(size_t n) {
     const auto used = static_cast<size_t>(p_ - out_.data());
-    out_.resize(std::max(out_.size() * 2, used + n + 4096));
+    out_.Resize(used + n + std::max<size_t>(used / 2, 1 << 16), used);
     p_ = out_.data() + used;
     end_ = out_.data() + out_.size();
   }
@@ -411,7 +434,7 @@ class CachedRowSink {
   }
 
   ArchiveRowCache::Memo& m_;
-  std::string& out_;
+  RowBuffer& out_;
   char* p_;
   char* end_;
   const char* src_;       // the previous row at the cell being walked
@@ -454,10 +477,13 @@ std::string_view ArchiveRowCache::Row(const Workspace& ws, std::string_view stam
   // from the model or the allocator) leaves the next row to start from scratch.
   m.valid = false;
   m.cur = 1 - m.cur;
-  std::string& out = m.rows[m.cur];
-  const std::string& prev = m.rows[1 - m.cur];
-  const size_t room = (cached ? m.prevEnd - m.prevBegin : 0) + stamp.size() + 1 + (1 << 16);
-  if (out.size() < room) out.resize(room);
+  RowBuffer& out = m.rows[m.cur];
+  const RowBuffer& prev = m.rows[1 - m.cur];
+  // The previous row's length with some margin: rows grow and shrink a little as values move.
+  // Without a previous row, the other buffer's size is the best guess there is.
+  const size_t prevCells = cached ? m.prevEnd - m.prevBegin : prev.size();
+  const size_t room = prevCells + prevCells / 16 + stamp.size() + 1 + (1 << 16);
+  out.Resize(room, 0);
 
   char* p = WriteArchiveText(out.data(), stamp);
   *p++ = ';';
@@ -473,20 +499,19 @@ std::string_view ArchiveRowCache::Row(const Workspace& ws, std::string_view stam
     CachedRowSink s(m, out, cellsBegin, nullptr, true);
     Walk(s, ws);
     cellsEnd = s.Finish(nullptr);
+    m.cells.shrink_to_fit();
+    m.relations.shrink_to_fit();
+    m.elements.shrink_to_fit();
   }
   if (cellsEnd == 0) {
     // A model the memo cannot describe (never expected): the plain writer, and no memo.
     m.Clear();
-    std::string row;
-    AppendArchiveRow(ws, stamp, row);
-    row += lineEnd;
-    out = std::move(row);
-    m.rowLen[m.cur] = out.size();
-    return {out.data(), out.size()};
+    m.fallback.clear();
+    AppendArchiveRow(ws, stamp, m.fallback);
+    m.fallback += lineEnd;
+    return m.fallback;
   }
-  if (out.size() < cellsEnd + lineEnd.size() + kSlack) {
-    out.resize(cellsEnd + lineEnd.size() + kSlack);
-  }
+  out.Resize(cellsEnd + lineEnd.size() + kSlack, cellsEnd);
   std::memcpy(out.data() + cellsEnd, lineEnd.data(), lineEnd.size());
   m.rowLen[m.cur] = cellsEnd + lineEnd.size();
   m.prevBegin = cellsBegin;
@@ -498,9 +523,9 @@ std::string_view ArchiveRowCache::Row(const Workspace& ws, std::string_view stam
 size_t ArchiveRowCache::MemoryBytes() const {
   if (memo_ == nullptr) return 0;
   const Memo& m = *memo_;
-  return m.rows[0].capacity() + m.rows[1].capacity() + m.cells.capacity() * sizeof(CellMemo) +
+  return m.rows[0].size() + m.rows[1].size() + m.cells.capacity() * sizeof(CellMemo) +
          m.relations.capacity() * sizeof(RelationMemo) + m.elements.capacity() +
-         m.scratch.capacity();
+         m.scratch.capacity() + m.fallback.capacity();
 }
 
 }  // namespace vantrel
