@@ -19,9 +19,8 @@ namespace vantrel::archive_walk {
 //   Text(attr, utf8), Int(attr, long long), Bool(attr, bool), Real(attr, double), Empty(attr),
 //   List(attr, list, n)              elements 1..n of a 1-based std::array,
 //   Matrix(attr, rows, cols, column) column(j) points at rows elements (i = 1..rows),
-//   Relation(tf)                     optional: takes a whole relation instead of its 15 fields.
-//
-//   Prefetch(tf)                     optional: a relation that will come soon.
+//   Relation(tf)                     optional: takes a whole relation instead of its 15 fields,
+//   Prefetch(tf)                     optional: told of a relation that comes soon.
 //
 // List lengths come from counters a damaged file could have set to anything, so each is held
 // to the capacity of its list.
