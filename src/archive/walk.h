@@ -181,8 +181,7 @@ void WalkTun(S& s, const TTun& t) {
   // Matrices are handed over as columns: element (i, j) is column(j)[i - 1].
   s.Matrix("Ctrl", hvn, vvn, [&t](int j) { return t.CtrlColumn(j); });
   // KmodelColumn only computes the column's address; it has no const form.
-  s.Matrix("Kmodel", hvn, vvn,
-           [&t](int j) -> const double* { return const_cast<TTun&>(t).KmodelColumn(j); });
+  s.Matrix("Kmodel", hvn, vvn, [&t](int j) { return t.KmodelColumn(j); });
   s.List("T", t.T, Clamp(t.MVN, kMaxTunSide));
   s.List("K0", t.K0, Clamp(t.MVN, kMaxTunSide));
   s.Empty("K0real");

@@ -26,9 +26,9 @@ inline constexpr int kMaxEFs = 100;
 inline constexpr int kMaxServers = 10;
 inline constexpr int kMaxLinks = 100;
 inline constexpr int kMaxWDLinks = 30;
-inline constexpr int kMaxMembers = 100;     // members of a set, terms of an estimator
-inline constexpr int kMaxTunSide = 100;     // rows and columns of a relation matrix
-inline constexpr int kMaxFormulaRefs = 100; // variable references of one formula
+inline constexpr int kMaxMembers = 100;      // members of a set, terms of an estimator
+inline constexpr int kMaxTunSide = 100;      // rows and columns of a relation matrix
+inline constexpr int kMaxFormulaRefs = 100;  // variable references of one formula
 inline constexpr int kMaxXlsBindings = 100;
 inline constexpr int kTrajectoryLen = 100;
 
@@ -322,8 +322,8 @@ class TTun {
   bool CorrectorOn = false;
   bool NeedsSetup = true;  // not saved
 
-  std::vector<TTF> MVTF;       // one per row: MVTF[i - 1]
-  std::vector<TTF> corrector;  // one per row; not saved
+  std::vector<TTF> MVTF;           // one per row: MVTF[i - 1]
+  std::vector<TTF> corrector;      // one per row; not saved
   std::vector<TRegLink> regLinks;  // not saved
 
   int HVN() const { return hvn_; }
@@ -346,6 +346,7 @@ class TTun {
   TTF* TFColumn(int j) { return &tf_.at(Cell(1, j)); }
   const uint8_t* CtrlColumn(int j) const { return &ctrl_.at(Cell(1, j)); }
   double* KmodelColumn(int j) { return &kmodel_.at(Cell(1, j)); }
+  const double* KmodelColumn(int j) const { return &kmodel_.at(Cell(1, j)); }
 
  private:
   size_t Cell(int i, int j) const;
