@@ -19,7 +19,6 @@ namespace {
 // and reading it whole would only hold the window.
 constexpr size_t kMaxFileBytes = 8 * 1024 * 1024;
 
-constexpr int kHeaderLines = 3;
 constexpr std::string_view kSeparator = "-------";
 
 // A line that stops the reading: its number and what is wrong with it.
