@@ -60,19 +60,19 @@ const double kTable[] = {0.0,
                          100.0};
 constexpr size_t kMaxValues = 128;
 
-std::vector<double> ReadValues(std::string_view spec) {
+std::vector<double> ReadValues(std::string_view encoded) {
   std::vector<double> values;
   size_t i = 0;
-  while (i < spec.size() && values.size() < kMaxValues) {
-    const auto b = static_cast<unsigned char>(spec[i++]);
+  while (i < encoded.size() && values.size() < kMaxValues) {
+    const auto b = static_cast<unsigned char>(encoded[i++]);
     if (b < 0x80) {
       values.push_back((static_cast<int>(b) - 64) * 0.25);
     } else if (b < 0xF0) {
       values.push_back(kTable[(b - 0x80) % std::size(kTable)]);
     } else {
       unsigned char raw[sizeof(double)] = {};
-      const size_t n = std::min(sizeof raw, spec.size() - i);
-      std::memcpy(raw, spec.data() + i, n);
+      const size_t n = std::min(sizeof raw, encoded.size() - i);
+      std::memcpy(raw, encoded.data() + i, n);
       i += n;
       double v;
       std::memcpy(&v, raw, sizeof v);
