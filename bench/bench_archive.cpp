@@ -14,6 +14,7 @@
 
 #include "archive/archive.h"
 #include "archive/columns.h"
+#include "archive/row_cache.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -95,6 +96,24 @@ std::string RowBytes() {
   return row;
 }
 
+// A cycle between two rows: every relation's output and every variable's values move, as the
+// engine moves them.
+void MoveValues(TProcessor& proc, int n) {
+  const double step = 1.0 + 1e-3 * (n % 7);
+  for (TTun& t : proc.Tuns) {
+    for (int j = 1; j <= t.VVN(); ++j) {
+      TTF* column = t.WorkingColumn(j);
+      for (int i = 0; i < t.HVN(); ++i) column[i].output *= step;
+    }
+  }
+  for (TPV& v : proc.PVs) {
+    v.OldValue = v.ProcValue;
+    v.ProcValue *= step;
+    v.CalcValue *= step;
+    v.CorrValue *= step;
+  }
+}
+
 void BM_ArchiveRow(benchmark::State& st) {
   Workspace& ws = MaxModel();
   ArchiveState state;
@@ -106,26 +125,28 @@ void BM_ArchiveRow(benchmark::State& st) {
   TProcessor& proc = ws.Apps[1].Procs[1];
   int n = 0;
   for (auto _ : st) {
-    // A cycle between two rows: every relation's output and every variable's values move.
     st.PauseTiming();
-    const double step = 1.0 + 1e-3 * (n % 7);
-    for (TTun& t : proc.Tuns) {
-      for (int i = 1; i <= t.HVN(); ++i) {
-        for (int j = 1; j <= t.VVN(); ++j) t.TF(i, j).output *= step;
-      }
-    }
-    for (TPV& v : proc.PVs) {
-      v.OldValue = v.ProcValue;
-      v.ProcValue *= step;
-      v.CalcValue *= step;
-      v.CorrValue *= step;
-    }
+    MoveValues(proc, n);
     if (n % 8 == 0) std::filesystem::resize_file(path, headerSize);
     st.ResumeTiming();
     const Status s = ArchiveWriteRow(state, ws, {2023, 3, 12, 9, 5, n++ % 60});
     if (!s.ok()) st.SkipWithError(s.message().c_str());
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * RowBytes().size());
+}
+
+// The row's text alone, from the cache, without the file.
+void BM_RowFromCache(benchmark::State& st) {
+  Workspace& ws = MaxModel();
+  ArchiveRowCache cache;
+  (void)cache.Row(ws, "12.03.2023/9:05:07", "\r\n");
+  int n = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    MoveValues(ws.Apps[1].Procs[1], n++);
+    st.ResumeTiming();
+    benchmark::DoNotOptimize(cache.Row(ws, "12.03.2023/9:05:07", "\r\n").data());
+  }
 }
 
 void BM_WriteSameBytes(benchmark::State& st) {
@@ -177,6 +198,7 @@ void BM_HeaderRebuildAndHash(benchmark::State& st) {
 }
 
 BENCHMARK(BM_ArchiveRow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RowFromCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RowTextOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayoutKeyCheck)->Unit(benchmark::kMicrosecond)->UseRealTime();

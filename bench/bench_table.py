@@ -138,8 +138,10 @@ def main():
         times = cpu_times(doc)
         t.compare(times, "Archive row, full processor (6.4 MB, 1.5 M cells) / one write call of "
                   "the same bytes", "BM_ArchiveRow", "BM_WriteSameBytes", "≤ 3", limit=3)
-        t.compare(times, "Archive row text alone (no file) / one write call", "BM_RowTextOnly",
-                  "BM_WriteSameBytes", "(for scale)")
+        t.compare(times, "Archive row text from the row cache alone (no file) / one write call",
+                  "BM_RowFromCache", "BM_WriteSameBytes", "(for scale)")
+        t.compare(times, "Archive row text, every cell formatted (the writer without its cache) "
+                  "/ one write call", "BM_RowTextOnly", "BM_WriteSameBytes", "(for scale)")
         t.compare(times, "Archive header check by layout key / rebuilding and hashing the header",
                   "BM_LayoutKeyCheck", "BM_HeaderRebuildAndHash", "no rebuild while unchanged",
                   limit=0.01)

@@ -42,15 +42,22 @@ constexpr double kPow10Double[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3
 constexpr uint64_t k1e14 = 100000000000000ULL;
 constexpr uint64_t k1e15 = 1000000000000000ULL;
 
-// The eight decimal digits of n < 10^8, one per byte, the first in the lowest byte (numbers,
-// not characters). Splitting in registers keeps the digits off the stack: reading back digits
-// stored a byte or two at a time stalls the processor for longer than computing them.
+// The four decimal digits of every n < 10^4, one per byte, the first in the lowest byte
+// (numbers, not characters). A look-up takes a few cycles where computing the digits takes a
+// chain of multiplications; the 40 KB stay in the second-level cache while a row is written.
+struct Digits4Table {
+  uint32_t digits[10000];
+  constexpr Digits4Table() : digits() {
+    for (uint32_t n = 0; n < 10000; ++n) {
+      digits[n] = (n / 1000) | ((n / 100 % 10) << 8) | ((n / 10 % 10) << 16) | ((n % 10) << 24);
+    }
+  }
+};
+constexpr Digits4Table kDigits4;
+
+// The eight decimal digits of n < 10^8, one per byte, the first in the lowest byte.
 uint64_t Digits8(uint32_t n) {
-  uint64_t v = (n / 10000) | (static_cast<uint64_t>(n % 10000) << 32);  // two lanes < 10^4
-  uint64_t q = ((v * 10486) >> 20) & 0x0000007F0000007FULL;             // lane / 100
-  v = q | ((v - q * 100) << 16);                                        // four lanes < 100
-  q = ((v * 103) >> 10) & 0x000F000F000F000FULL;                        // lane / 10
-  return q | ((v - q * 10) << 8);
+  return kDigits4.digits[n / 10000] | (static_cast<uint64_t>(kDigits4.digits[n % 10000]) << 32);
 }
 
 // The fixed-notation range of the general format for a non-integer 1e-4 <= |x| < 1e15, by exact

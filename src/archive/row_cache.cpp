@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,13 +42,18 @@ struct CellMemo {
 };
 
 // A relation of the previous row. Its 15 cells are taken as one: the head (inputID .. freq),
-// the output, the four texts and the tail (timeDelay .. typ). Usually only the output moves.
+// the output, the four texts and the tail (timeDelay .. typ). Usually only the output moves:
+// where the cells lie and the output are kept apart from the rest, which is read only for the
+// relations of a matrix whose revision moved.
+struct RelationSpan {
+  uint64_t output;
+  uint32_t restLen;   // the texts and the tail, each cell with its ";"
+  uint8_t headLen;    // head cells, each with its ";"
+  uint8_t outputLen;  // the output cell without its ";"
+};
 struct RelationMemo {
-  uint64_t output, c, dispersion, freq, timeDelay, k;
+  uint64_t c, dispersion, freq, timeDelay, k;
   int32_t inputID, outputID, inputOrder, OutputOrder, typ;
-  uint8_t headLen;      // head cells, each with its ";"
-  uint8_t outputLen;    // the output cell without its ";"
-  uint8_t tailLen;      // tail cells, each with its ";"
   uint32_t textLen[4];  // num, denum, initial, str without their ";"
 };
 
@@ -103,14 +110,19 @@ struct ArchiveRowCache::Memo {
   bool valid = false;                 // the memo describes the previous row
   char separator = '.';
   std::vector<CellMemo> cells;
+  std::vector<RelationSpan> spans;  // one per relation, in walk order
   std::vector<RelationMemo> relations;
+  std::vector<uint64_t> revisions;      // each matrix's relations' revision, in walk order
   std::vector<unsigned char> elements;  // lists' and matrices' elements as they were
+  std::vector<double> outputs;          // a matrix's relation outputs, gathered
   std::string scratch;
 
   void Clear() {
     valid = false;
     cells.clear();
+    spans.clear();
     relations.clear();
+    revisions.clear();
     elements.clear();
   }
 };
@@ -139,7 +151,10 @@ class CachedRowSink {
   size_t Finish(const char* prevEnd) {
     if (broken_) return 0;
     if (!fill_) {
-      if (src_ != prevEnd || ci_ != m_.cells.size() || ri_ != m_.relations.size()) return 0;
+      if (src_ != prevEnd || ci_ != m_.cells.size() || ri_ != m_.relations.size() ||
+          ti_ != m_.revisions.size()) {
+        return 0;
+      }
       Copy();
     }
     return static_cast<size_t>(p_ - out_.data());
@@ -257,51 +272,122 @@ class CachedRowSink {
     __builtin_prefetch(&tf.initial);
   }
 
+  // Before a matrix's relations: when none of them changed since the previous row (the
+  // matrix's revision stands), only their outputs can differ; they are taken here, all at once,
+  // and the walk skips the relations. Otherwise they come one by one through Relation.
+  bool KeptRelations(const TTun& tun) {
+    const uint64_t revision = tun.Revision();
+    if (fill_) {
+      m_.revisions.push_back(revision);
+      return false;
+    }
+    if (broken_ || ti_ >= m_.revisions.size()) {
+      broken_ = true;
+      return true;
+    }
+    const bool kept = m_.revisions[ti_] == revision;
+    m_.revisions[ti_++] = revision;
+    if (!kept) return false;
+    const int rows = tun.HVN();
+    const int cols = tun.VVN();
+    const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+    if (n == 0) return true;
+    if (n > m_.relations.size() - ri_) {
+      broken_ = true;
+      return true;
+    }
+    // The outputs in storage order first, a steady stride the hardware follows; then the row
+    // order of the archive from that small array.
+    m_.outputs.resize(n);
+    for (int j = 1; j <= cols; ++j) {
+      const TTF* column = tun.TFColumn(j);
+      double* to = m_.outputs.data() + static_cast<size_t>(j - 1) * rows;
+      for (int i = 0; i < rows; ++i) to[i] = column[i].output;
+    }
+    for (int i = 0; i < rows; ++i) {
+      for (int j = 0; j < cols; ++j) {
+#ifndef NDEBUG
+        CheckKept(tun.TF(i + 1, j + 1), m_.spans[ri_], m_.relations[ri_]);
+#endif
+        Output(m_.spans[ri_++], m_.outputs[static_cast<size_t>(j) * rows + i]);
+      }
+    }
+    return true;
+  }
+
   void Relation(const TTF& tf) {
     if (fill_) {
+      m_.spans.emplace_back();
       m_.relations.emplace_back();
-      WriteRelation(tf, m_.relations.back());
+      WriteRelation(tf, m_.spans.back(), m_.relations.back());
       return;
     }
     if (broken_ || ri_ >= m_.relations.size()) {
       broken_ = true;
       return;
     }
+    RelationSpan& span = m_.spans[ri_];
     RelationMemo& r = m_.relations[ri_++];
-    const char* texts = src_ + r.headLen + r.outputLen + 1;
-    const char* end =
-        texts + r.textLen[0] + r.textLen[1] + r.textLen[2] + r.textLen[3] + 4 + r.tailLen;
-    const uint64_t moved =
-        (Bits(tf.c) ^ r.c) | (Bits(tf.dispersion) ^ r.dispersion) | (Bits(tf.freq) ^ r.freq) |
-        (Bits(tf.timeDelay) ^ r.timeDelay) | (Bits(tf.k) ^ r.k) |
-        static_cast<uint32_t>((tf.inputID ^ r.inputID) | (tf.outputID ^ r.outputID) |
-                              (tf.inputOrder ^ r.inputOrder) | (tf.OutputOrder ^ r.OutputOrder) |
-                              (tf.typ ^ r.typ));
-    if (moved == 0 && SameTexts(tf, r, texts)) {
-      if (Bits(tf.output) == r.output) {
-        src_ = end;
-        return;
-      }
-      // Only the output moved, as it does every step: copy up to it, write it, go on after it.
-      src_ += r.headLen;
-      Copy();
-      Ensure(kMaxRealCell + 1);
-      char* start = p_;
-      p_ = WriteArchiveReal(p_, tf.output, sep_);
-      r.outputLen = static_cast<uint8_t>(p_ - start);
-      *p_++ = ';';
-      r.output = Bits(tf.output);
-      copyFrom_ = texts;
-      src_ = end;
+    if (Moved(tf, r) == 0 && SameTexts(tf, r, Texts(span))) {
+      Output(span, tf.output);
       return;
     }
     Copy();
-    src_ = end;
-    copyFrom_ = end;
-    WriteRelation(tf, r);
+    src_ = End(span);
+    copyFrom_ = src_;
+    WriteRelation(tf, span, r);
   }
 
  private:
+  // The previous row's texts of relation r, which src_ is at, and the end of its cells.
+  const char* Texts(const RelationSpan& r) const {
+    return src_ + r.headLen + r.outputLen + 1;
+  }
+  const char* End(const RelationSpan& r) const {
+    return Texts(r) + r.restLen;
+  }
+
+  // Non-zero when a cell of the relation other than its texts and output changed.
+  static uint64_t Moved(const TTF& tf, const RelationMemo& r) {
+    return (Bits(tf.c) ^ r.c) | (Bits(tf.dispersion) ^ r.dispersion) | (Bits(tf.freq) ^ r.freq) |
+           (Bits(tf.timeDelay) ^ r.timeDelay) | (Bits(tf.k) ^ r.k) |
+           static_cast<uint32_t>((tf.inputID ^ r.inputID) | (tf.outputID ^ r.outputID) |
+                                 (tf.inputOrder ^ r.inputOrder) | (tf.OutputOrder ^ r.OutputOrder) |
+                                 (tf.typ ^ r.typ));
+  }
+
+#ifndef NDEBUG
+  // A relation changed behind its matrix's revision would be archived with its old cells; test
+  // builds stop there.
+  void CheckKept(const TTF& tf, const RelationSpan& span, const RelationMemo& r) {
+    if (Moved(tf, r) != 0 || !SameTexts(tf, r, Texts(span))) {
+      std::fputs("relation changed without marking its matrix's revision\n", stderr);
+      std::abort();
+    }
+  }
+#endif
+
+  // The relation's cells as in the previous row but for its output, which may have moved (as
+  // it does every step): the run is copied up to it, the output written, the run goes on after.
+  void Output(RelationSpan& r, double output) {
+    const char* texts = Texts(r);
+    const char* end = End(r);
+    if (Bits(output) == r.output) {
+      src_ = end;
+      return;
+    }
+    src_ += r.headLen;
+    Copy();
+    Ensure(kMaxRealCell + 1);
+    char* start = p_;
+    p_ = WriteArchiveReal(p_, output, sep_);
+    r.outputLen = static_cast<uint8_t>(p_ - start);
+    *p_++ = ';';
+    r.output = Bits(output);
+    copyFrom_ = texts;
+    src_ = end;
+  }
+
   // The memo of the next cell, or nullptr once the walk no longer matches the memo.
   CellMemo* Visit(Kind kind, uint32_t slotBytes) {
     if (broken_) return nullptr;
@@ -343,7 +429,9 @@ class CachedRowSink {
   }
 
   // An unchanged cell joins the run to be copied.
-  void Keep(const CellMemo& c) { src_ += c.len + 1; }
+  void Keep(const CellMemo& c) {
+    src_ += c.len + 1;
+  }
   // A changed cell: the run before it is copied and its old text skipped.
   void Replace(const CellMemo& c) {
     if (fill_) return;
@@ -387,7 +475,7 @@ class CachedRowSink {
     return true;
   }
 
-  void WriteRelation(const TTF& tf, RelationMemo& r) {
+  void WriteRelation(const TTF& tf, RelationSpan& span, RelationMemo& r) {
     const std::string_view texts[4] = {tf.num, tf.denum, tf.initial, tf.expression.Source};
     size_t room = kRelationRoom;
     for (const std::string_view t : texts) room += t.size() + 1;
@@ -401,26 +489,26 @@ class CachedRowSink {
       p_ = WriteArchiveReal(p_, v, sep_);
       *p_++ = ';';
     }
-    r.headLen = static_cast<uint8_t>(p_ - start);
+    span.headLen = static_cast<uint8_t>(p_ - start);
     start = p_;
     p_ = WriteArchiveReal(p_, tf.output, sep_);
-    r.outputLen = static_cast<uint8_t>(p_ - start);
+    span.outputLen = static_cast<uint8_t>(p_ - start);
     *p_++ = ';';
+    const char* rest = p_;
     for (int k = 0; k < 4; ++k) {
       start = p_;
       p_ = WriteArchiveText(p_, texts[k]);
       r.textLen[k] = static_cast<uint32_t>(p_ - start);
       *p_++ = ';';
     }
-    start = p_;
     for (const double v : {tf.timeDelay, tf.k, tf.c}) {
       p_ = WriteArchiveReal(p_, v, sep_);
       *p_++ = ';';
     }
     p_ = WriteArchiveInt(p_, tf.typ);
     *p_++ = ';';
-    r.tailLen = static_cast<uint8_t>(p_ - start);
-    r.output = Bits(tf.output);
+    span.restLen = static_cast<uint32_t>(p_ - rest);
+    span.output = Bits(tf.output);
     r.c = Bits(tf.c);
     r.dispersion = Bits(tf.dispersion);
     r.freq = Bits(tf.freq);
@@ -441,6 +529,7 @@ class CachedRowSink {
   const char* copyFrom_;  // start of the run of unchanged cells not copied yet
   size_t ci_ = 0;         // next cell memo
   size_t ri_ = 0;         // next relation memo
+  size_t ti_ = 0;         // next matrix revision
   bool fill_;
   bool broken_ = false;
   char sep_;
@@ -500,6 +589,7 @@ std::string_view ArchiveRowCache::Row(const Workspace& ws, std::string_view stam
     Walk(s, ws);
     cellsEnd = s.Finish(nullptr);
     m.cells.shrink_to_fit();
+    m.spans.shrink_to_fit();
     m.relations.shrink_to_fit();
     m.elements.shrink_to_fit();
   }
@@ -524,8 +614,8 @@ size_t ArchiveRowCache::MemoryBytes() const {
   if (memo_ == nullptr) return 0;
   const Memo& m = *memo_;
   return m.rows[0].size() + m.rows[1].size() + m.cells.capacity() * sizeof(CellMemo) +
-         m.relations.capacity() * sizeof(RelationMemo) + m.elements.capacity() +
-         m.scratch.capacity() + m.fallback.capacity();
+         m.spans.capacity() * sizeof(RelationSpan) + m.relations.capacity() * sizeof(RelationMemo) +
+         m.elements.capacity() + m.scratch.capacity() + m.fallback.capacity();
 }
 
 }  // namespace vantrel

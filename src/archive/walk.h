@@ -393,6 +393,10 @@ void Walk(S& s, const Workspace& ws) {
           p += '.';
         });
         WalkTun(s, tun);
+        // A sink that can tell that no relation of the matrix changed takes them all at once.
+        if constexpr (requires { s.KeptRelations(tun); }) {
+          if (s.KeptRelations(tun)) continue;
+        }
         // The relations are stored column by column; the columns' first cells are looked up
         // once, instead of a checked look-up per relation.
         const int hvn = tun.HVN();

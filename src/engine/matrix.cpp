@@ -1,6 +1,7 @@
 #include "engine/matrix.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +69,12 @@ inline void PrefetchRelation(const TTF& tf) {
   const char* last = reinterpret_cast<const char*>(&tf.delay.cells) + sizeof(void*) - 1;
   for (const char* p = first; p < last; p += 64) __builtin_prefetch(p, 1);
   __builtin_prefetch(last, 1);
+}
+// What a set-up reads of a relation whose prepared state it keeps: the line of its kind,
+// output and gain, and the line of its identities and prepared numbers.
+inline void PrefetchForSetup(const TTF& tf) {
+  __builtin_prefetch(&tf.typ, 1);
+  __builtin_prefetch(&tf.prepared.initialOutput, 1);
 }
 inline void PrefetchDelayCell(const TTF& tf) {
   const TFDelay& d = tf.delay;
@@ -291,30 +298,54 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   // Every result depends on its own relation only: preparing a relation writes no CorrValue,
   // which is all that a gain reads. For each input the corrector of the last output with a
   // transfer function wins, for each output the Tr of the last input.
-  std::vector<uint8_t> inActive(static_cast<size_t>(hvn) + 1), isMV(static_cast<size_t>(hvn) + 1);
-  std::vector<uint8_t> designed(static_cast<size_t>(hvn) + 1);
-  std::vector<double> lead(static_cast<size_t>(hvn) + 1), lag(static_cast<size_t>(hvn) + 1);
-  std::vector<const TPV*> ins(static_cast<size_t>(hvn) + 1);
+  const auto rows = static_cast<size_t>(hvn) + 1;
+  std::vector<uint8_t> inActive(rows), isMV(rows), designed(rows);
+  // For each input, the lead of the last output with a transfer function and that output's KK.
+  std::vector<double> lead(rows), leadKK(rows);
+  std::vector<int> inPos(rows);
+  std::vector<const TPV*> ins(rows);
   for (int i = 1; i <= hvn; ++i) {
-    ins[i] = proc.PVs.Find(tun.HVID[i]);
+    inPos[i] = tun.HVID[i];
+    ins[i] = proc.PVs.Find(inPos[i]);
     inActive[i] = !Inactive(ins[i]);
   }
-  std::vector<std::vector<TRegLink>> rowLinks(static_cast<size_t>(hvn) + 1);
+  std::vector<std::vector<TRegLink>> rowLinks(rows);
+  // No relation changed since the last set-up for this step: their texts are not compared
+  // again. Preparing a relation may bind it anew (identities, positions) or fix the gain of
+  // K = F(x); the matrix is marked changed when it did.
+  TFContext rc = c;
+  rc.textsKept =
+      tun.setupRevision != 0 && tun.setupRevision == tun.Revision() && tun.setupStep == T;
+  bool bound = false;
   for (int j = 1; j <= vvn; ++j) {
-    const TPV* out = proc.PVs.Find(tun.VVID[j]);
+    const int outPos = tun.VVID[j];
+    TPV* out = proc.PVs.Find(outPos);
     const bool outActive = !Inactive(out);
     const double k0 = tun.K0[j];
-    TTF* column = tun.TFColumn(j);
+    const double kk = tun.KK[j];
+    int lastTransfer = 0;  // the last input with a transfer function sets Tr
+    TTF* column = tun.WorkingColumn(j);
     const uint8_t* ctrl = tun.CtrlColumn(j);
     double* kmodel = tun.KmodelColumn(j);
     for (int i = 1; i <= hvn; ++i) {
+      if (i + kPrefetchAhead <= hvn) PrefetchForSetup(column[i - 1 + kPrefetchAhead]);
       TTF& tf = column[i - 1];
-      TFPrepare(tf, proc, c);
+      // A relation nearly always links the variables of its row and column.
+      const TPV* from = tf.inputID == inPos[i] ? ins[i] : proc.PVs.Find(tf.inputID);
+      TPV* to = tf.outputID == outPos ? out : proc.PVs.Find(tf.outputID);
+      if (!TFPrepareKept(tf, from, to, rc)) {
+        const int inputID = tf.inputID, outputID = tf.outputID;
+        const int inputOrder = tf.inputOrder, outputOrder = tf.OutputOrder;
+        const uint64_t k = std::bit_cast<uint64_t>(tf.k);
+        TFPrepare(tf, proc, rc);
+        bound |= tf.inputID != inputID || tf.outputID != outputID || tf.inputOrder != inputOrder ||
+                 tf.OutputOrder != outputOrder || std::bit_cast<uint64_t>(tf.k) != k;
+      }
       if (tf.typ == kTFTransfer) {
         lead[i] = tf.prepared.lead;
-        lag[i] = CorrectorLag(lead[i], tun.KK[j]);
-        tun.Tr[j] = 3 * lag[i];
+        leadKK[i] = kk;
         designed[i] = 1;
+        lastTransfer = i;
       }
       const bool used = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive;
       kmodel[i - 1] = used ? GainOfRelation(tf, proc) : 0.0;
@@ -331,12 +362,13 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
         rowLinks[i].push_back(MakeLink(tun, i, j, kRegLinkIntegrating, IsZero(k0) ? 1.0 : k0 / T));
       }
     }
+    if (lastTransfer > 0) tun.Tr[j] = 3 * CorrectorLag(lead[lastTransfer], kk);
   }
 
   // 3. Correctors. Every one is prepared, designed or not, so that an input without a
   // transfer function still passes its planned value through unchanged.
   for (int i = 1; i <= hvn; ++i) {
-    if (designed[i]) SetCorrector(tun.corrector[i - 1], lead[i], lag[i]);
+    if (designed[i]) SetCorrector(tun.corrector[i - 1], lead[i], CorrectorLag(lead[i], leadKK[i]));
     TFPrepare(tun.corrector[i - 1], proc, c);
   }
 
@@ -366,6 +398,9 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   for (int i = 1; i <= hvn; ++i) {
     tun.regLinks.insert(tun.regLinks.end(), rowLinks[i].begin(), rowLinks[i].end());
   }
+  if (bound) tun.MarkRelationsChanged();
+  tun.setupRevision = tun.Revision();
+  tun.setupStep = T;
 }
 
 void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
@@ -427,7 +462,7 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
     if (Inactive(out)) continue;
     double sum = 0;
     double steady = 0;
-    TTF* column = tun.TFColumn(j);
+    TTF* column = tun.WorkingColumn(j);
     const uint8_t* ctrl = tun.CtrlColumn(j);
     for (int i = 1; i <= hvn; ++i) {
       if (i + 2 * kPrefetchAhead <= hvn) PrefetchRelation(column[i - 1 + 2 * kPrefetchAhead]);
@@ -474,7 +509,7 @@ void TunStart(TTun& tun, TProcessor& proc, double stepLength) {
     for (int i = 1; i <= hvn; ++i) {
       if (tun.Ctrl(i, j) == kCtrlNone) continue;
       const TPV* in = proc.PVs.Find(tun.HVID[i]);
-      TTF& tf = tun.TF(i, j);
+      TTF& tf = tun.WorkingColumn(j)[i - 1];
       const double y = TFSteady(tf, proc, in ? in->InitValue : 0.0);
       TFReseat(tf, proc, y, stepLength);
       sum += y;

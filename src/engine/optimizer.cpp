@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/estimator.h"
 #include "engine/transfer.h"
@@ -565,7 +566,7 @@ void SteadyPredict(TProcessor& proc) {
     for (int i = 1; i <= tun->HVN(); ++i) {
       if (tun->Ctrl(i, j) == 0) continue;
       const TPV* in = proc.PVs.Find(tun->HVID[i]);
-      sum += TFSteady(tun->TF(i, j), proc, in ? in->SSvalue : 0.0);
+      sum += TFSteady(std::as_const(*tun).TF(i, j), proc, in ? in->SSvalue : 0.0);
     }
     out->SSvalue = sum + out->innovation;
   }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "expr/formula.h"
@@ -96,9 +98,9 @@ void ReadTexts(TTF& tf) {
   }
   if (!pr.parsed || !SameText(pr.initial, tf.initial)) {
     const std::vector<double> v = ParseCoefficients(tf.initial);
-    pr.initialN = v.size() >= 2 ? 2 : static_cast<int>(v.size());
-    pr.initial1 = v.empty() ? 0 : v[0];
-    pr.initial2 = v.size() >= 2 ? v[1] : 0;
+    pr.initialSet = !v.empty();
+    pr.initialPrevious = v.empty() ? 0 : v[0];
+    pr.initialOutput = v.size() >= 2 ? v[1] : pr.initialPrevious;
     pr.initial = tf.initial;
   }
   pr.parsed = true;
@@ -119,6 +121,16 @@ void CheckFormula(TTF& tf, const TProcessor& proc, uint64_t namesKey) {
 }
 
 }  // namespace
+
+void TFCheckKept(const TTF& tf, double stepLength) {
+  const TFPrepared& pr = tf.prepared;
+  if (!SameText(pr.num, tf.num) || !SameText(pr.denum, tf.denum) ||
+      !SameText(pr.initial, tf.initial) ||
+      (pr.filterValid && (pr.filterK != tf.k || pr.filterT != stepLength))) {
+    std::fputs("relation changed without marking its matrix's revision\n", stderr);
+    std::abort();
+  }
+}
 
 uint64_t VarNamesKey(const TProcessor& proc) {
   // FNV-1a over the count and each variable's identity and name, in table order.
@@ -218,7 +230,6 @@ void TFDesignFilter(TFFilter& f, double K, double b0, double b1, double b2, doub
 
 void TFDelayInit(TFDelay& d, double tau, double T, double v) {
   if (!(tau >= 0)) return;
-  d.tau = tau;
   const double q = tau / T;  // dead time in steps
   // A step of 0 or below (a damaged application) must not give a line of negative size.
   double n = std::isnan(q) ? 0 : std::max(RoundHalfEven(q + 0.5), 0.0);
@@ -235,8 +246,13 @@ void TFDelayInit(TFDelay& d, double tau, double T, double v) {
 }
 
 void TFPrepare(TTF& tf, TProcessor& proc, const TFContext& ctx) {
-  tf.inputID = BindPos(proc, tf.inputID, tf.inputOrder);
-  tf.outputID = BindPos(proc, tf.outputID, tf.OutputOrder);
+  // Written only when they change: a repeated set-up then leaves most of a matrix clean.
+  if (const int pos = BindPos(proc, tf.inputID, tf.inputOrder); pos != tf.inputID) {
+    tf.inputID = pos;
+  }
+  if (const int pos = BindPos(proc, tf.outputID, tf.OutputOrder); pos != tf.outputID) {
+    tf.outputID = pos;
+  }
   const double x = CorrAt(proc, tf.inputID);
   switch (tf.typ) {
     case kTFLinear:
@@ -255,8 +271,14 @@ void TFPrepare(TTF& tf, TProcessor& proc, const TFContext& ctx) {
       return;
   }
 
-  ReadTexts(tf);
   TFPrepared& pr = tf.prepared;
+  if (!ctx.textsKept || !pr.parsed) {
+    ReadTexts(tf);
+  } else {
+#ifndef NDEBUG
+    TFCheckKept(tf, ctx.stepLength);
+#endif
+  }
   // The filter's own input: the input value, or the gain function's value when K = F(x).
   double xf = x;
   double y0 = 0;
@@ -268,13 +290,8 @@ void TFPrepare(TTF& tf, TProcessor& proc, const TFContext& ctx) {
   } else {
     y0 = tf.k * x + tf.c;
   }
-  double yOld = y0;
-  if (pr.initialN == 1) {
-    y0 = yOld = pr.initial1;
-  } else if (pr.initialN >= 2) {
-    yOld = pr.initial1;
-    y0 = pr.initial2;
-  }
+  const double yOld = pr.initialSet ? pr.initialPrevious : y0;
+  y0 = TFStartOutput(pr, y0);
 
   TFFilter& f = tf.filter;
   if (ctx.initFromValues) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "model/text.h"
 
 namespace vantrel {
 
@@ -43,6 +44,10 @@ struct TFContext {
   // whose source was already checked against the same key is not checked again. 0 means
   // unknown, and every formula is checked.
   uint64_t namesKey = 0;
+  // No relation of the matrix changed since its last set-up, which was made for this step: the
+  // relation's prepared state holds (its num, denum and initial read, its filter designed for
+  // its gain and this step), so its texts are not compared again.
+  bool textsKept = false;
 };
 
 // A fingerprint of the processor's variable names, identities and positions; it changes when a
@@ -64,6 +69,40 @@ void TFInit(TTF& tf);
 // The relation's output (and the output variable's CalcValue when its CorrValue is near zero)
 // starts at the relation's initial output.
 void TFPrepare(TTF& tf, TProcessor& proc, const TFContext& ctx);
+
+// A transfer function's output right after its preparation, from y = K * x + c (or the gain
+// function's value + c): its initial output when it has one.
+inline double TFStartOutput(const TFPrepared& pr, double y) {
+  return pr.initialSet ? pr.initialOutput : y;
+}
+
+// Test builds: stops the program when the relation's prepared state is not that of its texts,
+// gain and this step (a relation changed without marking its matrix's revision).
+void TFCheckKept(const TTF& tf, double stepLength);
+
+// TFPrepare, inline, for what a repeated set-up meets nearly always: a transfer function
+// without a gain formula, its prepared state kept (ctx.textsKept), no seating asked, bound to
+// the variables of its identities. `in` and `out` are the variables at the relation's inputID
+// and outputID (nullptr where there is none). Gives what TFPrepare gives; returns false, having
+// done nothing, for any other relation. Reads only the relation's first three cache lines.
+inline bool TFPrepareKept(TTF& tf, const TPV* in, TPV* out, const TFContext& ctx) {
+  const TFPrepared& pr = tf.prepared;
+  if (tf.typ != kTFTransfer || tf.KFunction || !ctx.textsKept || ctx.initFromValues || !pr.parsed ||
+      !pr.filterValid) {
+    return false;
+  }
+  if (!in || !out || tf.inputOrder < 1 || in->Order != tf.inputOrder || tf.OutputOrder < 1 ||
+      out->Order != tf.OutputOrder) {
+    return false;
+  }
+#ifndef NDEBUG
+  TFCheckKept(tf, ctx.stepLength);
+#endif
+  const double y0 = TFStartOutput(pr, tf.k * in->CorrValue + tf.c);
+  tf.output = y0;
+  if (IsZero(out->CorrValue)) out->CalcValue = y0;
+  return true;
+}
 
 // Advances the relation one step with input value x and returns its output (also kept in
 // tf.output). A relation of no known kind returns 0 and keeps its output.

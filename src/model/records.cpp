@@ -1,6 +1,7 @@
 #include "model/records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace vantrel {
@@ -14,10 +15,17 @@ TTF UnitTransferFunction() {
   return tf;
 }
 
+uint64_t RelationsRevision::Number() const {
+  static std::atomic<uint64_t> drawn{0};
+  if (number_ == 0) number_ = drawn.fetch_add(1, std::memory_order_relaxed) + 1;
+  return number_;
+}
+
 void TTun::Resize(int hvn, int vvn) {
   hvn = std::clamp(hvn, 0, kMaxTunSide);
   vvn = std::clamp(vvn, 0, kMaxTunSide);
   if (hvn == hvn_ && vvn == vvn_) return;
+  revision_.Mark();
   const size_t cells = static_cast<size_t>(hvn) * static_cast<size_t>(vvn);
   std::vector<TTF> tf(cells);
   std::vector<uint8_t> ctrl(cells, 0);
@@ -43,7 +51,8 @@ void TTun::Resize(int hvn, int vvn) {
 }
 
 size_t TTun::Cell(int i, int j) const {
-  if (i < 1 || i > hvn_ || j < 1 || j > vvn_) throw std::out_of_range("relation cell outside the matrix");
+  if (i < 1 || i > hvn_ || j < 1 || j > vvn_)
+    throw std::out_of_range("relation cell outside the matrix");
   return static_cast<size_t>(j - 1) * static_cast<size_t>(hvn_) + static_cast<size_t>(i - 1);
 }
 

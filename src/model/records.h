@@ -210,11 +210,13 @@ struct TEF {
 };
 
 // Discrete second-order filter of a transfer function.
+// The static gain G comes before the coefficients: it then shares the relation's first cache
+// line with the output, and a set-up that keeps the design reads no line of coefficients.
 struct TFFilter {
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  double G = 0;
   double b0c = 0, b1c = 0, b2c = 0;
   double a1c = 0, a2c = 0;
-  double G = 0;
 };
 
 // Dead-time line of a transfer function; holds only the cells its delay needs.
@@ -224,38 +226,41 @@ struct TFDelay {
   int e = 0;    // steps per cell
   int sub = 0;  // steps accumulated in the current cell
   std::vector<double> cells;  // cells[0] is cell 1
-  double tau = 0;
 };
 
 // What the engine keeps between two preparations of a relation, so that a repeated set-up
 // (re-linearisation every cycle while a steady state stays out of range) re-reads no text and
 // re-checks no formula that did not change. Not saved; a copy of the relation carries it along.
+// What a set-up reads of an unchanged relation comes first, in the relation's third cache line.
 struct TFPrepared {
   bool parsed = false;
-  // The filter holds the design of the coefficients below for this gain and step.
-  bool filterValid = false;
+  bool filterValid = false;  // the filter holds the design of the coefficients below
+  bool initialSet = false;   // the initial outputs text holds a number
+  double lead = 0;           // of the corrector, from the denominator
+  // The output right after a preparation when initialSet: the second number of the initial
+  // outputs, or the only one; the output a step before: the first number.
+  double initialOutput = 0;
+  double initialPrevious = 0;
+  // The gain and step of the filter's design; numerator coefficients of s^0, s^1, s^2 (the
+  // denominator's are the relation's a0, a1, a2).
   double filterK = 0, filterT = 0;
-  // The texts the numbers below were read from: numerator coefficients of s^0, s^1, s^2 (the
-  // denominator's are the relation's own a0, a1, a2) and its corrector lead; the count (2 for
-  // two or more) and the first two numbers of the initial outputs.
-  std::string num, denum, initial;
   double b0 = 1, b1 = 0, b2 = 0;
-  double lead = 0;
-  int initialN = 0;
-  double initial1 = 0, initial2 = 0;
-  // The formula source last checked, against this state of the variable names (0: never).
-  std::string checkedSource;
-  uint64_t checkedNames = 0;
   // A corrector's lead and lag last written into its num and denum.
   double designD = 0, designG = 0;
   bool designed = false;
+  // The formula source last checked, against this state of the variable names (0: never).
+  uint64_t checkedNames = 0;
+  std::string checkedSource;
+  // The texts the numbers above were read from.
+  std::string num, denum, initial;
 };
 
 // One relation between an input and an output variable.
 // What a cycle reads and writes of every relation comes first and starts a cache line, so that
-// stepping a full matrix touches as few lines as possible. The cycle walks the relations of a
-// column one after the other: a record of an even number of cache lines would leave most cache
-// sets unused and slow the cycle down by nearly half (bench/bench_matrix); it takes 11 lines.
+// stepping a full matrix touches as few lines as possible (three); a repeated set-up of an
+// unchanged relation reads the first and the third of them. The cycle walks the relations of a
+// column one after the other: a record of an even number of cache lines would leave most cache sets
+// unused and slow the cycle down by nearly half (bench/bench_matrix); it takes 11 lines.
 struct alignas(64) TTF {
   int typ = 0;
   bool KFunction = false;
@@ -268,6 +273,7 @@ struct alignas(64) TTF {
   int outputID = 0;
   int inputOrder = 0;
   int OutputOrder = 0;
+  TFPrepared prepared;  // engine working state; not saved
   double dispersion = 0;
   double freq = 0;
   TFormula expression;
@@ -276,8 +282,8 @@ struct alignas(64) TTF {
   std::string initial;
   double timeDelay = 0;
   double a0 = 1, a1 = 0, a2 = 0;  // derived from denum; not saved
-  TFPrepared prepared;            // engine working state; not saved
 };
+static_assert(sizeof(TTF) == 11 * 64);
 
 // A relation between a new matrix's input and itself: the unit lag 1/(1) of kind 2.
 TTF UnitTransferFunction();
@@ -293,9 +299,39 @@ struct TRegLink {
   uint8_t used = 1;
 };
 
+// The number of one state of a matrix's relations. Every change marks it; a number is drawn
+// from one counter of the whole program when it is asked for after a change, so two matrices
+// bear the same number only when one is an unchanged copy of the other. A copy keeps the number;
+// the relations moved out of a matrix leave it marked.
+class RelationsRevision {
+ public:
+  RelationsRevision() = default;
+  RelationsRevision(const RelationsRevision&) = default;
+  RelationsRevision& operator=(const RelationsRevision&) = default;
+  RelationsRevision(RelationsRevision&& other) noexcept : number_(other.number_) {
+    other.number_ = 0;
+  }
+  RelationsRevision& operator=(RelationsRevision&& other) noexcept {
+    number_ = other.number_;
+    other.number_ = 0;
+    return *this;
+  }
+
+  void Mark() { number_ = 0; }
+  uint64_t Number() const;  // never 0
+
+ private:
+  mutable uint64_t number_ = 0;  // 0: changed since the last number was drawn
+};
+
 // A relation matrix: transfer functions from its inputs (rows) to its outputs (columns).
 // Only the used HVN x VVN area of the per-pair grids is stored, column by column; Resize keeps
 // every cell that stays inside the new area at its (row, column).
+//
+// Every way to change a relation (TF, TFColumn, Resize) marks the relations' revision, so that
+// the set-up and the archive can tell in one comparison that no relation changed. The engine
+// steps relations through WorkingColumn, which leaves the revision alone: through it only the
+// working state (output, filter, dead-time line, prepared) may change, never what is saved.
 class TTun {
  public:
   std::string name = "Конфигурация";
@@ -325,16 +361,26 @@ class TTun {
   std::vector<TTF> MVTF;           // one per row: MVTF[i - 1]
   std::vector<TTF> corrector;      // one per row; not saved
   std::vector<TRegLink> regLinks;  // not saved
+  // The relations' revision at the end of the last set-up and the step it was made for: while
+  // both stand, every relation's prepared state holds (texts read, filter designed). Not saved.
+  uint64_t setupRevision = 0;
+  double setupStep = 0;
 
   int HVN() const { return hvn_; }
   int VVN() const { return vvn_; }
+  uint64_t Revision() const { return revision_.Number(); }
+  // For the engine, when preparing relations through WorkingColumn bound them anew.
+  void MarkRelationsChanged() { revision_.Mark(); }
 
   // Changes the used area. New cells are empty relations; new rows get a unit MVTF and corrector.
   // Sizes are clamped to 0..kMaxTunSide.
   void Resize(int hvn, int vvn);
 
   // Per-pair cells; i in 1..HVN, j in 1..VVN (checked).
-  TTF& TF(int i, int j) { return tf_.at(Cell(i, j)); }
+  TTF& TF(int i, int j) {
+    revision_.Mark();
+    return tf_.at(Cell(i, j));
+  }
   const TTF& TF(int i, int j) const { return tf_.at(Cell(i, j)); }
   uint8_t& Ctrl(int i, int j) { return ctrl_.at(Cell(i, j)); }
   uint8_t Ctrl(int i, int j) const { return ctrl_.at(Cell(i, j)); }
@@ -343,7 +389,13 @@ class TTun {
 
   // The cells of column j (1..VVN, checked, with HVN >= 1) are stored one after the other,
   // rows 1..HVN: element i - 1 is the cell (i, j). The cycle walks a matrix column by column.
-  TTF* TFColumn(int j) { return &tf_.at(Cell(1, j)); }
+  TTF* TFColumn(int j) {
+    revision_.Mark();
+    return &tf_.at(Cell(1, j));
+  }
+  const TTF* TFColumn(int j) const { return &tf_.at(Cell(1, j)); }
+  // The same column for the engine's working state only (see above).
+  TTF* WorkingColumn(int j) { return &tf_.at(Cell(1, j)); }
   const uint8_t* CtrlColumn(int j) const { return &ctrl_.at(Cell(1, j)); }
   double* KmodelColumn(int j) { return &kmodel_.at(Cell(1, j)); }
   const double* KmodelColumn(int j) const { return &kmodel_.at(Cell(1, j)); }
@@ -353,6 +405,7 @@ class TTun {
 
   int hvn_ = 0;
   int vvn_ = 0;
+  RelationsRevision revision_;
   std::vector<TTF> tf_;
   std::vector<uint8_t> ctrl_;
   std::vector<double> kmodel_;

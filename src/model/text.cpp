@@ -295,10 +295,6 @@ bool ParseBool(std::string_view text) {
   return text.starts_with("\xD0\xB4") || text.starts_with("\xD0\x94");
 }
 
-bool IsZero(double x) {
-  return std::fabs(x) < 1e-8;
-}
-
 std::optional<int> TryParseInt(std::string_view text, int lo, int hi) {
   size_t i = 0;
   bool negative = false;

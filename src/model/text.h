@@ -53,7 +53,9 @@ std::string FormatBool(bool b);
 bool ParseBool(std::string_view text);
 
 // The near-zero test of the whole engine: |x| < 1e-8.
-bool IsZero(double x);
+inline bool IsZero(double x) {
+  return x < 1e-8 && x > -1e-8;
+}
 
 // Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4), whatever the processor's
 // rounding mode; values that are not finite come back as they are.

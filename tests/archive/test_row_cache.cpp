@@ -224,13 +224,16 @@ void ChangeValue(Workspace& ws, Mutator& m) {
   }
 }
 
-// A step of a run: every relation's output and every variable's value moves.
+// A step of a run: every relation's output and every variable's value moves. The relations
+// move as the engine moves them, through their working state, so that their matrices' revisions
+// stand and the cache takes only their outputs.
 void Step(Workspace& ws, double factor) {
   for (TApp& app : ws.Apps) {
     for (TProcessor& p : app.Procs) {
       for (TTun& t : p.Tuns) {
-        for (int i = 1; i <= t.HVN(); ++i) {
-          for (int j = 1; j <= t.VVN(); ++j) t.TF(i, j).output = t.TF(i, j).output * factor + 1;
+        for (int j = 1; j <= t.VVN() && t.HVN() > 0; ++j) {
+          TTF* column = t.WorkingColumn(j);
+          for (int i = 0; i < t.HVN(); ++i) column[i].output = column[i].output * factor + 1;
         }
       }
       for (TPV& v : p.PVs) {
@@ -244,9 +247,19 @@ void Step(Workspace& ws, double factor) {
 // A change of the model's shape: the layout the cache was built for no longer holds.
 void ChangeStructure(Workspace& ws, Mutator& m) {
   TProcessor& p = ws.Apps[1].Procs[m.Pick(1, ws.Apps[1].ProcN())];
-  switch (m.Pick(5)) {
+  switch (m.Pick(6)) {
     case 0:
       if (!p.PVs.Full()) PVAdd(p);
+      break;
+    case 5:
+      // Matrices change places: a copy of one is added (it keeps the revision of its relations)
+      // or the first is deleted (its successor takes its place and its column names).
+      if (p.TunN() > 1 && m.Chance(0.5)) {
+        TunDelete(p, 1);
+      } else if (!p.Tuns.Full()) {
+        const int n = TunAdd(p);
+        p.Tuns[n] = p.Tuns[m.Pick(1, n - 1)];
+      }
       break;
     case 1:
       p.PVs[m.Pick(1, p.PVN())].role = static_cast<uint8_t>(m.Pick(5));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/editing/tun_edit.h"
@@ -410,25 +411,93 @@ TEST(TunStep, RangeCheckResetsUpInAutomaticModeOnly) {
   }
 }
 
-// A repeated set-up reads changed texts and formulas again, and only those.
+// A set-up that keeps the relations' prepared state gives exactly what one that reads every
+// text again gives, for the kinds of relation a matrix holds, with the outputs moving between
+// set-ups (and once at 0, where a relation seats its output variable's CalcValue).
+TEST(TunSetup, KeptSetupEqualsFullSetup) {
+  auto build = [](Plant& p) {
+    const int m1 = p.Var("M1", kRoleMV, 2), m2 = p.Var("M2", kRoleMV, 0);
+    const int d = p.Var("D", kRoleDV, 1), c1 = p.Var("C1", kRoleCV, 0);
+    const int c2 = p.Var("C2", kRoleCV, 3);
+    TunBuild(p.tun(), p.proc, p.Set({m1, m2, d, c1, c2}));
+    p.tun().KK[2] = -0.5;
+    p.Relation(1, 1, kTFTransfer, 2, "5 1");
+    p.Relation(1, 2, kTFTransfer, 0.5, "2 3 1", 2, 0.25).initial = "4 6";
+    p.Relation(2, 1, kTFTransfer, 1.5, "1 0");  // integrating
+    p.Relation(2, 2, kTFLinear, 3, "1", 2, 1);
+    p.Relation(3, 1, kTFTransfer, -1, "7 1", 2).initial = "9";
+    TTF& kf = p.Relation(3, 2, kTFTransfer, 1, "1", 2);
+    kf.KFunction = true;
+    kf.expression.Source = "2*D";
+    p.tun().TF(3, 1).inputOrder = 0;  // bound by position only, as in an older file
+  };
+  Plant kept, full;
+  build(kept);
+  build(full);
+  TunSetup(kept.tun(), kept.proc, kSeat);
+  TunSetup(full.tun(), full.proc, kSeat);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (Plant* p : {&kept, &full}) {
+      for (int v = 1; v <= p->proc.PVN(); ++v) p->pv(v).CorrValue = round == 1 ? 0 : v + round;
+      TTun& t = p->tun();
+      if (p == &full) {
+        for (int j = 1; j <= t.VVN(); ++j) {
+          for (int i = 1; i <= t.HVN(); ++i) t.TF(i, j).prepared = TFPrepared{};
+        }
+      }
+      TunSetup(t, p->proc, kRun);
+    }
+    const TTun& a = kept.tun();
+    const TTun& b = full.tun();
+    for (int i = 1; i <= a.HVN(); ++i) {
+      for (int j = 1; j <= a.VVN(); ++j) {
+        EXPECT_EQ(a.TF(i, j).output, b.TF(i, j).output) << i << "," << j;
+        EXPECT_EQ(a.TF(i, j).inputID, b.TF(i, j).inputID) << i << "," << j;
+        EXPECT_EQ(a.Kmodel(i, j), b.Kmodel(i, j)) << i << "," << j;
+      }
+      EXPECT_EQ(a.corrector[i - 1].num, b.corrector[i - 1].num) << i;
+      EXPECT_EQ(a.corrector[i - 1].denum, b.corrector[i - 1].denum) << i;
+    }
+    for (int j = 1; j <= a.VVN(); ++j) EXPECT_EQ(a.Tr[j], b.Tr[j]) << j;
+    for (int v = 1; v <= kept.proc.PVN(); ++v)
+      EXPECT_EQ(kept.pv(v).CalcValue, full.pv(v).CalcValue);
+    ASSERT_EQ(a.regLinks.size(), b.regLinks.size());
+    for (size_t k = 0; k < a.regLinks.size(); ++k)
+      EXPECT_EQ(a.regLinks[k].gain, b.regLinks[k].gain);
+    EXPECT_EQ(a.MVN, b.MVN);
+  }
+}
+
+// A repeated set-up reads changed texts, formulas and steps again, and only those. Every edit
+// takes the relation afresh from its matrix, as the editing commands do: that is what tells the
+// set-up that a relation changed.
 TEST(TunSetup, RepeatedSetupFollowsEdits) {
   Plant p;
   const int m = p.Var("M", kRoleMV, 2), cv = p.Var("C", kRoleCV, 0);
   TunBuild(p.tun(), p.proc, p.Set({m, cv}));
-  TTF& tf = p.Relation(1, 1, kTFTransfer, 1, "4 1");
+  p.Relation(1, 1, kTFTransfer, 1, "4 1");
+  const TTF& tf = std::as_const(p.tun()).TF(1, 1);
   TunSetup(p.tun(), p.proc, kSeat);
   EXPECT_DOUBLE_EQ(tf.filter.a1c, 4.0 / 5);
-  tf.denum = "9 1";
+  TunSetup(p.tun(), p.proc, kRun);  // nothing changed
+  EXPECT_DOUBLE_EQ(tf.filter.a1c, 4.0 / 5);
+  p.tun().TF(1, 1).denum = "9 1";
   TunSetup(p.tun(), p.proc, kRun);
   EXPECT_DOUBLE_EQ(tf.filter.a1c, 9.0 / 10);
   EXPECT_EQ(p.tun().corrector[0].num, "9 1");
+  p.tun().TF(1, 1).initial = "7";
+  TunSetup(p.tun(), p.proc, kRun);
+  EXPECT_EQ(tf.output, 7);
+  TunSetup(p.tun(), p.proc, TFContext{2, false, 0});  // a new step designs the filter again
+  EXPECT_DOUBLE_EQ(tf.filter.a1c, 9.0 * 2 / (2 * 2 + 9 * 2));
 
-  TTF& kf = p.Relation(1, 1, kTFTransfer, 1, "1");
-  kf.KFunction = true;
-  kf.expression.Source = "3*M";
+  p.Relation(1, 1, kTFTransfer, 1, "1");
+  p.tun().TF(1, 1).KFunction = true;
+  p.tun().TF(1, 1).expression.Source = "3*M";
   TunSetup(p.tun(), p.proc, kSeat);
   EXPECT_NEAR(p.tun().Kmodel(1, 1), 3, 1e-6);
-  kf.expression.Source = "5*M";
+  p.tun().TF(1, 1).expression.Source = "5*M";
   TunSetup(p.tun(), p.proc, kRun);
   EXPECT_NEAR(p.tun().Kmodel(1, 1), 5, 1e-6);
   p.pv(m).name = "N";
