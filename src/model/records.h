@@ -256,11 +256,11 @@ struct TFPrepared {
 };
 
 // One relation between an input and an output variable.
-// What a cycle reads and writes of every relation comes first and starts a cache line, so that
-// stepping a full matrix touches as few lines as possible (three); a repeated set-up of an
-// unchanged relation reads the first and the third of them. The cycle walks the relations of a
-// column one after the other: a record of an even number of cache lines would leave most cache sets
-// unused and slow the cycle down by nearly half (bench/bench_matrix); it takes 11 lines.
+// What a cycle reads and writes of every relation comes first and fills the first two cache
+// lines, so that stepping a full matrix touches as few lines as possible; a repeated set-up of
+// an unchanged relation reads the first line and the third. The cycle walks the relations of a
+// column one after the other: a record of an even number of cache lines would leave most cache
+// sets unused and slow the cycle down by nearly half (bench/bench_matrix); it takes 11 lines.
 struct alignas(64) TTF {
   int typ = 0;
   bool KFunction = false;
