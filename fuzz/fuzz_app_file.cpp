@@ -40,11 +40,6 @@ std::string WithoutOrderN(std::string_view file) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FixEnvironment();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   Result<std::unique_ptr<TApp>> app = AppFileParse(bytes);

@@ -12,11 +12,6 @@
 
 using namespace vantrel;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FixEnvironment();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::MemFile archive("archive");
   std::string_view rest(reinterpret_cast<const char*>(data), size);

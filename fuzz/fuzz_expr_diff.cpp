@@ -103,11 +103,6 @@ std::string Describe(const std::string& tmpl, const std::vector<double>& values,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FixEnvironment();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   const std::string_view raw = fuzz::TakeUntil(rest, '\0');

@@ -9,11 +9,6 @@
 
 using namespace vantrel;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::FixEnvironment();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   TScenario scn;

@@ -18,7 +18,7 @@
 namespace vantrel::fuzz {
 
 // The readers must not depend on where they run: no locale, no time zone, the '.' separator
-// (a target that fuzzes the separator sets it per input). Called from LLVMFuzzerInitialize.
+// (a target that fuzzes the separator sets it per input).
 inline void FixEnvironment() {
   ::setenv("LC_ALL", "C", 1);
   ::setenv("TZ", "UTC", 1);
@@ -73,3 +73,10 @@ inline std::string_view TakeUntil(std::string_view& rest, char sep) {
 }
 
 }  // namespace vantrel::fuzz
+
+// Every target includes this header once, in its only source file: libFuzzer's start-up hook
+// fixes the environment for all of them (a plain definition, so that it is always emitted).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vantrel::fuzz::FixEnvironment();
+  return 0;
+}

@@ -302,11 +302,9 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   std::vector<uint8_t> inActive(rows), isMV(rows), designed(rows);
   // For each input, the lead of the last output with a transfer function and that output's KK.
   std::vector<double> lead(rows), leadKK(rows);
-  std::vector<int> inPos(rows);
   std::vector<const TPV*> ins(rows);
   for (int i = 1; i <= hvn; ++i) {
-    inPos[i] = tun.HVID[i];
-    ins[i] = proc.PVs.Find(inPos[i]);
+    ins[i] = proc.PVs.Find(tun.HVID[i]);
     inActive[i] = !Inactive(ins[i]);
   }
   std::vector<std::vector<TRegLink>> rowLinks(rows);
@@ -331,7 +329,7 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
       if (i + kPrefetchAhead <= hvn) PrefetchForSetup(column[i - 1 + kPrefetchAhead]);
       TTF& tf = column[i - 1];
       // A relation nearly always links the variables of its row and column.
-      const TPV* from = tf.inputID == inPos[i] ? ins[i] : proc.PVs.Find(tf.inputID);
+      const TPV* from = tf.inputID == tun.HVID[i] ? ins[i] : proc.PVs.Find(tf.inputID);
       TPV* to = tf.outputID == outPos ? out : proc.PVs.Find(tf.outputID);
       if (!TFPrepareKept(tf, from, to, rc)) {
         const int inputID = tf.inputID, outputID = tf.outputID;
