@@ -40,8 +40,17 @@ void FillProcessor(TProcessor& proc, int seed) {
     pv.ControlMin = -1e9;
     pv.ControlMax = 1e9;
   }
+  // One set of every variable, which each matrix follows, so that opening sets every matrix up.
+  TVarSet& set = proc.VSs[VSAdd(proc)];
+  for (int v = 1; v <= kMaxVars; ++v) {
+    set.VarID[++set.VarN] = v;
+    set.VarOrder[set.VarN] = proc.PVs[v].Order;
+  }
+  VSPrepare(proc, set);
   for (int m = 1; m <= kMaxTuns; ++m) {
     TTun& tun = proc.Tuns[TunAdd(proc)];
+    tun.AssociatedVSID = 1;
+    tun.AssociatedVSOrder = set.order;
     tun.Resize(kMaxTunSide, kMaxTunSide);
     for (int k = 1; k <= kMaxTunSide; ++k) {
       tun.HVID[k] = tun.VVID[k] = k;

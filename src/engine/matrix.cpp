@@ -1,8 +1,12 @@
 #include "engine/matrix.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +80,66 @@ inline void PrefetchForSetup(const TTF& tf) {
   __builtin_prefetch(&tf.typ, 1);
   __builtin_prefetch(&tf.prepared.initialOutput, 1);
 }
+// The set-up's entry of a prepared relation: kept when it is a common transfer function (no gain
+// formula, texts read, filter designed) bound to the variables of its identities, that is, one
+// that TFPrepareKept prepares.
+TFKeptSetup KeptEntry(const TTF& tf, const TProcessor& proc) {
+  TFKeptSetup e;
+  const TFPrepared& pr = tf.prepared;
+  const TPV* in = proc.PVs.Find(tf.inputID);
+  const TPV* out = proc.PVs.Find(tf.outputID);
+  if (tf.typ != kTFTransfer || tf.KFunction || !pr.parsed || !pr.filterValid || !in || !out ||
+      tf.inputOrder < 1 || in->Order != tf.inputOrder || tf.OutputOrder < 1 ||
+      out->Order != tf.OutputOrder) {
+    return e;
+  }
+  e.start = pr.initialSet ? pr.initialOutput : tf.k;
+  e.c = tf.c;
+  e.G = tf.filter.G;
+  e.lead = pr.lead;
+  e.inputID = static_cast<uint8_t>(tf.inputID);
+  e.outputID = static_cast<uint8_t>(tf.outputID);
+  e.flags = TFKeptSetup::kKept | (pr.initialSet ? TFKeptSetup::kInitialSet : 0);
+  return e;
+}
+
+#ifndef NDEBUG
+// Test builds: stops the program when a kept entry is not what its relation gives.
+void CheckKeptEntry(const TFKeptSetup& e, const TTF& tf, const TProcessor& proc, double T) {
+  TFCheckKept(tf, T);
+  const TFKeptSetup now = KeptEntry(tf, proc);
+  const auto same = [](double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  };
+  if (now.flags != e.flags || !same(now.start, e.start) || !same(now.c, e.c) || !same(now.G, e.G) ||
+      !same(now.lead, e.lead) || now.inputID != e.inputID || now.outputID != e.outputID) {
+    std::fputs("relation changed without marking its matrix's revision\n", stderr);
+    std::abort();
+  }
+}
+#endif
+
+// The rows (1..n) of a column whose relation controls, in order, into `rows`; returns how many.
+// Looks at eight flags at a time: most rows of a large matrix only predict.
+int ControlRows(const uint8_t* ctrl, int n, int* rows) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  int count = 0;
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, ctrl + k, sizeof w);
+    const uint64_t x = w ^ (kOnes * kCtrlControl);  // a zero byte where a flag controls
+    if (((x - kOnes) & ~x & (kOnes << 7)) == 0) continue;
+    for (int b = 0; b < 8; ++b) {
+      if (ctrl[k + b] == kCtrlControl) rows[count++] = k + b + 1;
+    }
+  }
+  for (; k < n; ++k) {
+    if (ctrl[k] == kCtrlControl) rows[count++] = k + 1;
+  }
+  return count;
+}
+
 inline void PrefetchDelayCell(const TTF& tf) {
   const TFDelay& d = tf.delay;
   if (d.n >= 2 && d.pos >= 1 && d.pos <= d.n) __builtin_prefetch(d.cells.data() + (d.pos - 1), 1);
@@ -314,7 +378,28 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   TFContext rc = c;
   rc.textsKept =
       tun.setupRevision != 0 && tun.setupRevision == tun.Revision() && tun.setupStep == T;
+  // While the variables' positions and identities stand as well, what the set-up reads of a
+  // kept relation is in the matrix's entries, in storage order: of the record it only writes
+  // the output. Any other set-up fills the entries anew.
+  const size_t cells = static_cast<size_t>(hvn) * static_cast<size_t>(vvn);
+  TTun::KeptSetup& kept = tun.kept;
+  const bool useKept = rc.textsKept && !rc.initFromValues && kept.namesKey == c.namesKey &&
+                       kept.relations.size() == cells &&
+                       kept.wholeColumns.size() == static_cast<size_t>(vvn);
+  if (!useKept) {
+    kept.relations.assign(cells, TFKeptSetup{});
+    kept.wholeColumns.assign(static_cast<size_t>(vvn), 0);
+  }
   bool bound = false;
+  // The variables by position, and their values: preparing a relation writes no CorrValue.
+  std::array<TPV*, kMaxVars + 1> vars{};
+  std::array<double, kMaxVars + 1> corr{};
+  std::array<uint8_t, kMaxVars + 1> corrZero{};
+  for (int v = 1; v <= proc.PVN(); ++v) {
+    vars[v] = &proc.PVs[v];
+    corr[v] = vars[v]->CorrValue;
+    corrZero[v] = IsZero(corr[v]);
+  }
   for (int j = 1; j <= vvn; ++j) {
     const int outPos = tun.VVID[j];
     TPV* out = proc.PVs.Find(outPos);
@@ -325,32 +410,64 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
     TTF* column = tun.WorkingColumn(j);
     const uint8_t* ctrl = tun.CtrlColumn(j);
     double* kmodel = tun.KmodelColumn(j);
-    for (int i = 1; i <= hvn; ++i) {
-      if (i + kPrefetchAhead <= hvn) PrefetchForSetup(column[i - 1 + kPrefetchAhead]);
-      TTF& tf = column[i - 1];
-      // A relation nearly always links the variables of its row and column.
-      const TPV* from = tf.inputID == tun.HVID[i] ? ins[i] : proc.PVs.Find(tf.inputID);
-      TPV* to = tf.outputID == outPos ? out : proc.PVs.Find(tf.outputID);
-      if (!TFPrepareKept(tf, from, to, rc)) {
-        const int inputID = tf.inputID, outputID = tf.outputID;
-        const int inputOrder = tf.inputOrder, outputOrder = tf.OutputOrder;
-        const uint64_t k = std::bit_cast<uint64_t>(tf.k);
-        TFPrepare(tf, proc, rc);
-        bound |= tf.inputID != inputID || tf.outputID != outputID || tf.inputOrder != inputOrder ||
-                 tf.OutputOrder != outputOrder || std::bit_cast<uint64_t>(tf.k) != k;
-      }
-      if (tf.typ == kTFTransfer) {
-        lead[i] = tf.prepared.lead;
+    TFKeptSetup* entries = kept.relations.data() + static_cast<size_t>(j - 1) * hvn;
+    if (useKept && kept.wholeColumns[j - 1]) {
+      // Every relation of the column is kept: what TFPrepareKept does, read from the entries.
+      for (int i = 1; i <= hvn; ++i) {
+        const TFKeptSetup& e = entries[i - 1];
+#ifndef NDEBUG
+        CheckKeptEntry(e, column[i - 1], proc, T);
+#endif
+        const double y0 =
+            (e.flags & TFKeptSetup::kInitialSet) ? e.start : e.start * corr[e.inputID] + e.c;
+        column[i - 1].output = y0;
+        if (corrZero[e.outputID]) vars[e.outputID]->CalcValue = y0;
+        kmodel[i - 1] = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive ? e.G : 0.0;
+        lead[i] = e.lead;
         leadKK[i] = kk;
-        designed[i] = 1;
-        lastTransfer = i;
       }
-      const bool used = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive;
-      kmodel[i - 1] = used ? GainOfRelation(tf, proc) : 0.0;
-      if (ctrl[i - 1] != kCtrlControl) continue;
+      std::fill(designed.begin() + 1, designed.end(), uint8_t{1});
+      lastTransfer = hvn;
+    } else {
+      uint8_t whole = 1;
+      for (int i = 1; i <= hvn; ++i) {
+        if (i + kPrefetchAhead <= hvn) PrefetchForSetup(column[i - 1 + kPrefetchAhead]);
+        TTF& tf = column[i - 1];
+        // A relation nearly always links the variables of its row and column.
+        const TPV* from = tf.inputID == tun.HVID[i] ? ins[i] : proc.PVs.Find(tf.inputID);
+        TPV* to = tf.outputID == outPos ? out : proc.PVs.Find(tf.outputID);
+        if (!TFPrepareKept(tf, from, to, rc)) {
+          const int inputID = tf.inputID, outputID = tf.outputID;
+          const int inputOrder = tf.inputOrder, outputOrder = tf.OutputOrder;
+          const uint64_t k = std::bit_cast<uint64_t>(tf.k);
+          TFPrepare(tf, proc, rc);
+          bound |= tf.inputID != inputID || tf.outputID != outputID ||
+                   tf.inputOrder != inputOrder || tf.OutputOrder != outputOrder ||
+                   std::bit_cast<uint64_t>(tf.k) != k;
+        }
+        entries[i - 1] = KeptEntry(tf, proc);
+        whole &= entries[i - 1].flags & TFKeptSetup::kKept;
+        if (tf.typ == kTFTransfer) {
+          lead[i] = tf.prepared.lead;
+          leadKK[i] = kk;
+          designed[i] = 1;
+          lastTransfer = i;
+        }
+        const bool used = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive;
+        kmodel[i - 1] = used ? GainOfRelation(tf, proc) : 0.0;
+      }
+      kept.wholeColumns[j - 1] = whole;
+    }
+    // The controlling relations: their inputs are MVs, and the regulator links.
+    std::array<int, kMaxTunSide> controlRows;
+    const int controlling = ControlRows(ctrl, hvn, controlRows.data());
+    const bool iLinks =
+        tun.IRegulatorOn && out && out->OptimizationDirect == kOptDirectSV && !IsZero(k0);
+    for (int k = 0; k < controlling; ++k) {
+      const int i = controlRows[k];
       isMV[i] = 1;
-      if (!used) continue;
-      if (out && out->OptimizationDirect == kOptDirectSV && tun.IRegulatorOn && !IsZero(k0)) {
+      if (!inActive[i] || !outActive) continue;
+      if (iLinks) {
         double range = out->LimitMax - out->LimitMin;
         if (IsZero(range)) range = 1;
         const double mvRange = ins[i] ? ins[i]->LimitMax - ins[i]->LimitMin : 0.0;
@@ -399,6 +516,7 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   if (bound) tun.MarkRelationsChanged();
   tun.setupRevision = tun.Revision();
   tun.setupStep = T;
+  kept.namesKey = c.namesKey;
 }
 
 void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {

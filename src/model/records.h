@@ -255,6 +255,22 @@ struct TFPrepared {
   std::string num, denum, initial;
 };
 
+// What a repeated set-up reads of a relation whose prepared state it keeps, copied out of the
+// relation by the set-up that prepared it. A matrix holds one for each relation, in its storage
+// order, so that a set-up with nothing changed reads them in sequence instead of a further cache
+// line of every record. Not saved.
+struct TFKeptSetup {
+  static constexpr uint8_t kKept = 1;        // a common transfer function bound to its variables
+  static constexpr uint8_t kInitialSet = 2;  // it starts at its initial output
+  double start = 0;                          // the initial output when kInitialSet, else k
+  double c = 0;
+  double G = 0;     // the filter's static gain
+  double lead = 0;  // of the corrector
+  uint8_t inputID = 0, outputID = 0;
+  uint8_t flags = 0;
+};
+static_assert(kMaxVars <= 255, "a kept relation holds its variables' positions in a byte");
+
 // One relation between an input and an output variable.
 // What a cycle reads and writes of every relation comes first and fills the first two cache
 // lines, so that stepping a full matrix touches as few lines as possible; a repeated set-up of
@@ -365,6 +381,13 @@ class TTun {
   // both stand, every relation's prepared state holds (texts read, filter designed). Not saved.
   uint64_t setupRevision = 0;
   double setupStep = 0;
+  // What the last set-up kept of the relations (see TFKeptSetup), and the processor's
+  // VarNamesKey it was made under: while that and the two above stand, it holds. Not saved.
+  struct KeptSetup {
+    std::vector<TFKeptSetup> relations;  // one per relation, in storage order
+    std::vector<uint8_t> wholeColumns;   // one per column: every relation of it is kept
+    uint64_t namesKey = 0;
+  } kept;
 
   int HVN() const { return hvn_; }
   int VVN() const { return vvn_; }

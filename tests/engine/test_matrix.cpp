@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -503,6 +504,48 @@ TEST(TunSetup, RepeatedSetupFollowsEdits) {
   p.pv(m).name = "N";
   TunSetup(p.tun(), p.proc, kRun);
   EXPECT_DOUBLE_EQ(p.tun().Kmodel(1, 1), 0);
+}
+
+// A repeated set-up finds a relation's variables by their identities when the variables moved
+// without the matrix being told: here a variable ahead of them leaves the table.
+TEST(TunSetup, RepeatedSetupFollowsMovedVariables) {
+  Plant p;
+  const int x = p.Var("X", kRoleDV, 100);
+  const int m = p.Var("M", kRoleMV, 2), cv = p.Var("C", kRoleCV, 5);
+  TunBuild(p.tun(), p.proc, p.Set({m, cv}));
+  p.Relation(1, 1, kTFTransfer, 3, "4 1");
+  const TTF& tf = std::as_const(p.tun()).TF(1, 1);
+  TunSetup(p.tun(), p.proc, kSeat);
+  TunSetup(p.tun(), p.proc, kRun);
+  EXPECT_EQ(tf.output, 6);
+  p.proc.PVs.Remove(x);  // M and C move down one place
+  TunSetup(p.tun(), p.proc, kRun);
+  EXPECT_EQ(tf.output, 6);
+  EXPECT_EQ(tf.inputID, m - 1);
+  TunSetup(p.tun(), p.proc, kRun);
+  EXPECT_EQ(tf.output, 6);
+}
+
+// The inputs with a controlling relation become the MVs, wherever they lie in a long column.
+TEST(TunSetup, ControllingRowsOfALongColumn) {
+  Plant p;
+  std::vector<int> members;
+  for (int k = 1; k <= 20; ++k)
+    members.push_back(p.Var(("U" + std::to_string(k)).c_str(), kRoleMV, k));
+  members.push_back(p.Var("C", kRoleCV, 0));
+  TunBuild(p.tun(), p.proc, p.Set(members));
+  ASSERT_EQ(p.tun().HVN(), 20);
+  const std::vector<int> controlling = {1, 8, 9, 16, 17, 20};
+  for (int i = 1; i <= 20; ++i) {
+    const bool c = std::find(controlling.begin(), controlling.end(), i) != controlling.end();
+    p.Relation(i, 1, kTFTransfer, 1, "1", c ? 1 : (i % 2 ? 2 : 0));
+  }
+  for (const TFContext& ctx : {kSeat, kRun}) {
+    TunSetup(p.tun(), p.proc, ctx);
+    std::vector<int> mvs;
+    for (int k = 1; k <= p.tun().MVN; ++k) mvs.push_back(p.tun().MVI[k]);
+    EXPECT_EQ(mvs, controlling);
+  }
 }
 
 }  // namespace
