@@ -80,19 +80,11 @@ inline void PrefetchForSetup(const TTF& tf) {
   __builtin_prefetch(&tf.typ, 1);
   __builtin_prefetch(&tf.prepared.initialOutput, 1);
 }
-// The set-up's entry of a prepared relation: kept when it is a common transfer function (no gain
-// formula, texts read, filter designed) bound to the variables of its identities, that is, one
-// that TFPrepareKept prepares.
+// The set-up's entry of a prepared relation: kept when the relation is keepable (TFKeepable).
 TFKeptSetup KeptEntry(const TTF& tf, const TProcessor& proc) {
   TFKeptSetup e;
+  if (!TFKeepable(tf, proc.PVs.Find(tf.inputID), proc.PVs.Find(tf.outputID))) return e;
   const TFPrepared& pr = tf.prepared;
-  const TPV* in = proc.PVs.Find(tf.inputID);
-  const TPV* out = proc.PVs.Find(tf.outputID);
-  if (tf.typ != kTFTransfer || tf.KFunction || !pr.parsed || !pr.filterValid || !in || !out ||
-      tf.inputOrder < 1 || in->Order != tf.inputOrder || tf.OutputOrder < 1 ||
-      out->Order != tf.OutputOrder) {
-    return e;
-  }
   e.start = pr.initialSet ? pr.initialOutput : tf.k;
   e.c = tf.c;
   e.G = tf.filter.G;

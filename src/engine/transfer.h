@@ -80,21 +80,24 @@ inline double TFStartOutput(const TFPrepared& pr, double y) {
 // gain and this step (a relation changed without marking its matrix's revision).
 void TFCheckKept(const TTF& tf, double stepLength);
 
-// TFPrepare, inline, for what a repeated set-up meets nearly always: a transfer function
-// without a gain formula, its prepared state kept (ctx.textsKept), no seating asked, bound to
-// the variables of its identities. `in` and `out` are the variables at the relation's inputID
-// and outputID (nullptr where there is none). Gives what TFPrepare gives; returns false, having
-// done nothing, for any other relation. Reads only the relation's first three cache lines.
-inline bool TFPrepareKept(TTF& tf, const TPV* in, TPV* out, const TFContext& ctx) {
+// Whether a repeated set-up may prepare the relation from what it kept: a transfer function
+// without a gain formula, its texts read and its filter designed, bound to the variables of its
+// identities. `in` and `out` are the variables at the relation's inputID and outputID (nullptr
+// where there is none).
+inline bool TFKeepable(const TTF& tf, const TPV* in, const TPV* out) {
   const TFPrepared& pr = tf.prepared;
-  if (tf.typ != kTFTransfer || tf.KFunction || !ctx.textsKept || ctx.initFromValues || !pr.parsed ||
-      !pr.filterValid) {
-    return false;
-  }
-  if (!in || !out || tf.inputOrder < 1 || in->Order != tf.inputOrder || tf.OutputOrder < 1 ||
-      out->Order != tf.OutputOrder) {
-    return false;
-  }
+  return tf.typ == kTFTransfer && !tf.KFunction && pr.parsed && pr.filterValid && in && out &&
+         tf.inputOrder >= 1 && in->Order == tf.inputOrder && tf.OutputOrder >= 1 &&
+         out->Order == tf.OutputOrder;
+}
+
+// TFPrepare, inline, for what a repeated set-up meets nearly always: a keepable relation (see
+// above), its prepared state kept (ctx.textsKept), no seating asked. Gives what TFPrepare gives;
+// returns false, having done nothing, for any other relation. Reads only the relation's first
+// three cache lines.
+inline bool TFPrepareKept(TTF& tf, const TPV* in, TPV* out, const TFContext& ctx) {
+  if (!ctx.textsKept || ctx.initFromValues || !TFKeepable(tf, in, out)) return false;
+  const TFPrepared& pr = tf.prepared;
 #ifndef NDEBUG
   TFCheckKept(tf, ctx.stepLength);
 #endif
