@@ -25,9 +25,27 @@ ensure_packages() {
   fi
 }
 
+# configure_and_build [CMAKE_OPTION...] [-- TARGET...]: options given are applied to an existing
+# build folder too (a folder configured by scripts/run gets warnings as errors for scripts/test).
 configure_and_build() {
+  local options=() targets=()
+  while (($#)); do
+    if [ "$1" = -- ]; then
+      shift
+      targets=("$@")
+      break
+    fi
+    options+=("$1")
+    shift
+  done
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "$@"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${options[@]}"
+  elif ((${#options[@]})); then
+    cmake -S "$ROOT" -B "$BUILD_DIR" "${options[@]}" >/dev/null
   fi
-  cmake --build "$BUILD_DIR" -j "$(nproc)"
+  if ((${#targets[@]})); then
+    cmake --build "$BUILD_DIR" -j "$(nproc)" --target "${targets[@]}"
+  else
+    cmake --build "$BUILD_DIR" -j "$(nproc)"
+  fi
 }

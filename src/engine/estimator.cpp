@@ -6,6 +6,7 @@
 
 #include "engine/calibration.h"
 #include "expr/formula.h"
+#include "model/positions.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -40,6 +41,12 @@ std::optional<double> ArchivedNumber(std::string_view cell) {
 }
 
 }  // namespace
+
+void EFRebind(const TProcessor& proc, TEF& ef) {
+  for (int t = 1; t <= TermCount(ef); ++t) ef.PVID[t] = PVPosFor(proc, ef.PVID[t], ef.PVorder[t]);
+  ef.outputID = PVPosFor(proc, ef.outputID, ef.OutputOrder);
+  if (ef.typ == 2) (void)FormulaCheck(ef.formula, proc);
+}
 
 int EFOutputPos(const TProcessor& proc, TEF& ef) {
   ef.outputID = PVPosByOrder(proc, ef.OutputOrder);

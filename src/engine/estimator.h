@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "model/editing/cascade.h"  // EFRebind: re-binding after variables were loaded or deleted
 #include "model/records.h"
 #include "model/status.h"
 
@@ -16,6 +15,11 @@ namespace vantrel {
 
 // Estimator kinds (TEF::typ).
 enum : uint8_t { kEFTable = 1, kEFFormula = 2 };
+
+// Recomputes an estimator's term positions and output position from their identities (0 where
+// the variable is gone, so that nothing is written into whichever variable took its place) and,
+// for a formula estimator, checks the formula again.
+void EFRebind(const TProcessor& proc, TEF& ef);
 
 // Position of the estimator's output variable, re-bound from its identity OutputOrder: 0 when
 // the estimator has no output or the variable is gone. Also refreshes ef.outputID.

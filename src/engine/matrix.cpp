@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "model/editing/positions.h"
-#include "model/editing/tun_edit.h"
+#include "engine/tun_edit.h"
 #include "model/enums.h"
+#include "model/positions.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -329,8 +329,8 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
 
   // 1. Lists: positions from identities and the reverse. The relations complete their own
   // identities when they are prepared.
-  for (int i = 1; i <= hvn; ++i) editing::PVCompleteOrder(proc, tun.HVID[i], tun.HVOrder[i]);
-  for (int j = 1; j <= vvn; ++j) editing::PVCompleteOrder(proc, tun.VVID[j], tun.VVOrder[j]);
+  for (int i = 1; i <= hvn; ++i) PVCompleteOrder(proc, tun.HVID[i], tun.HVOrder[i]);
+  for (int j = 1; j <= vvn; ++j) PVCompleteOrder(proc, tun.VVID[j], tun.VVOrder[j]);
   for (int i = 1; i <= hvn; ++i) {
     if (tun.HVID[i] == 0 && tun.HVOrder[i] > 0) tun.HVID[i] = PVPosByOrder(proc, tun.HVOrder[i]);
   }

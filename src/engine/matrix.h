@@ -7,7 +7,7 @@
 // move optimizer reads.
 //
 // Structural edits (removing an input or an output, removing every use of a variable,
-// re-binding positions from identities) are in model/editing/tun_edit.h; they carry the
+// re-binding positions from identities) are in engine/tun_edit.h; they carry the
 // correctors and the relations' working state along with their rows and columns.
 #pragma once
 

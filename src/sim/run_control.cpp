@@ -1,6 +1,6 @@
 #include "sim/run_control.h"
 
-#include "model/editing/tree_commands.h"
+#include "editing/tree_commands.h"
 #include "model/text.h"
 
 namespace vantrel {

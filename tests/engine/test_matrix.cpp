@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/editing/tun_edit.h"
+#include "engine/tun_edit.h"
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "editing/tree_commands.h"
 #include "editing_fixture.h"
-#include "model/editing/tree_commands.h"
 #include "model/text.h"
 
 namespace vantrel {

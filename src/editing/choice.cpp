@@ -1,10 +1,10 @@
-#include "model/editing/choice.h"
+#include "editing/choice.h"
 
 #include <algorithm>
 
-#include "model/editing/positions.h"
-#include "model/editing/tun_edit.h"
+#include "engine/tun_edit.h"
 #include "model/enums.h"
+#include "model/positions.h"
 #include "model/tables.h"
 
 namespace vantrel {
@@ -12,7 +12,6 @@ namespace vantrel {
 namespace {
 
 using Kind = EditReply::Kind;
-using editing::PVPosFor;
 
 constexpr const char* kNoVariables = "Сначала необходимо добавить переменные в процессор";
 

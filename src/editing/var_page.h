@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/editing/edit_reply.h"
+#include "editing/edit_reply.h"
 #include "model/workspace.h"
 
 namespace vantrel {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "editing/choice.h"
+#include "editing/terms.h"
 #include "editing_fixture.h"
-#include "model/editing/choice.h"
-#include "model/editing/terms.h"
 
 namespace vantrel {
 namespace {

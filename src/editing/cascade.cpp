@@ -1,18 +1,15 @@
-#include "model/editing/cascade.h"
+#include "editing/cascade.h"
 
 #include <algorithm>
 
-#include "expr/formula.h"
-#include "model/editing/positions.h"
-#include "model/editing/tun_edit.h"
+#include "engine/estimator.h"
+#include "engine/tun_edit.h"
+#include "model/positions.h"
 #include "model/tables.h"
 
 namespace vantrel {
 
 namespace {
-
-using editing::PVCompleteOrder;
-using editing::PVPosFor;
 
 int TermCount(const TEF& ef) {
   return std::clamp(ef.PVNum, 0, kMaxMembers);
@@ -90,12 +87,6 @@ void EFRemoveTerm(TEF& ef, int k) {
   ef.K[n] = 1;
   ef.Ctrl[n] = 0;
   ef.PVNum = n - 1;
-}
-
-void EFRebind(const TProcessor& proc, TEF& ef) {
-  for (int t = 1; t <= TermCount(ef); ++t) ef.PVID[t] = PVPosFor(proc, ef.PVID[t], ef.PVorder[t]);
-  ef.outputID = PVPosFor(proc, ef.outputID, ef.OutputOrder);
-  if (ef.typ == 2) (void)FormulaCheck(ef.formula, proc);
 }
 
 void PVDeleteCascade(TApp& app, int procPos, int varPos) {

@@ -1,10 +1,10 @@
-#include "model/editing/var_page.h"
+#include "editing/var_page.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "editing/cascade.h"
 #include "model/catalogue.h"
-#include "model/editing/cascade.h"
 #include "model/tables.h"
 #include "model/text.h"
 

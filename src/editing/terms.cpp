@@ -1,9 +1,9 @@
-#include "model/editing/terms.h"
+#include "editing/terms.h"
 
 #include <algorithm>
 
-#include "model/editing/cascade.h"
-#include "model/editing/choice.h"
+#include "editing/cascade.h"
+#include "editing/choice.h"
 #include "model/tables.h"
 #include "model/text.h"
 

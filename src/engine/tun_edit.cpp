@@ -1,18 +1,15 @@
-#include "model/editing/tun_edit.h"
+#include "engine/tun_edit.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "expr/formula.h"
-#include "model/editing/positions.h"
+#include "model/positions.h"
 #include "model/tables.h"
 
 namespace vantrel {
 
 namespace {
-
-using editing::PVCompleteOrder;
-using editing::PVPosFor;
 
 // Moves entries from+1..n of a 1-based list down one place and gives entry n `fill`.
 template <class T, size_t N>

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "model/editing/edit_reply.h"
+#include "editing/edit_reply.h"
 #include "model/workspace.h"
 
 namespace vantrel {

@@ -12,11 +12,6 @@ namespace vantrel {
 // (no variable, coefficient 1, flag 0), so that a term added later inherits nothing.
 void EFRemoveTerm(TEF& ef, int k);
 
-// Recomputes an estimator's term positions and output position from their identities (0 where
-// the variable is gone, so that nothing is written into whichever variable took its place) and,
-// for a formula estimator, checks the formula again.
-void EFRebind(const TProcessor& proc, TEF& ef);
-
 // Deletes variable `varPos` of processor `procPos` of an application, with its cascade: the last
 // estimator term naming it, its set memberships, its matrix rows, columns and relations, its tag
 // and watchdog links, its last Excel column binding; then every variable position of the

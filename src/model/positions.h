@@ -5,7 +5,7 @@
 
 #include "model/tables.h"
 
-namespace vantrel::editing {
+namespace vantrel {
 
 // The position a (position, identity) reference to a variable should hold now.
 inline int PVPosFor(const TProcessor& proc, int pos, int order) {
@@ -18,4 +18,4 @@ inline void PVCompleteOrder(const TProcessor& proc, int pos, int& order) {
   if (order <= 0 && proc.PVs.Valid(pos)) order = PVOrderAt(proc, pos);
 }
 
-}  // namespace vantrel::editing
+}  // namespace vantrel

@@ -1,10 +1,10 @@
-#include "model/editing/tree_commands.h"
+#include "editing/tree_commands.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
-#include "model/editing/cascade.h"
+#include "editing/cascade.h"
 #include "model/tables.h"
 #include "model/text.h"
 

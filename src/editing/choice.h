@@ -3,7 +3,7 @@
 // there are none); EditChoiceApply adds the chosen one by the dialog's mode.
 #pragma once
 
-#include "model/editing/edit_reply.h"
+#include "editing/edit_reply.h"
 #include "model/workspace.h"
 
 namespace vantrel {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "editing/cascade.h"
+#include "editing/var_page.h"
 #include "editing_fixture.h"
-#include "model/editing/cascade.h"
-#include "model/editing/tun_edit.h"
-#include "model/editing/var_page.h"
+#include "engine/tun_edit.h"
 
 namespace vantrel {
 namespace {

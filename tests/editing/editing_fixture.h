@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/editing/tree_commands.h"
+#include "editing/tree_commands.h"
 #include "model/tables.h"
 #include "model/workspace.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "editing/var_page.h"
 #include "editing_fixture.h"
 #include "model/catalogue.h"
-#include "model/editing/var_page.h"
 
 namespace vantrel {
 namespace {
