@@ -1,0 +1,47 @@
+// What a page of the main window may ask of the window: the model, the boxes, the navigation
+// state, showing another page, rebuilding the tree, and showing an editing command's reply.
+// Pages are thin: they show what the editing and engine functions compute and hand the user's
+// commands to them; the window (TMainForm) implements this for the real program, and page tests
+// can implement it with a few lines.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "editing/edit_reply.h"
+#include "model/workspace.h"
+#include "sim/run_control.h"
+#include "ui/prompter.h"
+
+namespace vantrel::ui {
+
+// The navigation state the window keeps besides the model roots of the workspace.
+struct Navigation {
+  int pageState = kPageStart;
+  uint8_t editMode = 0;
+  std::string lastFileName;  // the name chosen in the last application file dialog
+};
+
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+
+  virtual Workspace& Ws() = 0;
+  virtual RunState& Run() = 0;
+  virtual Prompter& Prompt() = 0;
+  virtual Navigation& Nav() = 0;
+
+  // Page state := `pageState`, then the page of that state is shown and filled.
+  virtual void ShowPage(int pageState) = 0;
+  // Fills the page that is shown again.
+  virtual void RefreshPage() = 0;
+  virtual void RebuildTree() = 0;
+  // Shows an editing command's reply: its box (a Confirm reply runs `onConfirm` on OK), then the
+  // page, mode, tree and refresh it asks for.
+  virtual void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) = 0;
+  // The header label above the pages.
+  virtual void SetHeader(const std::string& text) = 0;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,71 @@
+#include "ui/prompter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+
+namespace vantrel::ui {
+
+namespace {
+
+QString Q(const std::string& s) {
+  return QString::fromStdString(s);
+}
+
+QString Title() {
+  return QApplication::applicationDisplayName();
+}
+
+}  // namespace
+
+std::string QtNameFilter(const std::string& filter) {
+  std::string out;
+  size_t pos = 0;
+  while (pos <= filter.size()) {
+    const size_t bar = filter.find('|', pos);
+    if (bar == std::string::npos) break;
+    const size_t next = filter.find('|', bar + 1);
+    const std::string caption = filter.substr(pos, bar - pos);
+    const std::string patterns =
+        filter.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+    if (!out.empty()) out += ";;";
+    out += caption + " (" + patterns + ")";
+    if (next == std::string::npos) break;
+    pos = next + 1;
+  }
+  return out;
+}
+
+void QtPrompter::Inform(const std::string& text) {
+  QMessageBox::information(parent_, Title(), Q(text));
+}
+
+void QtPrompter::Warn(const std::string& text) {
+  QMessageBox::warning(parent_, Title(), Q(text));
+}
+
+bool QtPrompter::Confirm(const std::string& text) {
+  return QMessageBox::warning(parent_, Title(), Q(text), QMessageBox::Ok | QMessageBox::Cancel) ==
+         QMessageBox::Ok;
+}
+
+bool QtPrompter::Ask(const std::string& text) {
+  return QMessageBox::question(parent_, Title(), Q(text), QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+std::optional<std::string> QtPrompter::ChooseOpen(const std::string& filter) {
+  const QString path = QFileDialog::getOpenFileName(parent_, {}, {}, Q(QtNameFilter(filter)));
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+std::optional<Prompter::SaveChoice> QtPrompter::ChooseSave(const std::string& filter) {
+  const QString path = QFileDialog::getSaveFileName(parent_, {}, {}, Q(QtNameFilter(filter)));
+  if (path.isEmpty()) return std::nullopt;
+  // Qt's own dialog asks before replacing the file it returns.
+  return SaveChoice{path.toStdString(), true};
+}
+
+}  // namespace vantrel::ui
