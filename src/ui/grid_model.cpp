@@ -1,0 +1,85 @@
+#include "ui/grid_model.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+
+namespace vantrel::ui {
+
+void GridModel::SetGrid(int rows, int columns, CellFn cell) {
+  beginResetModel();
+  rows_ = std::max(rows, 0);
+  columns_ = std::max(columns, 0);
+  cell_ = std::move(cell);
+  endResetModel();
+}
+
+void GridModel::Refresh() {
+  if (rows_ > 0 && columns_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : rows_;
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns_;
+}
+
+GridCell GridModel::Cell(int row, int column) const {
+  if (!cell_ || row < 0 || column < 0 || row >= rows_ || column >= columns_) return {};
+  return cell_(row, column);
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return QString::fromStdString(Cell(index.row(), index.column()).text);
+    case Qt::BackgroundRole: {
+      const GridCell c = Cell(index.row(), index.column());
+      if (!c.background) return {};
+      return QColor(c.background->r, c.background->g, c.background->b);
+    }
+    case Qt::TextAlignmentRole: {
+      const CellAlign a = Cell(index.row(), index.column()).align;
+      const Qt::Alignment h = a == CellAlign::Center  ? Qt::AlignHCenter
+                              : a == CellAlign::Right ? Qt::AlignRight
+                                                      : Qt::AlignLeft;
+      return QVariant::fromValue(h | Qt::AlignVCenter);
+    }
+    case Qt::FontRole: {
+      if (!Cell(index.row(), index.column()).bold) return {};
+      QFont f;
+      f.setBold(true);
+      return f;
+    }
+    default:
+      return {};
+  }
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+  const QVariant bg = index.data(Qt::BackgroundRole);
+  if (bg.isValid()) painter->fillRect(option.rect, bg.value<QColor>());
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  opt.backgroundBrush = Qt::NoBrush;
+  QStyledItemDelegate::paint(painter, opt, index);
+}
+
+GridModel* SetUpGrid(QTableView* view) {
+  auto* model = new GridModel(view);
+  view->setModel(model);
+  view->setItemDelegate(new GridDelegate(view));
+  view->horizontalHeader()->hide();
+  view->verticalHeader()->hide();
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  return model;
+}
+
+}  // namespace vantrel::ui

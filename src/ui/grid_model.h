@@ -1,0 +1,56 @@
+// A page grid as a Qt table model over a plain function that computes each cell (text, colour,
+// alignment): nothing is stored per cell, so a 100 x 100 relation grid costs no widget and no
+// item per cell. Row 0 of the original grids is their header row: the model keeps the original
+// row and column numbers, and shows row 0 as an ordinary (fixed) row when `fixedRows` is 1.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "editing/grid_cell.h"
+
+class QTableView;
+
+namespace vantrel::ui {
+
+class GridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  using CellFn = std::function<GridCell(int row, int column)>;
+
+  explicit GridModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+  // New contents: `rows` x `columns` cells computed by `cell`. Resets the views.
+  void SetGrid(int rows, int columns, CellFn cell);
+  // Every cell computed again (the same size): repaints without resetting the views.
+  void Refresh();
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  GridCell Cell(int row, int column) const;
+
+ private:
+  int rows_ = 0;
+  int columns_ = 0;
+  CellFn cell_;
+};
+
+// Paints each cell's background over its whole rectangle and its text with the cell's alignment,
+// in black, as the original owner-drawn grids do.
+class GridDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+};
+
+// A table view set up as the original string grids: no Qt headers (row 0 is the grid's own header
+// row), whole-cell selection, the grid delegate, and `fixedRows` rows that do not scroll away is
+// left to the caller; returns the view's model.
+GridModel* SetUpGrid(QTableView* view);
+
+}  // namespace vantrel::ui
