@@ -32,6 +32,7 @@ EditReply OpenDialog(std::string title, int mode, Choice choice) {
 
 void Offer(Choice& choice, const TProcessor& proc, int pos) {
   choice.positions.push_back(pos);
+  choice.orders.push_back(PVOrderAt(proc, pos));
   choice.texts.push_back(VarChoiceText(proc.PVs[pos]));
 }
 
@@ -193,11 +194,18 @@ EditReply EditTunRemoveOutputApply(Workspace& ws, int column) {
   return Refresh();
 }
 
+int ChoicePos(const TProcessor& proc, const Choice& choice, int chosen) {
+  if (chosen < 0 || chosen >= static_cast<int>(choice.positions.size())) return 0;
+  const size_t k = static_cast<size_t>(chosen);
+  return PVPosFor(proc, choice.positions[k], k < choice.orders.size() ? choice.orders[k] : 0);
+}
+
 EditReply EditChoiceApply(Workspace& ws, int mode, const Choice& choice, int chosen) {
   if (chosen < 0 || chosen >= static_cast<int>(choice.positions.size())) return {};
   TProcessor* proc = ws.CurrentProc();
-  const int pos = choice.positions[chosen];
-  if (!proc || !proc->PVs.Valid(pos)) return {};
+  if (!proc) return {};
+  const int pos = ChoicePos(*proc, choice, chosen);
+  if (pos == 0) return Say(Kind::Message, kCandidateGone);
   const int order = PVOrderAt(*proc, pos);
 
   if (mode == kEditAddMember) {

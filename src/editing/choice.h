@@ -34,4 +34,8 @@ EditReply EditTunRemoveOutputApply(Workspace& ws, int column);
 // model again, since the dialog stays open while the model can change.
 EditReply EditChoiceApply(Workspace& ws, int mode, const Choice& choice, int chosen);
 
+// The position now of entry `chosen` of a dialog's list, found by its identity; 0 when the entry
+// does not exist or its variable was deleted.
+int ChoicePos(const TProcessor& proc, const Choice& choice, int chosen);
+
 }  // namespace vantrel

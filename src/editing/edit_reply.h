@@ -38,10 +38,13 @@ enum : uint8_t {
 };
 
 // The contents of the variable-choice dialog and of the term dialog: the positions of the
-// variables offered, in the order shown, and their texts "name(role)".
+// variables offered, in the order shown, their identities (`Order`) and their texts
+// "name(role)". The dialog stays open while the user edits: its "Добавить" or "OK" finds the
+// chosen variable again by its identity, since a deletion meanwhile moves the positions.
 struct Choice {
   std::string title;
   std::vector<int> positions;
+  std::vector<int> orders;
   std::vector<std::string> texts;
   std::string coefficient;  // the term dialog's coefficient field
 };
@@ -76,5 +79,10 @@ inline EditReply Say(EditReply::Kind kind, std::string text) {
   r.text = std::move(text);
   return r;
 }
+
+// What a dialog's "Добавить" or "OK" says when the variable chosen in its list was deleted while
+// the dialog was open.
+inline constexpr const char* kCandidateGone =
+    "Выбранная переменная удалена из процессора. Откройте список заново.";
 
 }  // namespace vantrel

@@ -44,18 +44,22 @@ EditReply EditTermAddAsk(Workspace& ws) {
   r.choice.coefficient = "1";
   for (int pos = 1; pos <= c.proc->PVN(); ++pos) {
     r.choice.positions.push_back(pos);
+    r.choice.orders.push_back(PVOrderAt(*c.proc, pos));
     r.choice.texts.push_back(VarChoiceText(c.proc->PVs[pos]));
   }
   return r;
 }
 
-EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, int chosen,
-                           std::string_view coefficient) {
+EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, const Choice& choice,
+                           int chosen, std::string_view coefficient) {
   const Current c = CurrentEF(ws);
   if (!c.ef) return {};
   TEF& ef = *c.ef;
-  const int pos = chosen + 1;  // the list holds every variable in table order
-  if (mode != kEditFreeTerm && (chosen < 0 || !c.proc->PVs.Valid(pos))) return {};
+  const int pos = ChoicePos(*c.proc, choice, chosen);
+  if (mode != kEditFreeTerm) {
+    if (chosen < 0 || chosen >= static_cast<int>(choice.positions.size())) return {};
+    if (pos == 0) return Say(Kind::Message, kCandidateGone);
+  }
   double value = 0;
   try {
     value = ParseReal(coefficient);  // read first: a failed command changes nothing

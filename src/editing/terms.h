@@ -15,11 +15,12 @@ EditReply EditTermAddAsk(Workspace& ws);
 
 // "OK" of the term dialog on the current estimator. Mode 25: the free term := the coefficient.
 // Mode 1: a new term is appended and filled. Any other mode fills the existing term
-// `editedTerm`. `chosen` is the index of the chosen variable in the dialog's list, which holds
-// every variable in table order (-1: none chosen, nothing changes). A coefficient that cannot be
-// read changes nothing and comes back as an Error reply.
-EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, int chosen,
-                           std::string_view coefficient);
+// `editedTerm`. `choice` is the dialog's list (every variable in table order, as EditTermAddAsk
+// makes it) and `chosen` the index of the chosen entry (-1: none chosen, nothing changes); a
+// variable deleted since the list was made is refused with kCandidateGone. A coefficient that
+// cannot be read changes nothing and comes back as an Error reply.
+EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, const Choice& choice,
+                           int chosen, std::string_view coefficient);
 
 // "Удалить слагаемое" on term row `row` (the free-term row is not a term).
 EditReply EditTermRemoveAsk(Workspace& ws, int row);

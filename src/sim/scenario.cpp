@@ -1,10 +1,12 @@
 #include "sim/scenario.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 
+#include "model/tables.h"
 #include "model/text.h"
 
 namespace vantrel {
@@ -20,6 +22,11 @@ constexpr std::array<std::string_view, kScenarioGridCols> kGridTitles = {
 
 const TApp* CurrentAppOf(const Workspace& ws) {
   return ws.Apps.Find(ws.CurApp);
+}
+
+const TProcessor* CurrentProcOf(const Workspace& ws) {
+  const TApp* app = CurrentAppOf(ws);
+  return app ? app->Procs.Find(ws.CurProc) : nullptr;
 }
 
 void ShowNext(TScenario& scn, int n) {
@@ -45,10 +52,26 @@ int PosOfNum(const TScenario& scn, int n) {
   return 0;
 }
 
+// The variable a step acts on now: by its identity once bound, by its position before.
+int ActionVarPos(const TProcessor& proc, const TAction& a) {
+  if (a.VarOrder == kNoVariable) return 0;
+  if (a.VarOrder > 0) return PVPosByOrder(proc, a.VarOrder);
+  return proc.PVs.Valid(a.VarID) ? a.VarID : 0;
+}
+
+void BindAction(const TProcessor& proc, TAction& a) {
+  if (a.VarOrder == 0) {
+    const int order = proc.PVs.Valid(a.VarID) ? PVOrderAt(proc, a.VarID) : 0;
+    a.VarOrder = order > 0 ? order : kNoVariable;
+  } else if (a.VarOrder > 0) {
+    a.VarID = PVPosByOrder(proc, a.VarOrder);
+  }
+}
+
 void ApplyAction(TProcessor* proc, const TAction& a) {
   // A step made on another processor, or whose variable has since been deleted, names no
   // variable here: it is skipped rather than writing into a stranger.
-  TPV* v = proc ? proc->PVs.Find(a.VarID) : nullptr;
+  TPV* v = proc ? proc->PVs.Find(ActionVarPos(*proc, a)) : nullptr;
   if (!v) return;
   switch (ScenarioParamIndex(a.Param)) {
     case kParamControlMin:
@@ -143,6 +166,10 @@ int ActionUPDOWN(const Workspace& ws, TScenario& scn, bool up, int n) {
 }
 
 void ScenarioTableChange(const Workspace& ws, TScenario& scn) {
+  if (const TProcessor* proc = CurrentProcOf(ws)) {
+    for (int k = 1; k <= std::clamp(scn.Count, 0, kMaxActions); ++k)
+      BindAction(*proc, scn.Actions[k]);
+  }
   // Slots past Count keep nothing, so that no stale step can ever be read as pending.
   for (int i = 1; i <= kMaxActions; ++i) scn.RunOrder[i] = TAction{};
   for (int k = 1; k <= scn.Count; ++k) {

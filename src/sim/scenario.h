@@ -15,6 +15,7 @@
 namespace vantrel {
 
 inline constexpr int kMaxActions = 100;
+inline constexpr int kNoVariable = -1;  // TAction::VarOrder of a step that names no variable
 
 // One step of a scenario.
 struct TAction {
@@ -28,7 +29,11 @@ struct TAction {
   double ParamValue = 0;   // value to set; 1 or 0 for "ReqMode"
   int ActivationTime = 0;  // model time at which the step fires (ScenarioTableChange)
   int Delay = 0;           // time from the previous step's activation to this one's
-  int VarID = 0;  // position of the variable in the current processor when the step was made
+  int VarID = 0;  // position of the variable in the current processor; what the file stores
+  // The variable's identity (`Order`), which the step follows when variables before it are
+  // deleted. Not stored in the file: it is taken from VarID when the step is made or read
+  // (0 until then, kNoVariable when VarID named no variable).
+  int VarOrder = 0;
 
   bool operator==(const TAction&) const = default;
 };
@@ -83,7 +88,10 @@ void ActionDel(const Workspace& ws, TScenario& scn, int n);
 int ActionUPDOWN(const Workspace& ws, TScenario& scn, bool up, int n);
 
 // Rebuilds RunOrder and the activation times (each delay counts from the previous step's
-// activation, the first from time 0), then OrdRefresh.
+// activation, the first from time 0), then OrdRefresh. Each step's variable is bound first: a
+// step read from a file or just made takes the identity of the variable at its position, and a
+// bound step's position follows its variable (0 once the variable is gone), so the table, the
+// run and the saved file agree after variables were deleted.
 void ScenarioTableChange(const Workspace& ws, TScenario& scn);
 // NextAction := the first step whose activation time is not earlier than the current
 // application's model time taken to the nearest integer; 0 when every step lies in the past.

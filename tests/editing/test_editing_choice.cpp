@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "editing/cascade.h"
 #include "editing/choice.h"
 #include "editing/terms.h"
 #include "editing_fixture.h"
@@ -155,6 +156,44 @@ TEST(TunInputs, ChosenVariablesBecomeRowsAndColumns) {
   EXPECT_EQ(EditTunRemoveOutputAsk(f.ws, 2).kind, Kind::None);
 }
 
+// The dialogs are modeless: the user may delete a variable while a list is open. "Добавить" then
+// adds the variable that was picked (found again by its identity), never the one that moved into
+// its place, and a picked variable that was deleted is refused with a message.
+TEST(OpenLists, SurviveTheDeletionOfAnEarlierVariable) {
+  struct Case {
+    const char* name;
+    int mode;
+    EditReply (*ask)(Workspace&);
+  };
+  for (const Case& c : {Case{"member", kEditAddMember, EditSetAddMemberAsk},
+                        Case{"input", kEditAddInput, EditTunAddInputAsk},
+                        Case{"output", kEditAddOutput, EditTunAddOutputAsk}}) {
+    SCOPED_TRACE(c.name);
+    EditFixture f;
+    f.ws.CurItem = 1;
+    f.proc().Tuns[1].AssociatedVSID = 1;
+    SetMembers(f, f.proc().VSs[1], {1, 2, 3, 4, 5});
+    if (c.mode == kEditAddMember) SetMembers(f, f.proc().VSs[1], {});
+    const EditReply r = c.ask(f.ws);
+    ASSERT_EQ(r.kind, Kind::Dialog);
+    const int v4 = f.order(4), v5 = f.order(5);
+    PVDeleteCascade(f.app(), 1, 1);  // V1 goes: V4 now sits at position 3
+
+    ASSERT_EQ(r.choice.positions[3], 4);
+    EXPECT_TRUE(EditChoiceApply(f.ws, c.mode, r.choice, 3).refresh);
+    const TTun& tun = f.proc().Tuns[1];
+    const int added = c.mode == kEditAddMember  ? f.proc().VSs[1].VarOrder[1]
+                      : c.mode == kEditAddInput ? tun.HVOrder[1]
+                                                : tun.VVOrder[1];
+    EXPECT_EQ(added, v4);
+    EXPECT_NE(added, v5);
+
+    const EditReply gone = EditChoiceApply(f.ws, c.mode, r.choice, 0);  // V1 itself
+    EXPECT_EQ(gone.kind, Kind::Message);
+    EXPECT_EQ(gone.text, kCandidateGone);
+  }
+}
+
 class Terms : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -174,25 +213,39 @@ TEST_F(Terms, TheDialogAddsEditsAndSetsTheFreeTerm) {
   ASSERT_EQ(r.choice.texts.size(), 5u);
   EXPECT_EQ(r.choice.texts[2], "V3(DV)");
 
-  EXPECT_TRUE(EditTermDialogOk(f.ws, kEditAddTerm, 0, 3, "2,5").refresh);
+  const Choice& list = r.choice;
+  EXPECT_TRUE(EditTermDialogOk(f.ws, kEditAddTerm, 0, list, 3, "2,5").refresh);
   ASSERT_EQ(ef->PVNum, 1);
   EXPECT_EQ(ef->PVID[1], 4);
   EXPECT_EQ(ef->PVorder[1], f.order(4));
   EXPECT_EQ(ef->K[1], 2.5);
-  EditTermDialogOk(f.ws, 0, 1, 0, "-1");  // the page's double click edits term 1
+  EditTermDialogOk(f.ws, 0, 1, list, 0, "-1");  // the page's double click edits term 1
   EXPECT_EQ(ef->PVNum, 1);
   EXPECT_EQ(ef->PVID[1], 1);
   EXPECT_EQ(ef->K[1], -1);
-  EditTermDialogOk(f.ws, kEditFreeTerm, 0, -1, "7");
+  EditTermDialogOk(f.ws, kEditFreeTerm, 0, list, -1, "7");
   EXPECT_EQ(ef->c, 7);
 
-  EXPECT_EQ(EditTermDialogOk(f.ws, kEditAddTerm, 0, -1, "3").kind, Kind::None);
-  EXPECT_EQ(EditTermDialogOk(f.ws, kEditAddTerm, 0, 1, ".").kind, Kind::Error);
+  EXPECT_EQ(EditTermDialogOk(f.ws, kEditAddTerm, 0, list, -1, "3").kind, Kind::None);
+  EXPECT_EQ(EditTermDialogOk(f.ws, kEditAddTerm, 0, list, 1, ".").kind, Kind::Error);
   EXPECT_EQ(ef->PVNum, 1);  // neither an unchosen variable nor an unreadable coefficient adds
 }
 
+TEST_F(Terms, TheOpenDialogAddsThePickedVariableAfterADeletion) {
+  const Choice list = EditTermAddAsk(f.ws).choice;
+  const int v4 = f.order(4);
+  PVDeleteCascade(f.app(), 1, 2);
+  EXPECT_TRUE(EditTermDialogOk(f.ws, kEditAddTerm, 0, list, 3, "1").refresh);
+  ASSERT_EQ(ef->PVNum, 1);
+  EXPECT_EQ(ef->PVorder[1], v4);
+  EXPECT_EQ(ef->PVID[1], 3);
+  EXPECT_EQ(EditTermDialogOk(f.ws, kEditAddTerm, 0, list, 1, "1").text, kCandidateGone);
+  EXPECT_EQ(ef->PVNum, 1);
+}
+
 TEST_F(Terms, RemovingTermTwoOfThreeKeepsTermThreeTogether) {
-  for (int v : {1, 2, 3}) EditTermDialogOk(f.ws, kEditAddTerm, 0, v - 1, std::to_string(v));
+  const Choice list = EditTermAddAsk(f.ws).choice;
+  for (int v : {1, 2, 3}) EditTermDialogOk(f.ws, kEditAddTerm, 0, list, v - 1, std::to_string(v));
   ef->Ctrl[3] = 2;
   EXPECT_EQ(EditTermRemoveAsk(f.ws, 2).text, "Удалить переменную V2?");
   EXPECT_EQ(EditTermRemoveAsk(f.ws, 4).kind, Kind::None);  // the free-term row
@@ -202,7 +255,7 @@ TEST_F(Terms, RemovingTermTwoOfThreeKeepsTermThreeTogether) {
   EXPECT_EQ(ef->PVorder[2], f.order(3));
   EXPECT_EQ(ef->K[2], 3);
   EXPECT_EQ(ef->Ctrl[2], 2);
-  EditTermDialogOk(f.ws, kEditAddTerm, 0, 4, "1");
+  EditTermDialogOk(f.ws, kEditAddTerm, 0, list, 4, "1");
   EXPECT_EQ(ef->Ctrl[3], 0);  // the new term does not inherit the old third term's flag
 }
 

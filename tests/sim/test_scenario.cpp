@@ -3,10 +3,12 @@
 #include <climits>
 #include <vector>
 
+#include "editing/cascade.h"
 #include "model/tables.h"
 #include "model/text.h"
 #include "sim/scenario.h"
 #include "sim/scenario_editor.h"
+#include "sim/scenario_file.h"
 
 namespace vantrel {
 namespace {
@@ -231,6 +233,56 @@ TEST_F(ScenarioTest, ReqModeStepSwitchesTheVariable) {
     Var(2).ReqMode = active ? kModeInactive : kModeActive;
     scenarioList(ws_, scn_, 0);
     EXPECT_EQ(Var(2).ReqMode, active ? kModeActive : kModeInactive);
+  }
+}
+
+// A step follows its variable, not its position: made on F ("ControlMin 42"), it still lands on F
+// after A, before it, is deleted, also when the scenario was saved and read again in between; a
+// step whose variable is deleted is skipped when it fires.
+TEST(ScenarioDeletion, StepsFollowTheirVariableAcrossDeletions) {
+  for (bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "saved and read again after the deletion" : "kept in memory");
+    Workspace ws;
+    ASSERT_EQ(AppAddWithProcessor(ws), 1);
+    TProcessor& proc = ws.Apps[1].Procs[1];
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+      const int pos = PVAdd(proc);
+      proc.PVs[pos].name = name;
+      proc.PVs[pos].role = kRoleCV;
+    }
+    TScenario scn;
+    auto addStep = [&](int num, int varPos, double value) {
+      TAction a;
+      a.Num = num;
+      a.Param = std::string(kScenarioParams[kParamControlMin]);
+      a.ParamValue = value;
+      a.VarID = varPos;
+      ASSERT_TRUE(ActionAdd(ws, scn, a).ok());
+    };
+    addStep(1, 6, 42);  // on F
+    addStep(2, 1, 7);   // on A, which goes
+    const double dBefore = proc.PVs[4].ControlMin;
+
+    PVDeleteCascade(ws.Apps[1], 1, 1);
+    if (reload) {
+      ScenarioTableChange(ws, scn);  // the window refreshes the table after a deletion
+      const std::string bytes = ScenarioFileBytes(scn);
+      TScenario read;
+      ASSERT_TRUE(ParseScenario(bytes, read).ok());
+      scn = read;
+      ScenarioTableChange(ws, scn);
+    }
+    scenarioList(ws, scn, 0);
+    EXPECT_EQ(proc.PVs[5].name, "F");
+    EXPECT_EQ(proc.PVs[5].ControlMin, 42);
+    EXPECT_EQ(proc.PVs[3].name, "D");
+    EXPECT_EQ(proc.PVs[3].ControlMin, dBefore);
+    for (int pos = 1; pos <= proc.PVN(); ++pos) {
+      if (pos != 5) {
+        EXPECT_NE(proc.PVs[pos].ControlMin, 7) << pos;
+      }
+    }
+    EXPECT_EQ(scn.NextAction, 3);
   }
 }
 
