@@ -24,6 +24,23 @@ int CmdArchiveValue(const CliArgs& args) {
   return kExitOk;
 }
 
+namespace {
+
+// A period's bound as the help shows it, "DATE TIME", or as the archive writes it, DATE/TIME.
+std::optional<ArchiveDateTime> ParseBound(std::string_view text, const DateTimeFormat& format) {
+  if (text.find('/') != std::string_view::npos) return ParseArchiveStamp(text, format);
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const size_t blank = text.find(' ', first);
+  if (blank == std::string_view::npos) return std::nullopt;
+  const auto date = ParseArchiveDate(text.substr(0, blank), format);
+  const auto time = ParseArchiveTime(text.substr(blank + 1), format);
+  if (!date || !time) return std::nullopt;
+  return CombineDateTime(*date, *time);
+}
+
+}  // namespace
+
 int CmdArchiveFilter(const CliArgs& args) {
   const DateTimeFormat format = DateTimeFormatFromLocale();
   std::optional<ArchiveDateTime> from, to;
@@ -34,10 +51,11 @@ int CmdArchiveFilter(const CliArgs& args) {
         std::cerr << "vantrel-cli: " << args[i] << " needs \"DATE TIME\"\n";
         return kExitError;
       }
-      const auto stamp = ParseArchiveStamp(args[i + 1], format);
+      const auto stamp = ParseBound(args[i + 1], format);
       if (!stamp) {
-        std::cerr << "vantrel-cli: \"" << args[i + 1] << "\" is not a date and time in the form "
-                  << format.ShortDate << ' ' << format.LongTime << '\n';
+        std::cerr << "vantrel-cli: \"" << args[i + 1] << "\" is not a date and time: write \""
+                  << format.ShortDate << ' ' << format.LongTime << "\" or " << format.ShortDate
+                  << '/' << format.LongTime << ", as the archive's first column does\n";
         return kExitError;
       }
       (args[i] == "--from" ? from : to) = stamp;

@@ -139,6 +139,23 @@ TEST(DemoRun, ArchiveCommandsReadWhatTheRunWrote) {
   r = RunCli("archive-filter " + ShellQuote(archive.string()) + " " + ShellQuote(mask.string()) +
              " " + ShellQuote(archive.string()));
   EXPECT_EQ(r.exitCode, 2);
+
+  // A period's bounds in the form the help shows ("DATE TIME") and in the archive's own
+  // (DATE/TIME) select the same rows; anything else names both forms.
+  const std::string from = a.rows[1][0], to = a.rows[3][0];
+  auto spaced = [](std::string s) { return s.replace(s.find('/'), 1, " "); };
+  for (const auto& [f1, t1] : {std::pair{spaced(from), spaced(to)}, std::pair{from, to}}) {
+    SCOPED_TRACE(f1);
+    r = RunCli("archive-filter " + ShellQuote(archive.string()) + " " + ShellQuote(mask.string()) +
+               " " + ShellQuote(out.string()) + " --from " + ShellQuote(f1) + " --to " +
+               ShellQuote(t1));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(ReadArchive(out).rows.size(), 3u);
+  }
+  r = RunCli("archive-filter " + ShellQuote(archive.string()) + " " + ShellQuote(mask.string()) +
+             " " + ShellQuote(out.string()) + " --from yesterday --to " + ShellQuote(to));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.out.find("DD.MM.YYYY H:MM:SS\" or DD.MM.YYYY/H:MM:SS"), std::string::npos) << r.out;
 }
 
 }  // namespace
