@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "expr/expr_math.h"
 #include "model/codepage.h"
 
 namespace vantrel::exprcore {
@@ -225,6 +226,8 @@ std::optional<Fn> FunctionByName(View name) {
 
 Outcome ApplyFunction(Fn fn, long double x) {
   switch (fn) {
+    // The C library computes the extended sine and cosine in software (no x87 fsin or fcos), so
+    // they agree on every processor; the logarithms and the exponential come from expr_math.
     case Fn::kSin:
       return Checked(std::sin(x));
     case Fn::kCos:
@@ -237,11 +240,13 @@ Outcome ApplyFunction(Fn fn, long double x) {
     case Fn::kAbs:
       return Checked(std::fabs(x));
     case Fn::kLn:
-      return Checked(std::log(x));
+      if (!(x > 0)) return Failure(ExprFault::kArithmetic);
+      return Checked(Ln(x));
     case Fn::kExp:
-      return Checked(std::exp(x));
+      return Checked(Exp(x));
     case Fn::kLog:
-      return Checked(std::log10(x));
+      if (!(x > 0)) return Failure(ExprFault::kArithmetic);
+      return Checked(Log10(x));
     case Fn::kNot:
       return Success(Truth(!(x > 0.5L)));
   }
