@@ -158,14 +158,17 @@ bool Balanced(const Buffer& b, Range r) {
   return depth == 0;
 }
 
-Range Strip(const Buffer& b, Range r) {
+Range Unwrap(const Buffer& b, Range r) {
   while (r.lo < r.hi && b.at(r.lo) == U'+') ++r.lo;
-  r = Trim(b, r);
-  // In a balanced range the first '(' is matched by the last ')' exactly when they are
-  // partners; blanks just inside are trimmed at each layer.
+  // In a balanced range the first '(' is matched by the last ')' exactly when they are partners.
+  // A blank next to a parenthesis ends the removal: "+ (5)" and "( (1) )" keep "(5)" and "(1)".
   while (r.hi - r.lo >= 2 && b.at(r.lo) == U'(' && b.partner(r.lo) == r.hi - 1)
-    r = Trim(b, {r.lo + 1, r.hi - 1});
+    r = {r.lo + 1, r.hi - 1};
   return r;
+}
+
+Range Strip(const Buffer& b, Range r) {
+  return Trim(b, Unwrap(b, r));
 }
 
 std::optional<Split> FindSplit(const Buffer& b, Range r) {
@@ -277,7 +280,7 @@ Outcome ApplyOperator(char32_t op, long double l, long double r, bool leftEmpty,
     case U';':
       return Success(Truth((l > 0.5L && r < 0.5L) || (l < 0.5L && r > 0.5L)));
     case U'^':
-      return Checked(std::pow(l, r));
+      return Checked(Power(l, r));
     case U'<':
       return Success(Truth(l - r < -0.01L));
     case U'>':

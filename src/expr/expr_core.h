@@ -85,8 +85,11 @@ class Buffer {
 Range Trim(const Buffer& b, Range r);
 // The parentheses of the range pair up in order: as many of each, and no ')' before its '('.
 bool Balanced(const Buffer& b, Range r);
-// Leading '+' signs, then enclosing parentheses matched with each other, are removed; the range
-// must be balanced.
+// Leading '+' signs, then enclosing parentheses matched with each other, are removed, with no
+// trimming in between; the range must be balanced.
+Range Unwrap(const Buffer& b, Range r);
+// Unwrap, then the blanks at both ends are trimmed, once: what is left after "( (1) )" is
+// "(1)", which reads as a call without a name and fails.
 Range Strip(const Buffer& b, Range r);
 
 // The rightmost operator of the loosest level outside parentheses.
@@ -136,6 +139,9 @@ void Round15(double a, unsigned long long& n, int& exp);
 void AppendValueText(std::string& out, double v);
 // What the evaluator reads from AppendValueText's text for one placeholder standing alone,
 // without building the text. `depth` is the nesting depth of the placeholder's sub-text.
-Outcome PlaceholderOutcome(double v, int depth);
+// `spaced`: the placeholder was left only by trimming blanks after the removal of the
+// parentheses or '+' before it ("( $ )", "+ $"), so the parentheses of a negative value's
+// "(-P)" stay and read as a call without a name.
+Outcome PlaceholderOutcome(double v, int depth, bool spaced);
 
 }  // namespace vantrel::exprcore

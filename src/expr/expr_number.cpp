@@ -295,7 +295,7 @@ void AppendValueText(std::string& out, double v) {
   if (v < 0) out.push_back(')');
 }
 
-Outcome PlaceholderOutcome(double v, int depth) {
+Outcome PlaceholderOutcome(double v, int depth, bool spaced) {
   if (depth > kMaxDepth) return Failure(ExprFault::kDepth);
   if (!std::isfinite(v)) return Failure(ExprFault::kNumber);  // "(NAN)", "(INF)", "(-INF)"
   if (std::fabs(v) < 1e-8) return Success(0);
@@ -312,6 +312,11 @@ Outcome PlaceholderOutcome(double v, int depth) {
   const long double magnitude = DecimalValue(n, exp10);
   if (v > 0) return Success(magnitude);
   // "(-P)": the parentheses go, then "-P" splits into an empty left side and P, one level down.
+  // When they stay, "-P" is the argument of a call one level down and splits one further, and
+  // the empty name fails after it.
+  if (spaced) {
+    return Failure(depth + 2 > kMaxDepth ? ExprFault::kDepth : ExprFault::kFunction);
+  }
   if (depth + 1 > kMaxDepth) return Failure(ExprFault::kDepth);
   return Success(0 - magnitude);
 }

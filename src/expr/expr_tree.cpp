@@ -15,7 +15,8 @@ using exprcore::Range;
 // parentheses, adds blanks, unbalances parentheses or forms a word operator with its
 // neighbours. So wherever the template splits, the substituted text splits at the same place
 // into the substituted pieces, and enclosing parentheses are removed alike, except around a
-// placeholder standing alone, which the Slot node evaluates as the text would. Only a
+// placeholder standing alone, which the Slot node evaluates as the text would (the parentheses
+// of "(-P)" come off only when no blank stands between them and the ones removed before). Only a
 // placeholder that is part of a literal-like fragment ("$.5", "SIN $") changes what the
 // fragment is; such fragments stay text.
 struct ExprTree::Node {
@@ -27,6 +28,8 @@ struct ExprTree::Node {
   // kSlot and kText: the placeholders they cover
   int slot = 0;
   int slots = 0;
+  // kSlot: blanks stood between the placeholder and what was removed before it
+  bool spaced = false;
   // kBinary
   char32_t op = 0;
   bool leftEmpty = false;
@@ -76,12 +79,14 @@ class ExprTreeBuilder {
     using exprcore::kMaxDepth;
     if (depth > kMaxDepth) return Const(exprcore::Failure(ExprFault::kDepth));
     if (Slots(r0) == 0) return Const(exprcore::EvalRange(b_, r0, depth, true));
-    const Range r = exprcore::Strip(b_, r0);
+    const Range unwrapped = exprcore::Unwrap(b_, r0);
+    const Range r = exprcore::Trim(b_, unwrapped);
     if (r.hi - r.lo == 1 && b_.at(r.lo) == U'$') {
       ExprTree::Node n;
       n.kind = ExprTree::Node::Kind::kSlot;
       n.depth = depth;
       n.slot = First(r);
+      n.spaced = unwrapped.hi - unwrapped.lo != 1;
       return Add(std::move(n));
     }
     if (const auto split = exprcore::FindSplit(b_, r)) {
@@ -233,7 +238,7 @@ struct Evaluator {
       case Kind::kConst:
         return n.outcome;
       case Kind::kSlot:
-        return exprcore::PlaceholderOutcome(ValueAt(values, n.slot), n.depth);
+        return exprcore::PlaceholderOutcome(ValueAt(values, n.slot), n.depth, n.spaced);
       case Kind::kBinary: {
         const Outcome l = Eval(n.left);
         if (!l.ok) return exprcore::Failure(l.fault);

@@ -48,8 +48,31 @@ std::vector<Case> Cases() {
       {"1 OR", false, 0},
       // Parentheses.
       {"(((7)))", true, 7},
-      {"( (5) )", true, 5},
       {"(1+2)*(3+4)", true, 21},
+      // Leading '+' signs, then enclosing parentheses, come off with nothing trimmed in between;
+      // the blanks are trimmed once, afterwards. What is left then is not unwrapped again, so
+      // "(1)" left that way reads as a call without a name.
+      {"((1))", true, 1},
+      {"(1)", true, 1},
+      {" (1) ", true, 1},         // normalising trims first
+      {" (1) ", false, 0, true},  // as it stands, the blank keeps the parentheses
+      {"( 1 )", true, 1},
+      {"(( 1 ))", true, 1},
+      {"( (1) )", false, 0},
+      {"( ( 1 ) )", false, 0},
+      {"((1) )", false, 0},
+      {"( (1))", false, 0},
+      {"+(5)", true, 5},
+      {"+ (5)", false, 0},
+      {"+ 5", true, 5},
+      {"(+ (5))", true, 5},  // this '+' is an operator: its right side is trimmed
+      {"-(5)", true, -5},
+      {"- (5)", true, -5},
+      {"2*(3)", true, 6},
+      {"2*( (3) )", false, 0},
+      {"SIN( (0) )", true, 0},  // the argument is trimmed before it is evaluated
+      {"SIN(( (0) ))", false, 0},
+      {"( )", false, 0},
       {"()", false, 0},
       {"(1+2", false, 0},
       {"1+2)", false, 0},

@@ -156,6 +156,14 @@ TEST(ExprTree, SameAsTextForEveryValue) {
       "-$",
       "+$",
       "(+$)",
+      "+ $",
+      "+ ($)",
+      "(+ ($))",
+      "( ($) )",
+      "( $)",
+      "(( $ ))",
+      "- ($)",
+      "SIN( ($) )",
       "$*2+$",
       "$-$-$",
       "$^$",
@@ -228,9 +236,12 @@ TEST(ExprTree, SameAsTextForEveryValue) {
 
 // The nesting limit falls on the same side for a placeholder whose negative value adds a level.
 TEST(ExprTree, SameAsTextAtTheDepthLimit) {
-  for (int n : {998, 999, 1000, 1001}) {
-    const std::string t = Repeat("-(", n) + "$" + Repeat(")", n);
-    for (double v : {2.0, -2.0, 0.0}) ExpectSame(t, {v});
+  for (int n : {997, 998, 999, 1000, 1001}) {
+    // With a blank inside, a negative value's parentheses stay and it fails a level deeper.
+    for (const char* inner : {"$", "( $ )"}) {
+      const std::string t = Repeat("-(", n) + inner + Repeat(")", n);
+      for (double v : {2.0, -2.0, 0.0}) ExpectSame(t, {v});
+    }
   }
 }
 
