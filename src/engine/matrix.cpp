@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -326,6 +327,12 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   TFContext c = ctx;
   if (c.namesKey == 0) c.namesKey = VarNamesKey(proc);
   const double T = c.stepLength;
+  // A dead-time line counts its dead time in steps and a filter's past values are a step apart:
+  // at a step other than the last set-up's, every relation, actuator lag and corrector is
+  // designed and seated afresh from the current values, as when the application is opened
+  // with that step, and nothing kept under the old step is read. A matrix never set up has no
+  // step of its own and is seated too.
+  if (tun.setupStep != T) c.initFromValues = true;
 
   // 1. Lists: positions from identities and the reverse. The relations complete their own
   // identities when they are prepared.
@@ -612,6 +619,9 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
 void TunStart(TTun& tun, TProcessor& proc, double stepLength) {
   const int hvn = tun.HVN();
   const int vvn = tun.VVN();
+  // Lines seated here for another step than the filters were designed for: the next set-up
+  // designs and seats the matrix as a whole.
+  if (stepLength != tun.setupStep) tun.setupStep = std::numeric_limits<double>::quiet_NaN();
   for (int j = 1; j <= vvn; ++j) {
     double sum = 0;
     for (int i = 1; i <= hvn; ++i) {

@@ -46,6 +46,9 @@ void TunBuild(TTun& tun, TProcessor& proc, int setPos);
 //  5. CVI := the outputs of role CV;
 //  6. builds the regulator links.
 // Repeated set-ups re-read no coefficient text and re-check no formula that did not change.
+// A set-up at another step than the last one (or after a start at another step) seats every
+// relation, actuator lag and corrector from the current values, as ctx.initFromValues does:
+// the filters and dead-time lines are laid out for the new step.
 void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx);
 
 // One cycle (nothing without inputs or outputs): MV chain, regulator links, MV limits, output
@@ -61,7 +64,9 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx);
 // relation at the steady output for its input's InitValue, each output's CalcValue at the sum
 // and CorrValue at its InitValue, then (unless the processor's InitInnoToZero) each output's
 // innovation := CorrValue - CalcValue. The actuator lags and correctors are seated at their
-// input's InitValue, so that a reset MV starts where it stands.
+// input's InitValue, so that a reset MV starts where it stands. The lines are laid out for
+// stepLength; when that is not the step of the last set-up, the next set-up lays out and seats
+// the whole matrix for its own step.
 void TunStart(TTun& tun, TProcessor& proc, double stepLength);
 
 // The parts, for the pages and for tests.

@@ -378,7 +378,8 @@ class TTun {
   std::vector<TTF> corrector;      // one per row; not saved
   std::vector<TRegLink> regLinks;  // not saved
   // The relations' revision at the end of the last set-up and the step it was made for: while
-  // both stand, every relation's prepared state holds (texts read, filter designed). Not saved.
+  // both stand, every relation's prepared state holds (texts read, filter designed). A start
+  // that seats the dead-time lines for another step sets the step to NaN. Not saved.
   uint64_t setupRevision = 0;
   double setupStep = 0;
   // What the last set-up kept of the relations (see TFKeptSetup), and the processor's

@@ -506,6 +506,71 @@ TEST(TunSetup, RepeatedSetupFollowsEdits) {
   EXPECT_DOUBLE_EQ(p.tun().Kmodel(1, 1), 0);
 }
 
+// A set-up at another step than the last one designs and seats every relation, actuator lag and
+// corrector afresh from the current values, exactly as a seating set-up at that step does: the
+// dead-time lines count the new step, the state of the run so far is dropped, and nothing kept
+// under the old step is read. So does the set-up after a start that seated the lines at
+// another step than the last set-up's.
+TEST(TunSetup, AnotherStepSeatsTheMatrixAfresh) {
+  auto build = [](Plant& p) {
+    const int m = p.Var("M", kRoleMV, 2), d = p.Var("D", kRoleDV, 1);
+    const int c = p.Var("C", kRoleCV, 3);
+    TunBuild(p.tun(), p.proc, p.Set({m, d, c}));
+    p.Relation(1, 1, kTFTransfer, 2, "4 1").timeDelay = 10;
+    p.Relation(2, 1, kTFTransfer, 0.5, "2 3 1", kCtrlPredict, 1).timeDelay = 3;
+    p.tun().MVTF[0].denum = "5 1";
+    p.tun().CorrectorOn = true;
+  };
+  auto expectSame = [](const TTF& a, const TTF& b) {
+    EXPECT_EQ(a.output, b.output);
+    EXPECT_EQ(a.delay.n, b.delay.n);
+    EXPECT_EQ(a.delay.e, b.delay.e);
+    EXPECT_EQ(a.delay.pos, b.delay.pos);
+    EXPECT_EQ(a.delay.cells, b.delay.cells);
+    const TFFilter &f = a.filter, &g = b.filter;
+    EXPECT_EQ(
+        std::vector<double>({f.x1, f.y1, f.x2, f.y2, f.G, f.b0c, f.b1c, f.b2c, f.a1c, f.a2c}),
+        std::vector<double>({g.x1, g.y1, g.x2, g.y2, g.G, g.b0c, g.b1c, g.b2c, g.a1c, g.a2c}));
+  };
+  Plant moved, fresh;
+  build(moved);
+  build(fresh);
+  TunSetup(moved.tun(), moved.proc, TFContext{5, true, 0});
+  TunSetup(moved.tun(), moved.proc, TFContext{5, false, 0});  // kept under step 5
+  moved.pv(1).SSvalue = 4;
+  moved.pv(2).CorrValue = 3;
+  for (int k = 0; k < 3; ++k) TunStep(moved.tun(), moved.proc, TFContext{5, false, 0});
+  for (int v = 1; v <= 3; ++v) fresh.pv(v) = moved.pv(v);
+
+  TunSetup(moved.tun(), moved.proc, kRun);
+  TunSetup(fresh.tun(), fresh.proc, kSeat);
+  EXPECT_EQ(std::as_const(moved.tun()).TF(1, 1).delay.n, 10);
+  EXPECT_EQ(std::as_const(moved.tun()).TF(2, 1).delay.n, 4);  // 3.5 to the even neighbour
+  for (int round = 0; round < 2; ++round) {  // then a set-up that keeps what it can
+    SCOPED_TRACE(round);
+    const TTun& a = moved.tun();
+    const TTun& b = fresh.tun();
+    for (int i = 1; i <= 2; ++i) {
+      expectSame(a.TF(i, 1), b.TF(i, 1));
+      expectSame(a.MVTF[i - 1], b.MVTF[i - 1]);
+      expectSame(a.corrector[i - 1], b.corrector[i - 1]);
+      EXPECT_EQ(a.Kmodel(i, 1), b.Kmodel(i, 1));
+    }
+    for (int v = 1; v <= 3; ++v) EXPECT_EQ(moved.pv(v).CalcValue, fresh.pv(v).CalcValue) << v;
+    TunStep(moved.tun(), moved.proc, kRun);
+    TunStep(fresh.tun(), fresh.proc, kRun);
+    TunSetup(moved.tun(), moved.proc, kRun);
+    TunSetup(fresh.tun(), fresh.proc, kRun);
+  }
+
+  // A start at step 5 re-lays the lines for it; the next set-up at step 1 lays them again.
+  TunStart(moved.tun(), moved.proc, 5);
+  EXPECT_EQ(std::as_const(moved.tun()).TF(1, 1).delay.n, 2);
+  TunSetup(moved.tun(), moved.proc, kRun);
+  EXPECT_EQ(std::as_const(moved.tun()).TF(1, 1).delay.n, 10);
+  EXPECT_EQ(std::as_const(moved.tun()).TF(2, 1).delay.n, 4);
+}
+
 // A repeated set-up finds a relation's variables by their identities when the variables moved
 // without the matrix being told: here a variable ahead of them leaves the table.
 TEST(TunSetup, RepeatedSetupFollowsMovedVariables) {

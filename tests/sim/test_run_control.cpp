@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/plant_fixture.h"
+#include "files/app_file.h"
 #include "sim/run_control.h"
 
 namespace vantrel {
@@ -175,6 +181,127 @@ TEST_F(RunControl, ApplyParametersRefusesANonIntegerStepCount) {
   EXPECT_EQ(App().runN, 25);
   EXPECT_EQ(plant.Proc().ControlMode, 1);
   EXPECT_FALSE(App().SimMode);
+}
+
+// A disturbance reaching a CV through 1 / (4 s + 1) with a dead time of 10: one processor with a
+// DV (start value 2) and a CV (start value 3) in its set and its matrix. Run in accelerated mode
+// it steps by 1; in real time, with its period of 5, by 5.
+class StepChange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vantrel_step_change_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // Saves the application with `timeStep` and the run mode that gives the step `runStep`.
+  std::filesystem::path Save(double timeStep, double runStep) {
+    Workspace ws;
+    AppAddWithProcessor(ws);
+    TApp& app = ws.Apps[1];
+    app.timeStep = timeStep;
+    app.SimMode = runStep == 1;
+    TProcessor& proc = app.Procs[1];
+    proc.ProcPeriod = 5;
+    const int dv = PVAdd(proc);
+    const int cv = PVAdd(proc);
+    proc.PVs[dv].role = kRoleDV;
+    proc.PVs[dv].InitValue = 2;
+    proc.PVs[cv].role = kRoleCV;
+    proc.PVs[cv].InitValue = 3;
+    TVarSet& set = proc.VSs[1];
+    set.VarN = 2;
+    set.VarOrder[1] = proc.PVs[dv].Order;
+    set.VarOrder[2] = proc.PVs[cv].Order;
+    VSPrepare(proc, set);
+    TTun& tun = proc.Tuns[1];
+    TunBuild(tun, proc, 1);
+    TTF& tf = tun.TF(1, 1);
+    tf.typ = kTFTransfer;
+    tf.k = 1;
+    tf.num = "1";
+    tf.denum = "4 1";
+    tf.timeDelay = 10;
+    tf.inputOrder = proc.PVs[dv].Order;
+    tf.OutputOrder = proc.PVs[cv].Order;
+    tun.Ctrl(1, 1) = kCtrlPredict;
+    const std::filesystem::path path =
+        dir_ / ("step" + std::to_string(static_cast<int>(timeStep)) + ".flt");
+    EXPECT_TRUE(AppFileWrite(app, path).ok());
+    return path;
+  }
+
+  struct Run {
+    double step = 0;
+    int cells = 0;               // of the relation's dead-time line
+    std::vector<double> dv, cv;  // the DV's CorrValue and the CV's CalcValue after each tick
+  };
+
+  // Opens the file, starts it and lets a scenario raise the DV to 4 at model time 10.
+  Run OpenAndRun(const std::filesystem::path& path) {
+    Workspace ws;
+    RunState state;
+    state.archiveField.clear();
+    EXPECT_TRUE(AppOpen(ws, path).ok());
+    TAction raise;
+    raise.Num = 1;
+    raise.Param = std::string(kScenarioParams[kParamValue]);
+    raise.ParamValue = 4;
+    raise.Delay = 10;
+    raise.VarID = 1;
+    EXPECT_TRUE(ActionAdd(ws, state.scenario, raise).ok());
+    RunController run(ws, state);
+    run.Start();
+    Run r;
+    const TProcessor& proc = ws.Apps[1].Procs[1];
+    for (int tick = 0; tick < 30; ++tick) {
+      run.RunTick();
+      r.dv.push_back(proc.PVs[1].CorrValue);
+      r.cv.push_back(proc.PVs[2].CalcValue);
+    }
+    r.step = ws.Apps[1].timeStep;
+    r.cells = proc.Tuns[1].TF(1, 1).delay.n;
+    return r;
+  }
+
+  std::filesystem::path dir_;
+};
+
+// Opening with one step and running with another gives what the application saved with the
+// run's step gives: the dead-time line counts the dead time in steps of the run.
+TEST_F(StepChange, ARunWithAnotherStepRespondsAsTheApplicationSavedWithIt) {
+  struct Case {
+    double saved, run;
+    int cells;         // dead time 10 over the run's step, to the nearest (even) number
+    double firstMove;  // 2 * T / (4 + T): the DV's rise through the filter in one step
+  };
+  const Case cases[] = {{5, 1, 10, 0.4}, {1, 5, 2, 10.0 / 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.saved) + " -> " + std::to_string(c.run));
+    const Run reference = OpenAndRun(Save(c.run, c.run));
+    const Run changed = OpenAndRun(Save(c.saved, c.run));
+    ASSERT_EQ(changed.step, c.run);
+    EXPECT_EQ(changed.cells, c.cells);
+    EXPECT_EQ(reference.cells, c.cells);
+    EXPECT_EQ(changed.cv, reference.cv);
+    // The matrix steps with the raised DV on the tick after it rose; the CV answers as many
+    // ticks later as the line has cells.
+    const auto first = [](const std::vector<double>& v) {
+      size_t k = 1;
+      while (k < v.size() && v[k] == v[0]) ++k;
+      return k;
+    };
+    const size_t seen = first(changed.dv) + 1;
+    const size_t moved = first(changed.cv);
+    ASSERT_LT(moved, changed.cv.size());
+    ASSERT_LT(seen, moved);
+    EXPECT_EQ(moved - seen, static_cast<size_t>(c.cells));
+    EXPECT_NEAR(changed.cv[moved] - changed.cv[0], c.firstMove, 1e-12);
+  }
 }
 
 }  // namespace
