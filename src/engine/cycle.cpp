@@ -55,6 +55,20 @@ void CopyLinkedValues(TApp& app) {
   }
 }
 
+// A DV read from the plant takes its measured value as its model and steady values, whether or
+// not the read of its tag succeeded. Only with the exchange on: in simulation a DV follows the
+// scenario and the values typed during the run.
+void ApplyReadDefaults(TProcessor& proc) {
+  for (const TLink& link : proc.Links) {
+    if (link.LinkDir != 1) continue;
+    TPV* pv = proc.PVs.Find(link.VarID);
+    if (pv && pv->role == kRoleDV) {
+      pv->SSvalue = pv->ProcValue;
+      pv->CalcValue = pv->ProcValue;
+    }
+  }
+}
+
 bool IsInactive(uint8_t mode) {
   return mode == kModeInactive;
 }
@@ -111,14 +125,9 @@ void ProcessorCycle(Workspace& ws, TApp& app, TProcessor& proc, const EngineHook
   }
   if (IsInactive(proc.ActMode)) return;
 
-  if (proc.OPCmode && hooks.opcRead) hooks.opcRead(app, proc);
-  for (const TLink& link : proc.Links) {
-    if (link.LinkDir != 1) continue;
-    TPV* pv = proc.PVs.Find(link.VarID);
-    if (pv && pv->role == kRoleDV) {
-      pv->SSvalue = pv->ProcValue;
-      pv->CalcValue = pv->ProcValue;
-    }
+  if (proc.OPCmode) {
+    if (hooks.opcRead) hooks.opcRead(app, proc);
+    ApplyReadDefaults(proc);
   }
 
   const TFContext ctx = Context(ws);

@@ -95,6 +95,64 @@ TEST_F(Cycle, AProcessorThatStopsEarlyInheritsNoOtherProcessorsRequest) {
   EXPECT_DOUBLE_EQ(f->MV(2).CalcValue, 8);
 }
 
+// A DV read from a tag follows the values typed during a run (and a scenario's, which set the
+// same CalcValue) while the plant exchange is off, and the CV sees them; with the exchange on
+// it takes the value read from the plant, whether or not the read brought one.
+TEST_F(Cycle, ATaggedDVTakesItsMeasuredValueOnlyWithTheExchangeOn) {
+  for (bool opc : {false, true}) {
+    SCOPED_TRACE(opc);
+    Run();
+    TProcessor& proc = f->Proc();
+    const int dv = PVAdd(proc);
+    TPV& d = proc.PVs[dv];
+    d.role = kRoleDV;
+    d.ProcValue = d.CalcValue = d.CorrValue = d.SSvalue = 1;
+    TLink& link = proc.Links[LinkAdd(proc)];
+    link.VarID = dv;
+    link.VarOrder = d.Order;
+    link.LinkDir = 1;
+    // The matrix takes the DV from a set of all three, with a relation of gain 1 to the CV.
+    const int set = VSAdd(proc);
+    for (int pos : {1, 2, dv}) {
+      TVarSet& s = proc.VSs[set];
+      s.VarOrder[++s.VarN] = proc.PVs[pos].Order;
+    }
+    VSPrepare(proc, proc.VSs[set]);
+    proc.VSID = set;
+    TTun& tun = proc.Tuns[1];
+    TunBuild(tun, proc, set);
+    TTF& tf = tun.TF(2, 1);
+    tf.typ = kTFLinear;
+    tf.k = 1;
+    tf.inputOrder = d.Order;
+    tf.OutputOrder = f->CV().Order;
+    tun.Ctrl(2, 1) = kCtrlPredict;
+    f->App().InitRequired = true;
+    AppInit(f->ws, f->App());
+
+    proc.OPCmode = opc;
+    EngineHooks hooks;
+    int reads = 0;
+    hooks.opcRead = [&](TApp&, TProcessor& p) {
+      if (++reads == 1) p.PVs[dv].ProcValue = 0.5;  // the second read brings nothing
+    };
+    f->SetMV(3);
+    for (int step = 0; step < 2; ++step) {
+      d.CalcValue = 2.5;  // typed while the run stands
+      AppManualStep(f->ws, f->App(), hooks);
+    }
+    EXPECT_EQ(reads, opc ? 2 : 0);
+    if (opc) {
+      EXPECT_EQ(d.CalcValue, 0.5);
+      EXPECT_EQ(d.SSvalue, 0.5);
+    } else {
+      EXPECT_EQ(d.CalcValue, 2.5);
+      EXPECT_EQ(d.CorrValue, 2.5);
+      EXPECT_DOUBLE_EQ(f->CV().CalcValue, 2 * 3 + 2.5);
+    }
+  }
+}
+
 TEST_F(Cycle, InitialisationGivesProcessorsWithoutIdentityNewOnes) {
   f = std::make_unique<PlantFixture>(3);
   f->Proc(2).Order = 0;
