@@ -72,13 +72,15 @@ void EFEvaluate(TProcessor& proc, TEF& ef) {
     current = static_cast<double>(FormulaEvalCurrent(ef.formula, proc));
     steady = static_cast<double>(FormulaEvalSteady(ef.formula, proc));
   }
+  // The estimator's own output is archived and saved: it is the current value whether or not a
+  // variable receives it.
+  ef.output = current;
   TPV* y = proc.PVs.Find(EFOutputPos(proc, ef));
   if (!y) return;
   y->CalcValue = current;
   y->ProcValue = current + y->innovation;
   y->CorrValue = current + y->innovation;
   y->SSvalue = steady + y->innovation;
-  ef.output = current;
 }
 
 std::string LabArchiveColumn(int appNo, int procNo, int pvOrder) {

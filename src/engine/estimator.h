@@ -34,9 +34,8 @@ int EFOutputPos(const TProcessor& proc, TEF& ef);
 //   formula: current and steady are the formula at current and steady values; nothing is written
 //            while the formula has not passed its check.
 //   other:   current = steady = 0.
-// The output variable y then gets CalcValue = current, ProcValue = CorrValue = current +
-// innovation, SSvalue = steady + innovation, and ef.output = current. An estimator without an
-// output variable writes nothing at all.
+// Then ef.output = current, and the output variable y, when there is one, gets CalcValue =
+// current, ProcValue = CorrValue = current + innovation, SSvalue = steady + innovation.
 void EFEvaluate(TProcessor& proc, TEF& ef);
 
 // The archive look-up the laboratory entry needs: the text of the cell of `column` in the row

@@ -9,6 +9,7 @@
 #include "archive/columns.h"
 #include "archive/lookup.h"
 #include "archive_fixture.h"
+#include "engine/estimator.h"
 
 namespace vantrel {
 namespace {
@@ -133,7 +134,9 @@ struct RotationCase {
 
 // Names the case in test listings (the default would print the object's bytes, addresses
 // included, so the listed names would change from run to run).
-void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RotationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ArchiveRotation : public ArchiveRun, public ::testing::WithParamInterface<RotationCase> {};
 
@@ -257,6 +260,28 @@ TEST_F(ArchiveRun, EstimatorsReadFromAFileKeepTheHistory) {
   ASSERT_TRUE(ArchiveRunStep(restarted, ws, At(12, 9, 5, 20)).ok());
   EXPECT_EQ(FileLines(arc).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(Path("arc_old")));
+}
+
+// An estimator that writes into no variable still archives its current value.
+TEST_F(ArchiveRun, AnEstimatorWithoutOutputVariableArchivesItsCurrentValue) {
+  TEF& ef = Proc().EFs[EFAdd(Proc())];
+  ef.PVNum = 1;
+  ef.PVID[1] = 1;
+  ef.PVorder[1] = Proc().PVs[1].Order;
+  ef.K[1] = 2;
+  ef.c = 1;
+  struct Case {
+    double x;
+    int second;
+    const char* archived;  // 2 x + 1
+  };
+  const Case cases[] = {{3, 10, "7"}, {4.25, 20, "9.5"}};
+  for (const Case& c : cases) {
+    Proc().PVs[1].CorrValue = c.x;
+    EFEvaluate(Proc(), ef);
+    ASSERT_TRUE(Row(c.second).ok());
+  }
+  for (const Case& c : cases) EXPECT_EQ(Value(c.second, "App1.Processor1.EF1.output"), c.archived);
 }
 
 TEST_F(ArchiveRun, ChoosingAnotherFileChecksItBeforeTheNextRow) {

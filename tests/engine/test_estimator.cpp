@@ -43,12 +43,11 @@ class EstimatorTest : public ::testing::Test {
     Out().CalcValue = Out().ProcValue = Out().CorrValue = Out().SSvalue = -99;
     ef->output = -99;
   }
-  void ExpectUntouched() {
+  void ExpectOutputVariableUntouched() {
     EXPECT_EQ(Out().CalcValue, -99);
     EXPECT_EQ(Out().ProcValue, -99);
     EXPECT_EQ(Out().CorrValue, -99);
     EXPECT_EQ(Out().SSvalue, -99);
-    EXPECT_EQ(ef->output, -99);
   }
 
   TProcessor proc;
@@ -78,26 +77,40 @@ TEST_F(EstimatorTest, TermsFollowTheirVariablesAfterADeletion) {
   EXPECT_EQ(ef->PVID[2], 1);
 }
 
-TEST_F(EstimatorTest, WritesNothingWithoutTermsOrOutput) {
+// Without terms or without a checked formula nothing is written. Without an output variable
+// the estimator's own output (archived and saved) is still the current value: 2 X - Y + 5,
+// or 2 X + 1 by formula, 7 either way.
+TEST_F(EstimatorTest, WritesNothingWithoutTermsAndOnlyItsOwnOutputWithoutAVariable) {
   struct Case {
     const char* what;
     void (*change)(TProcessor&, TEF&);
+    double output;
   };
   const Case cases[] = {
-      {"no terms", [](TProcessor&, TEF& e) { e.PVNum = 0; }},
-      {"no output", [](TProcessor&, TEF& e) { e.OutputOrder = 0; }},
-      {"output position without identity",
-       [](TProcessor&, TEF& e) {
-         e.OutputOrder = 0;
-         e.outputID = 3;
-       }},
-      {"output variable deleted", [](TProcessor& p, TEF&) { p.PVs.Remove(3); }},
+      {"no terms", [](TProcessor&, TEF& e) { e.PVNum = 0; }, -99},
       {"formula not checked",
        [](TProcessor&, TEF& e) {
          e.typ = kEFFormula;
          e.formula.Source = "X";
          e.formula.Checked = false;
-       }},
+       },
+       -99},
+      {"no output", [](TProcessor&, TEF& e) { e.OutputOrder = 0; }, 7},
+      {"output position without identity",
+       [](TProcessor&, TEF& e) {
+         e.OutputOrder = 0;
+         e.outputID = 3;
+       },
+       7},
+      {"output variable deleted", [](TProcessor& p, TEF&) { p.PVs.Remove(3); }, 7},
+      {"formula without output",
+       [](TProcessor& p, TEF& e) {
+         e.typ = kEFFormula;
+         e.formula.Source = "X*2+1";
+         EXPECT_EQ(FormulaCheck(e.formula, p), "Проверка OK!");
+         e.OutputOrder = 0;
+       },
+       7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,8 +119,8 @@ TEST_F(EstimatorTest, WritesNothingWithoutTermsOrOutput) {
     Poison();
     c.change(proc, *ef);
     EFEvaluate(proc, *ef);
-    if (proc.PVN() == 3) ExpectUntouched();
-    EXPECT_EQ(ef->output, -99);
+    if (proc.PVN() == 3) ExpectOutputVariableUntouched();
+    EXPECT_EQ(ef->output, c.output);
   }
 }
 
