@@ -1,0 +1,30 @@
+// The rules of the application file commands that need no window: the dialogs' filter, the
+// extension a saved file gets, the extension a loaded file must have, when to ask before
+// replacing a file, and the commands' messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+inline constexpr std::string_view kAppFileFilter = "Файлы приложений|*.flt|Все файлы|*.*";
+inline constexpr std::string_view kStopAppMessage = "Остановите приложение";
+inline constexpr std::string_view kWrongFileTypeMessage = "Выбран неверный тип файла!";
+
+// The name "Сохранить приложение как..." writes to: the chosen name, with ".flt" appended unless
+// it already ends in ".flt" (in lower case: "plant.FLT" gets one). A name ending in "flt" without
+// the dot ("plantflt") gets one too, since the load command would refuse it otherwise.
+std::string SaveAsFileName(std::string_view chosen);
+
+// "Загрузить приложение" takes a file whose text from its last "." on reads ".flt" in any case.
+bool AppFileTypeOk(std::string_view path);
+
+// Whether to ask before writing over an existing file: when the dialog did not ask itself, or
+// when it asked about another name because ".flt" was appended to the one it returned.
+bool AskBeforeReplacing(bool fileExists, bool dialogConfirmed, bool extensionAppended);
+
+// "Файл plant.flt уже существует. Заменить?"
+std::string ReplaceFileQuestion(std::string_view path);
+
+}  // namespace vantrel
