@@ -19,7 +19,9 @@ enum : int {
   kPageVar = 14,
   kPageSim = 18,
   kPageEF = 21,
-  kPageTun = 24
+  kPageLinks = 23,  // set by the link commands; no page of its own is shown for it
+  kPageTun = 24,
+  kPageRelProp = 25,  // the relation page, opened from a relation of the matrix page
 };
 
 // Edit modes of the pages and dialogs.
