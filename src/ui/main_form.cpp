@@ -1,0 +1,637 @@
+#include "ui/main_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "editing/app_file_names.h"
+#include "editing/app_page.h"
+#include "editing/recovery.h"
+#include "editing/tree_commands.h"
+#include "editing/window_texts.h"
+#include "engine/cycle.h"
+#include "files/app_file.h"
+#include "ui/about_form.h"
+#include "ui/grid_model.h"
+#include "ui/picture.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// A small round (processor) or square (application) mark in the colour of an ActMode.
+QIcon ModeIcon(const QColor& colour, bool square) {
+  QPixmap pixmap(14, 14);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(colour.darker(140));
+  painter.setBrush(colour);
+  if (square) {
+    painter.drawRoundedRect(QRectF(1.5, 1.5, 11, 11), 2, 2);
+  } else {
+    painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+  }
+  return QIcon(pixmap);
+}
+
+// The tree's pictures by their numbers in the node list.
+QIcon NodeIcon(int image, const QStyle* style) {
+  const QColor active(46, 157, 58), inactive(154, 154, 154), simulate(58, 123, 213);
+  switch (image) {
+    case 2:
+      return ModeIcon(active, true);
+    case 3:
+      return ModeIcon(inactive, true);
+    case 1:
+      return ModeIcon(simulate, true);
+    case 38:
+      return ModeIcon(active, false);
+    case 39:
+      return ModeIcon(inactive, false);
+    case 37:
+      return ModeIcon(simulate, false);
+    case 26:
+      return style->standardIcon(QStyle::SP_FileDialogListView);
+    case 9:
+      return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case 6:
+      return style->standardIcon(QStyle::SP_FileDialogInfoView);
+    default:
+      return style->standardIcon(QStyle::SP_MediaPlay);
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TMainForm(nullptr, DefaultRecoveryDir(), parent) {}
+
+TMainForm::TMainForm(Prompter& prompter, std::filesystem::path recoveryDir, QWidget* parent)
+    : TMainForm(&prompter, std::move(recoveryDir), parent) {}
+
+TMainForm::TMainForm(Prompter* prompter, std::filesystem::path recoveryDir, QWidget* parent)
+    : QMainWindow(parent),
+      ownPrompter_(prompter ? nullptr : std::make_unique<QtPrompter>(this)),
+      prompt_(prompter ? prompter : ownPrompter_.get()),
+      recoveryDir_(std::move(recoveryDir)) {
+  Create();
+}
+
+// The pages hold the window as their host: they go first, while the workspace they may look at
+// is still there.
+TMainForm::~TMainForm() {
+  delete takeCentralWidget();
+}
+
+std::filesystem::path TMainForm::DefaultRecoveryDir() {
+  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (data.isEmpty()) return {};
+  return std::filesystem::path(data.toStdString()) / "recovery";
+}
+
+// The window is put together in the order the program has always followed: the timer lock first,
+// so that nothing runs while the window is half-built, then the run timer's interval, the start
+// page, the status bar, the pages, the model roots, the tree and the navigation state.
+void TMainForm::Create() {
+  ws_.TimerLock = true;
+  run_.runInterval = kSimIntervalMs;
+
+  setObjectName("TMainForm");
+  auto* splitter = new QSplitter(this);
+  tree_ = new QTreeWidget(splitter);
+  tree_->setObjectName("tree");
+  tree_->setHeaderLabel("Структура");
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->setMinimumWidth(240);
+  tree_->installEventFilter(this);
+  auto* right = new QWidget(splitter);
+  auto* rightLayout = new QVBoxLayout(right);
+  rightLayout->setContentsMargins(0, 0, 0, 0);
+  header_ = new QLabel(right);
+  header_->setObjectName("header");
+  header_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long comment is cut at the window's edge rather than widening the window.
+  header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  pages_ = new QStackedWidget(right);
+  pages_->setObjectName("pages");
+  rightLayout->addWidget(header_);
+  rightLayout->addWidget(pages_, 1);
+  splitter->addWidget(tree_);
+  splitter->addWidget(right);
+  splitter->setStretchFactor(1, 1);
+  setCentralWidget(splitter);
+
+  CreatePages();
+  memo_->clear();
+  for (const std::string& line : StartMemoLines()) memo_->appendPlainText(Q(line));
+  memo2_->clear();
+  BuildStatusBar();
+  pages_->setCurrentIndex(0);
+
+  ws_.CurApp = 0;
+  ws_.CurProc = 0;
+  ws_.CurItem = 0;
+  ws_.TimerLock = true;
+  ws_.OptAllRequest = true;
+  ws_.OptAsked = true;
+  ws_.LimitViolation = 0;
+
+  BuildTreeMenu();
+  RebuildTree();
+
+  nav_.pageState = kPageStart;
+  nav_.lastFileName.clear();
+  run_.TrendsCreated = false;
+  run_.archive.ArchiveReady = false;
+  run_.archive.HeaderWritten = false;
+  run_.archive.ArchiveFileName.clear();
+  ws_.TableMode = false;
+
+  about_ = new TformAbout(this);
+  QAction* aboutItem = menuBar()->addAction("О программе");
+  connect(aboutItem, &QAction::triggered, this, [this] {
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+  });
+
+  connect(tree_, &QTreeWidget::itemClicked, this, [this] { OpenSelectedNode(); });
+  connect(tree_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The menu acts on the node it was opened on: that node is opened first, so that "Удалить"
+    // deletes what the user pointed at and the add commands go into that node's processor.
+    if (QTreeWidgetItem* item = tree_->itemAt(pos)) {
+      tree_->setCurrentItem(item);
+      OpenSelectedNode();
+    }
+    treeMenu_->exec(tree_->viewport()->mapToGlobal(pos));
+  });
+
+  UpdateTitle();
+  setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// The pages in their fixed order. The start and application pages are the window's own; each of
+// the others is a placeholder until its page class is plugged in by replacing its line with
+// `AddPage<PageClass>(state);` (constructor (PageHost&, QWidget*), filled by Fill()).
+void TMainForm::CreatePages() {
+  AddPage(kPageStart, BuildStartPage());
+  AddPage(kPageApp, BuildAppPage(), [this] { FillAppPage(); });
+  AddPage(kPageProc, new QWidget(pages_));     // "Processor"
+  AddPage(kPageSet, new QWidget(pages_));      // "VarSet"
+  AddPage(kPageTun, new QWidget(pages_));      // "Tune"
+  AddPage(kPageEF, new QWidget(pages_));       // "EF"
+  AddPage(kPageSim, new QWidget(pages_));      // "Sim"
+  AddPage(kPageRelProp, new QWidget(pages_));  // "RelProp"
+  AddPage(kPageVar, new QWidget(pages_));      // "Variable"
+}
+
+void TMainForm::AddPage(int state, QWidget* widget, std::function<void()> fill) {
+  pages_->addWidget(widget);
+  pageList_.push_back({state, widget, std::move(fill)});
+}
+
+QWidget* TMainForm::BuildStartPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName("startPage");
+  auto* layout = new QVBoxLayout(page);
+  auto* picture = new QLabel(page);
+  picture->setPixmap(ProductPicture(128));
+  layout->addWidget(picture);
+  memo_ = new QPlainTextEdit(page);
+  memo_->setObjectName("memo");
+  memo_->setReadOnly(true);
+  memo2_ = new QPlainTextEdit(page);
+  memo2_->setObjectName("memo2");
+  memo2_->setReadOnly(true);
+  layout->addWidget(memo_, 2);
+  layout->addWidget(memo2_, 1);
+  auto* check = new QPushButton("Проверка", page);
+  check->setObjectName("check");
+  connect(check, &QPushButton::clicked, this, [this] { memo_->appendPlainText(Q(kCheckLine)); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(check);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  return page;
+}
+
+QWidget* TMainForm::BuildAppPage() {
+  auto* page = new QWidget(pages_);
+  page->setObjectName("appPage");
+  auto* layout = new QVBoxLayout(page);
+  auto* form = new QFormLayout;
+  appName_ = new QLineEdit(page);
+  appName_->setObjectName("appName");
+  appComment_ = new QLineEdit(page);
+  appComment_->setObjectName("appComment");
+  form->addRow("Имя:", appName_);
+  form->addRow("Комментарий:", appComment_);
+  layout->addLayout(form);
+  auto* ok = new QPushButton("OK", page);
+  ok->setObjectName("appOk");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  auto* grid = new QTableView(page);
+  grid->setObjectName("procGrid");
+  procGrid_ = SetUpGrid(grid);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  layout->addWidget(grid, 1);
+
+  connect(ok, &QPushButton::clicked, this, [this] {
+    ApplyReply(
+        EditAppPageOk(ws_, appName_->text().toStdString(), appComment_->text().toStdString()), {});
+    if (const TApp* app = ws_.CurrentApp()) SetHeader(AppHeaderText(*app));
+  });
+  connect(grid, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    const TApp* app = ws_.CurrentApp();
+    if (!app || !app->Procs.Valid(index.row())) return;  // the header row or the empty row
+    ws_.CurProc = index.row();
+    ShowPage(kPageProc);
+  });
+  return page;
+}
+
+void TMainForm::BuildStatusBar() {
+  statusHint_ = new QLabel(Q(kStatusHint), this);
+  statusHint_->setObjectName("statusHint");
+  statusVersion_ = new QLabel(Q(StatusVersionText()), this);
+  statusVersion_->setObjectName("statusVersion");
+  statusBar()->addWidget(statusHint_, 1);
+  statusBar()->addPermanentWidget(statusVersion_);
+  statusBar()->installEventFilter(this);
+}
+
+void TMainForm::BuildTreeMenu() {
+  treeMenu_ = new QMenu(this);
+  treeMenu_->setObjectName("treeMenu");
+  auto add = [this](const char* text, std::function<void()> command, bool appItem) {
+    QAction* action = treeMenu_->addAction(text);
+    connect(action, &QAction::triggered, this, std::move(command));
+    if (appItem) appActions_.push_back(action);
+  };
+  add(
+      "Добавить приложение (App)", [this] { ApplyReply(EditAddApp(ws_), {}); }, false);
+  add(
+      "Сохранить приложение", [this] { SaveApp(); }, true);
+  add(
+      "Сохранить приложение как...", [this] { SaveAppAs(); }, true);
+  add(
+      "Загрузить приложение", [this] { LoadApp(); }, false);
+  add(
+      "Закрыть приложение", [this] { CloseAppCommand(); }, true);
+  treeMenu_->addSeparator();
+  add(
+      "Добавить процессор", [this] { AddCommand(EditAddProc); }, true);
+  treeMenu_->addSeparator();
+  add(
+      "Добавить набор переменных", [this] { AddCommand(EditAddVarSet); }, true);
+  add(
+      "Добавить конфигурацию", [this] { AddCommand(EditAddTun); }, true);
+  add(
+      "Добавить косв. измерение", [this] { AddCommand(EditAddEF); }, true);
+  treeMenu_->addSeparator();
+  add(
+      "Удалить", [this] { DeleteCommand(); }, true);
+  connect(treeMenu_, &QMenu::aboutToShow, this, &TMainForm::UpdateTreeMenu);
+}
+
+void TMainForm::UpdateTreeMenu() {
+  const bool visible = TreeMenuAppItemsVisible(ws_);
+  for (QAction* action : appActions_) action->setVisible(visible);
+}
+
+void TMainForm::ShowPage(int pageState) {
+  nav_.pageState = pageState;
+  PageShow();
+}
+
+void TMainForm::RefreshPage() {
+  PageShow();
+}
+
+void TMainForm::PageShow() {
+  for (const Page& page : pageList_) {
+    if (page.state != nav_.pageState) continue;
+    pages_->setCurrentWidget(page.widget);
+    if (page.fill) page.fill();
+    break;
+  }
+  SyncTreeSelection();
+  UpdateTitle();
+}
+
+void TMainForm::FillAppPage() {
+  const TApp* app = ws_.CurrentApp();
+  appName_->setText(app ? Q(app->name) : QString());
+  appComment_->setText(app ? Q(app->comment) : QString());
+  appName_->setCursorPosition(0);  // show a long text from its start
+  appComment_->setCursorPosition(0);
+  SetHeader(app ? AppHeaderText(*app) : std::string());
+  // The cells look the application up when they are drawn, so a deleted one is never read.
+  procGrid_->SetGrid(AppProcGridRows(app), kAppProcGridColumns, [this](int row, int column) {
+    return AppProcGridCell(ws_.CurrentApp(), row, column);
+  });
+}
+
+void TMainForm::SetHeader(const std::string& text) {
+  header_->setText(Q(text));
+}
+
+void TMainForm::RebuildTree() {
+  nodes_ = TreeNodes(ws_);
+  {
+    const QSignalBlocker block(tree_);
+    tree_->clear();
+    nodeItems_.clear();
+    std::vector<QTreeWidgetItem*> owners;  // the last node built at each depth
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      const TreeNode& node = nodes_[i];
+      owners.resize(static_cast<size_t>(node.depth));
+      auto* item = owners.empty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(owners.back());
+      item->setText(0, Q(node.text));
+      item->setIcon(0, NodeIcon(node.image, style()));
+      item->setData(0, Qt::UserRole, static_cast<int>(i));
+      owners.push_back(item);
+      nodeItems_.push_back(item);
+    }
+    tree_->expandAll();
+  }
+  std::erase_if(changed_, [this](const TApp* changed) {
+    for (const TApp& app : ws_.Apps)
+      if (&app == changed) return false;
+    return true;
+  });
+  SyncTreeSelection();
+  UpdateTitle();
+}
+
+bool TMainForm::TreeSelect() {
+  if (nodes_.empty()) return false;
+  int index = static_cast<int>(nodes_.size()) - 1;
+  const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
+  if (!selected.isEmpty()) index = selected.front()->data(0, Qt::UserRole).toInt();
+  const TreeNode& node = nodes_.at(static_cast<size_t>(index));
+  nav_.pageState = node.kind;
+  ws_.CurApp = node.app;
+  ws_.CurProc = node.proc;
+  ws_.CurItem = node.item;
+  return true;
+}
+
+void TMainForm::OpenSelectedNode() {
+  if (TreeSelect()) PageShow();
+}
+
+// The tree keeps the node of the shown object selected, also after a rebuild, so that the
+// commands that take their positions from the selected node act where the user is.
+void TMainForm::SyncTreeSelection() {
+  const int index = FindTreeNode(nodes_, nav_.pageState, ws_.CurApp, ws_.CurProc, ws_.CurItem);
+  const QSignalBlocker block(tree_);
+  if (index >= 0) {
+    tree_->setCurrentItem(nodeItems_.at(static_cast<size_t>(index)));
+  } else {
+    tree_->clearSelection();
+    tree_->setCurrentItem(nullptr);
+  }
+}
+
+void TMainForm::UpdateTitle() {
+  setWindowTitle(Q(WindowTitle(ws_)));
+}
+
+void TMainForm::ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) {
+  using Kind = EditReply::Kind;
+  switch (reply.kind) {
+    case Kind::None:
+      MarkChanged();
+      break;
+    case Kind::Message:
+      prompt_->Inform(reply.text);
+      MarkChanged();
+      break;
+    case Kind::Notice:
+    case Kind::Error:
+      prompt_->Warn(reply.text);
+      break;
+    case Kind::Confirm:
+      if (prompt_->Confirm(reply.text) && onConfirm) ApplyReply(onConfirm(), {});
+      break;
+    case Kind::Dialog:
+      break;  // the page that asked opens its dialog with reply.choice
+  }
+  Follow(reply);
+}
+
+// What a reply asks of the window besides its box. The grids' column headers are computed with
+// their cells, so a reset of the headers needs nothing more here.
+void TMainForm::Follow(const EditReply& reply) {
+  if (reply.timerIntervalMs) {
+    run_.runInterval = *reply.timerIntervalMs;
+    run_.runTimerEnabled = *reply.timerIntervalMs > 0;
+  }
+  if (reply.clearMemos) ClearMemos();
+  if (reply.mode) nav_.editMode = static_cast<uint8_t>(*reply.mode);
+  if (reply.rebuildTree) RebuildTree();
+  if (reply.page) {
+    ShowPage(*reply.page);
+  } else if (reply.refresh) {
+    RefreshPage();
+  }
+  if (reply.clearHeader) SetHeader({});
+}
+
+void TMainForm::ClearMemos() {
+  memo_->clear();
+  memo2_->clear();
+}
+
+void TMainForm::MarkChanged() {
+  if (const TApp* app = ws_.CurrentApp()) changed_.insert(app);
+}
+
+void TMainForm::AddCommand(EditReply (*command)(Workspace&)) {
+  TreeSelect();
+  ApplyReply(command(ws_), {});
+}
+
+void TMainForm::DeleteCommand() {
+  const int page = nav_.pageState;
+  ApplyReply(EditDeleteAsk(ws_, page), [this, page] { return EditDeleteApply(ws_, page); });
+}
+
+void TMainForm::CloseAppCommand() {
+  ApplyReply(EditCloseAppAsk(ws_), [this] { return EditCloseAppApply(ws_); });
+}
+
+bool TMainForm::WriteApp(TApp& app, const std::string& path) {
+  if (Status s = AppFileWrite(app, path); !s) {
+    prompt_->Warn(s.message());
+    return false;
+  }
+  changed_.erase(&app);
+  return true;
+}
+
+void TMainForm::SaveApp() {
+  TApp* app = ws_.CurrentApp();
+  if (!app) return;
+  if (app->GoApp) {
+    prompt_->Inform(std::string(kStopAppMessage));
+    return;
+  }
+  if (app->FileName.empty()) {
+    SaveAppAs();
+    return;
+  }
+  CheckWatchdogs();
+  if (!WriteApp(*app, app->FileName)) return;
+  RebuildTree();
+}
+
+void TMainForm::SaveAppAs() {
+  TApp* app = ws_.CurrentApp();
+  if (!app) return;
+  if (app->GoApp) {
+    prompt_->Inform(std::string(kStopAppMessage));
+    return;
+  }
+  const auto choice = prompt_->ChooseSave(std::string(kAppFileFilter));
+  if (!choice) return;
+  nav_.lastFileName = choice->path;
+  const std::string path = SaveAsFileName(choice->path);
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  if (AskBeforeReplacing(exists, choice->confirmedOverwrite, path != choice->path) &&
+      !prompt_->Confirm(ReplaceFileQuestion(path))) {
+    return;
+  }
+  if (!WriteApp(*app, path)) return;
+  CheckWatchdogs();
+  app->FileName = path;
+  RebuildTree();
+  if (nav_.pageState == kPageApp) SetHeader(AppHeaderText(*app));
+}
+
+void TMainForm::LoadApp() {
+  if (ws_.Apps.Full()) return;
+  ws_.TimerLock = true;
+  const auto path = prompt_->ChooseOpen(std::string(kAppFileFilter));
+  if (!path) {
+    ws_.TimerLock = false;
+    return;
+  }
+  OpenAppFile(*path);
+}
+
+void TMainForm::OpenAppFile(const std::string& path) {
+  nav_.lastFileName = path;
+  if (!AppFileTypeOk(path)) {
+    prompt_->Inform(std::string(kWrongFileTypeMessage));
+    ws_.TimerLock = false;
+    return;
+  }
+  // The same opening as the command line's: read detached, then initialise and reset.
+  if (Status s = AppOpen(ws_, path); !s) {
+    prompt_->Warn(s.message());
+    ws_.TimerLock = false;
+    return;
+  }
+  nav_.pageState = kPageApp;
+  RebuildTree();
+  // The trend charts are set up again for the new current processor once the simulation page
+  // draws them; until then there is nothing more to prepare.
+  run_.TrendsCreated = false;
+  PageShow();
+  ws_.TimerLock = false;
+}
+
+void TMainForm::OfferRecovery() {
+  const std::vector<RecoveryCopy> copies = RecoveryList(recoveryDir_);
+  if (copies.empty()) return;
+  std::string names;
+  for (const RecoveryCopy& copy : copies) names += (names.empty() ? "" : ", ") + copy.name;
+  if (prompt_->Ask("При прошлом закрытии остались несохранённые изменения приложений: " + names +
+                   ". Открыть их?")) {
+    bool opened = false;
+    for (const RecoveryCopy& copy : copies) {
+      if (Status s = RecoveryOpen(ws_, copy); !s) {
+        prompt_->Warn(s.message());
+        continue;
+      }
+      MarkChanged();  // still not saved where the user keeps it
+      opened = true;
+    }
+    if (opened) {
+      nav_.pageState = kPageApp;
+      RebuildTree();
+      PageShow();
+    }
+  }
+  RecoveryDiscard(recoveryDir_);
+}
+
+void TMainForm::KeepRecoveryCopies() {
+  std::vector<const TApp*> apps;
+  for (const TApp& app : ws_.Apps)
+    if (changed_.contains(&app)) apps.push_back(&app);
+  if (Status s = RecoveryKeep(recoveryDir_, apps); !s)
+    qWarning("vantrel: recovery copy not kept: %s", s.message().c_str());
+}
+
+// Closing never asks: the timer is locked so that no step starts while the program ends, and the
+// applications with unsaved changes are kept as recovery copies for the next start.
+void TMainForm::closeEvent(QCloseEvent* event) {
+  ws_.TimerLock = true;
+  KeepRecoveryCopies();
+  QMainWindow::closeEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusBar() && event->type() == QEvent::MouseButtonDblClick) {
+    SetHeader({});
+    ShowPage(kPageStart);
+    return true;
+  }
+  if (watched == tree_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      OpenSelectedNode();
+      return true;
+    }
+    if (key == Qt::Key_Delete) {
+      // As the menu's "Удалить", on the node the keys have moved to.
+      OpenSelectedNode();
+      if (TreeMenuAppItemsVisible(ws_)) DeleteCommand();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace vantrel::ui

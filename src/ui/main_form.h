@@ -1,0 +1,143 @@
+// The workbench's main window: the navigation tree "Структура" on the left, one page at a time on
+// the right under a header label, the status bar and the main menu. It owns the model roots (the
+// workspace) and the run state for the life of the program, keeps the navigation state and the
+// nodes of the tree, and runs the tree's commands and the application file commands.
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editing/tree_nodes.h"
+#include "ui/page_host.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vantrel::ui {
+
+class GridModel;
+class TformAbout;
+
+class TMainForm final : public QMainWindow, public PageHost {
+  Q_OBJECT
+ public:
+  // The program's window: the real boxes and dialogs, recovery copies in the user's data folder.
+  explicit TMainForm(QWidget* parent = nullptr);
+  // A window that asks through `prompter` and keeps its recovery copies in `recoveryDir`.
+  TMainForm(Prompter& prompter, std::filesystem::path recoveryDir, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  Workspace& Ws() override { return ws_; }
+  RunState& Run() override { return run_; }
+  Prompter& Prompt() override { return *prompt_; }
+  Navigation& Nav() override { return nav_; }
+  void ShowPage(int pageState) override;
+  void RefreshPage() override;
+  void RebuildTree() override;
+  void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) override;
+  void SetHeader(const std::string& text) override;
+
+  // "Загрузить приложение" once a file is chosen: checks its extension, opens it as the current
+  // application and shows its page. Used by the command and for a file named at start.
+  void OpenAppFile(const std::string& path);
+  // Offers to reopen the recovery copies kept when the window last closed with unsaved changes;
+  // they are discarded whatever the answer.
+  void OfferRecovery();
+
+  // Where the program keeps its recovery copies: "recovery" in the user's data folder.
+  static std::filesystem::path DefaultRecoveryDir();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // One page of the stack and what fills it when PageShow shows it.
+  struct Page {
+    int state;
+    QWidget* widget;
+    std::function<void()> fill;
+  };
+
+  TMainForm(Prompter* prompter, std::filesystem::path recoveryDir, QWidget* parent);
+  void Create();
+  void CreatePages();
+  void AddPage(int state, QWidget* widget, std::function<void()> fill = {});
+  // A page class with the page contract: constructed as (PageHost&, QWidget*), filled by Fill().
+  template <class PageClass>
+  void AddPage(int state) {
+    auto* page = new PageClass(*this, pages_);
+    AddPage(state, page, [page] { page->Fill(); });
+  }
+  QWidget* BuildStartPage();
+  QWidget* BuildAppPage();
+  void BuildTreeMenu();
+  void BuildStatusBar();
+
+  void PageShow();
+  void FillAppPage();
+  bool TreeSelect();
+  void OpenSelectedNode();
+  void SyncTreeSelection();
+  void UpdateTreeMenu();
+  void UpdateTitle();
+  void Follow(const EditReply& reply);
+  void ClearMemos();
+
+  // The commands of the tree's pop-up menu.
+  void AddCommand(EditReply (*command)(Workspace&));
+  void DeleteCommand();
+  void CloseAppCommand();
+  void SaveApp();
+  void SaveAppAs();
+  void LoadApp();
+  bool WriteApp(TApp& app, const std::string& path);
+  // The watchdog links' check before an application is saved. The watchdogs are not built yet:
+  // until they are, there is nothing to check.
+  void CheckWatchdogs() {}
+
+  // Applications changed by a command since they were last loaded or saved: every reply of an
+  // editing command that may have changed the model marks the current application (over-marking
+  // a refused command costs only a needless recovery copy); saving and loading clear the mark.
+  void MarkChanged();
+  void KeepRecoveryCopies();
+
+  Workspace ws_;
+  RunState run_;
+  Navigation nav_;
+  std::unique_ptr<Prompter> ownPrompter_;
+  Prompter* prompt_;
+  std::filesystem::path recoveryDir_;
+  std::set<const TApp*> changed_;
+
+  std::vector<TreeNode> nodes_;
+  std::vector<QTreeWidgetItem*> nodeItems_;
+  std::vector<Page> pageList_;
+
+  QTreeWidget* tree_ = nullptr;
+  QMenu* treeMenu_ = nullptr;
+  std::vector<QAction*> appActions_;  // the menu items shown only for a stopped application
+  QLabel* header_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+  QPlainTextEdit* memo2_ = nullptr;
+  QLineEdit* appName_ = nullptr;
+  QLineEdit* appComment_ = nullptr;
+  GridModel* procGrid_ = nullptr;
+  QLabel* statusHint_ = nullptr;
+  QLabel* statusVersion_ = nullptr;
+  TformAbout* about_ = nullptr;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,532 @@
+// The main window offscreen: the tree, its menu and keys, the file commands, the start and
+// application pages, the status bar, the about box and the recovery copies.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "files/app_file.h"
+#include "scripted_prompter.h"
+#include "ui/about_form.h"
+#include "ui/main_form.h"
+
+namespace vantrel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Positions of the pages in the stack, in the page table's order.
+enum : int { kStackStart = 0, kStackApp = 1, kStackProc = 2, kStackSet = 3, kStackTun = 4 };
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() { form = MakeForm(); }
+
+  std::unique_ptr<TMainForm> MakeForm() {
+    auto f = std::make_unique<TMainForm>(prompt, RecoveryDir());
+    f->show();
+    return f;
+  }
+
+  fs::path Dir() const { return fs::path(files.path().toStdString()); }
+  fs::path RecoveryDir() const { return fs::path(recovery.path().toStdString()) / "recovery"; }
+
+  Workspace& ws() { return form->Ws(); }
+  QTreeWidget* Tree() { return form->findChild<QTreeWidget*>("tree"); }
+  QStackedWidget* Pages() { return form->findChild<QStackedWidget*>("pages"); }
+  QString Header() { return form->findChild<QLabel*>("header")->text(); }
+  QString Memo() { return form->findChild<QPlainTextEdit*>("memo")->toPlainText(); }
+
+  QAction* MenuItem(const QString& text) {
+    for (QAction* a : form->findChild<QMenu*>("treeMenu")->actions())
+      if (a->text() == text) return a;
+    ADD_FAILURE() << "no menu item " << text.toStdString();
+    return nullptr;
+  }
+  void Command(const QString& text) {
+    if (QAction* a = MenuItem(text)) a->trigger();
+  }
+
+  // The tree's nodes in tree order, each indented by two blanks per level.
+  std::vector<std::string> TreeTexts() {
+    std::vector<std::string> texts;
+    for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
+      int depth = 0;
+      for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+      texts.push_back(std::string(2 * depth, ' ') + (*it)->text(0).toStdString());
+    }
+    return texts;
+  }
+  QTreeWidgetItem* Node(const QString& text, int nth = 0) {
+    for (QTreeWidgetItemIterator it(Tree()); *it; ++it)
+      if ((*it)->text(0) == text && nth-- == 0) return *it;
+    ADD_FAILURE() << "no node " << text.toStdString();
+    return nullptr;
+  }
+  void Click(const QString& text, int nth = 0) {
+    QTreeWidgetItem* item = Node(text, nth);
+    if (!item) return;
+    Tree()->scrollToItem(item);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {},
+                      Tree()->visualItemRect(item).center());
+  }
+
+  void SaveAs(const std::string& name, bool dialogConfirmed = true) {
+    prompt.savePaths.push_back(Prompter::SaveChoice{(Dir() / name).string(), dialogConfirmed});
+    Command("Сохранить приложение как...");
+  }
+
+  QTemporaryDir files;
+  QTemporaryDir recovery;
+  ScriptedPrompter prompt;
+  std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(MainFormTest, StartsLockedOnTheStartPageWithItsTexts) {
+  EXPECT_TRUE(ws().TimerLock);
+  EXPECT_EQ(ws().AppN(), 0);
+  EXPECT_EQ(form->Nav().pageState, kPageStart);
+  EXPECT_EQ(form->Run().runInterval, 1000);
+  EXPECT_EQ(Pages()->currentIndex(), kStackStart);
+  EXPECT_EQ(Pages()->count(), 9);
+  EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(form->windowTitle(), "Vantrel Design");
+  EXPECT_EQ(Tree()->headerItem()->text(0), "Структура");
+  EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+
+  const QStringList lines = Memo().split('\n');
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[2], "Vantrel Design ver. 1.02.246E");
+  EXPECT_EQ(lines[3], QString(56, '_'));
+  EXPECT_TRUE(form->findChild<QPlainTextEdit*>("memo2")->toPlainText().isEmpty());
+  EXPECT_EQ(form->findChild<QLabel*>("statusVersion")->text(), "Версия 1.02.246E      ");
+  EXPECT_EQ(form->findChild<QLabel*>("statusHint")->text(),
+            "Двойной щелчок по таблице открывает свойства выделенного элемента");
+
+  form->findChild<QPushButton*>("check")->click();
+  EXPECT_TRUE(Memo().endsWith("\nПрроверка ОК"));
+}
+
+TEST_F(MainFormTest, NewApplicationShowsItsTreeAndPage) {
+  Command("Добавить приложение (App)");
+  EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"Приложение 1 ()", "  Процессор 1", "    Набор",
+                                                   "    Конфигурация", "    Симуляция"}));
+  EXPECT_FALSE(ws().TimerLock);
+  EXPECT_EQ(Pages()->currentIndex(), kStackApp);
+  EXPECT_EQ(form->findChild<QLineEdit*>("appName")->text(), "Приложение 1");
+  EXPECT_EQ(Header(), "Приложение 1         ");
+  EXPECT_EQ(Tree()->currentItem(), Node("Приложение 1 ()"));
+  const QAbstractItemModel* grid = form->findChild<QTableView*>("procGrid")->model();
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->index(0, 0).data().toString(), "Имя");
+  EXPECT_EQ(grid->index(0, 4).data().toString(), "ReqMode");
+  EXPECT_EQ(grid->index(1, 0).data().toString(), "Процессор 1");
+  EXPECT_EQ(grid->index(1, 1).data().toString(), "Processor");
+}
+
+TEST_F(MainFormTest, ApplicationPageOkRenamesAndItsGridOpensAProcessor) {
+  Command("Добавить приложение (App)");
+  form->findChild<QLineEdit*>("appName")->setText("Печь");
+  form->findChild<QLineEdit*>("appComment")->setText("нагрев");
+  form->findChild<QPushButton*>("appOk")->click();
+  EXPECT_EQ(ws().Apps[1].name, "Печь");
+  EXPECT_EQ(TreeTexts()[0], "Печь ()");
+  EXPECT_EQ(Header(), "Печь    нагрев     ");
+
+  auto* grid = form->findChild<QTableView*>("procGrid");
+  // A double click as the window system delivers it: a click, then the second press.
+  auto doubleClick = [grid](int row) {
+    const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  };
+  doubleClick(0);
+  EXPECT_EQ(Pages()->currentIndex(), kStackApp);  // the header row opens nothing
+  ws().CurProc = 0;
+  doubleClick(1);
+  EXPECT_EQ(ws().CurProc, 1);
+  EXPECT_EQ(form->Nav().pageState, kPageProc);
+  EXPECT_EQ(Pages()->currentIndex(), kStackProc);
+  EXPECT_EQ(Tree()->currentItem(), Node("Процессор 1"));
+}
+
+TEST_F(MainFormTest, ClicksOnTheTreeOpenTheirPages) {
+  Command("Добавить приложение (App)");
+  struct Case {
+    const char* node;
+    int page, stack, item;
+  };
+  for (const Case c :
+       {Case{"Набор", kPageSet, kStackSet, 1}, Case{"Конфигурация", kPageTun, kStackTun, 1},
+        Case{"Симуляция", kPageSim, 6, 0}, Case{"Процессор 1", kPageProc, kStackProc, 0},
+        Case{"Приложение 1 ()", kPageApp, kStackApp, 0}}) {
+    SCOPED_TRACE(c.node);
+    Click(c.node);
+    EXPECT_EQ(form->Nav().pageState, c.page);
+    EXPECT_EQ(Pages()->currentIndex(), c.stack);
+    EXPECT_EQ(ws().CurApp, 1);
+    EXPECT_EQ(ws().CurItem, c.item);
+  }
+}
+
+TEST_F(MainFormTest, KeysMoveOpenAndDelete) {
+  Command("Добавить приложение (App)");
+  Tree()->setFocus();
+  QTest::keyClick(Tree(), Qt::Key_Down);  // to "Процессор 1": moving opens nothing
+  EXPECT_EQ(form->Nav().pageState, kPageApp);
+  QTest::keyClick(Tree(), Qt::Key_Return);
+  EXPECT_EQ(form->Nav().pageState, kPageProc);
+  QTest::keyClick(Tree(), Qt::Key_Down);
+  QTest::keyClick(Tree(), Qt::Key_Down);  // "Конфигурация"
+  prompt.answers = {false};
+  QTest::keyClick(Tree(), Qt::Key_Delete);
+  EXPECT_EQ(prompt.Last(), "Удалить Конфигурация?");
+  EXPECT_EQ(ws().Apps[1].Procs[1].TunN(), 1);
+  QTest::keyClick(Tree(), Qt::Key_Delete);
+  EXPECT_EQ(ws().Apps[1].Procs[1].TunN(), 0);
+  EXPECT_EQ(form->Nav().pageState, kPageProc);
+  EXPECT_EQ(TreeTexts().size(), 4u);
+}
+
+TEST_F(MainFormTest, AddCommandsGoIntoTheSelectedNodesProcessor) {
+  Command("Добавить приложение (App)");
+  Command("Добавить процессор");
+  EXPECT_EQ(Tree()->currentItem(), Node("Процессор 2"));
+  Click("Симуляция", 0);  // processor 1's
+  Command("Добавить набор переменных");
+  EXPECT_EQ(ws().Apps[1].Procs[1].VSN(), 2);
+  EXPECT_EQ(ws().Apps[1].Procs[2].VSN(), 1);
+  EXPECT_EQ(form->Nav().pageState, kPageSet);
+  EXPECT_EQ(form->Nav().editMode, kEditNewSet);
+  EXPECT_EQ(Tree()->currentItem(), Node("Набор", 1));  // the new set is selected after the rebuild
+  Command("Добавить косв. измерение");                 // still processor 1
+  EXPECT_EQ(ws().Apps[1].Procs[1].EFN(), 1);
+  Click("Процессор 2");
+  Command("Добавить конфигурацию");
+  EXPECT_EQ(ws().Apps[1].Procs[2].TunN(), 2);
+  EXPECT_EQ(form->Nav().pageState, kPageTun);
+}
+
+TEST_F(MainFormTest, DeletingAsksOrRefusesAndAlwaysClearsTheMemos) {
+  Command("Добавить приложение (App)");
+  Click("Набор");
+  Command("Удалить");
+  EXPECT_EQ(prompt.Last(), "Необходим хотя бы один набор переменных!");
+  EXPECT_EQ(ws().Apps[1].Procs[1].VSN(), 1);
+  EXPECT_TRUE(Memo().isEmpty());
+
+  Click("Процессор 1");
+  prompt.answers = {false};
+  Command("Удалить");
+  EXPECT_EQ(prompt.Last(), "Удалить процессор Процессор 1?");
+  EXPECT_EQ(ws().Apps[1].ProcN(), 1);
+  Command("Удалить");
+  EXPECT_EQ(ws().Apps[1].ProcN(), 0);
+  EXPECT_EQ(Pages()->currentIndex(), kStackApp);
+  EXPECT_EQ(TreeTexts(), std::vector<std::string>{"Приложение 1 ()"});
+
+  Command("Удалить");  // on the application page: the application
+  EXPECT_EQ(prompt.Last(), "Удалить приложение Приложение 1?");
+  EXPECT_EQ(ws().AppN(), 0);
+  EXPECT_EQ(Pages()->currentIndex(), kStackStart);
+  EXPECT_TRUE(Header().isEmpty());
+}
+
+TEST_F(MainFormTest, ClosingAnApplicationAsksFirst) {
+  Command("Добавить приложение (App)");
+  prompt.answers = {false};
+  Command("Закрыть приложение");
+  EXPECT_EQ(prompt.Last(), "Закрыть приложение Приложение 1?");
+  EXPECT_EQ(ws().AppN(), 1);
+  Command("Закрыть приложение");
+  EXPECT_EQ(ws().AppN(), 0);
+  EXPECT_EQ(form->Nav().pageState, kPageStart);
+  EXPECT_TRUE(Header().isEmpty());
+  EXPECT_EQ(Tree()->topLevelItemCount(), 0);
+}
+
+TEST_F(MainFormTest, SaveAsWritesTheFileAndNamesItInTheTree) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  ASSERT_TRUE(fs::exists(Dir() / "plant.flt"));
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
+  EXPECT_EQ(ws().Apps[1].FileName, (Dir() / "plant.flt").string());
+  EXPECT_EQ(form->Nav().lastFileName, (Dir() / "plant").string());
+  EXPECT_EQ(form->windowTitle(), "Vantrel Design — plant.flt");
+  EXPECT_TRUE(Header().endsWith(QString::fromStdString((Dir() / "plant.flt").string())));
+  EXPECT_EQ(ReadFile(Dir() / "plant.flt"), AppFileBytes(ws().Apps[1]));
+
+  // "Сохранить приложение" writes to the same file again.
+  ws().Apps[1].comment = "второй раз";
+  Command("Сохранить приложение");
+  EXPECT_EQ(ReadFile(Dir() / "plant.flt"), AppFileBytes(ws().Apps[1]));
+  EXPECT_TRUE(prompt.boxes.empty());
+}
+
+TEST_F(MainFormTest, SaveAsAppendsTheExtensionOnlyWhenMissing) {
+  Command("Добавить приложение (App)");
+  SaveAs("a.flt");
+  SaveAs("b.FLT");
+  EXPECT_TRUE(fs::exists(Dir() / "a.flt"));
+  EXPECT_FALSE(fs::exists(Dir() / "a.flt.flt"));
+  EXPECT_TRUE(fs::exists(Dir() / "b.FLT.flt"));
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (b.FLT.flt)");
+}
+
+TEST_F(MainFormTest, SaveWithoutAFileNameAsksForOne) {
+  Command("Добавить приложение (App)");
+  Command("Сохранить приложение");  // the dialog is cancelled: nothing is written
+  EXPECT_TRUE(ws().Apps[1].FileName.empty());
+  prompt.savePaths.push_back(Prompter::SaveChoice{(Dir() / "new").string(), true});
+  Command("Сохранить приложение");
+  EXPECT_TRUE(fs::exists(Dir() / "new.flt"));
+  prompt.savePaths.push_back(Prompter::SaveChoice{(Dir() / "other").string(), true});
+  Command("Сохранить приложение");  // now it has a name: no dialog
+  EXPECT_EQ(prompt.savePaths.size(), 1u);
+  EXPECT_FALSE(fs::exists(Dir() / "other.flt"));
+}
+
+TEST_F(MainFormTest, SaveAsAsksBeforeReplacingAFileTheDialogDidNotConfirm) {
+  Command("Добавить приложение (App)");
+  { std::ofstream(Dir() / "plant.flt") << "the old file"; }
+  // The dialog confirmed "plant", but "plant.flt" is what would be replaced.
+  prompt.answers = {false};
+  SaveAs("plant", true);
+  EXPECT_EQ(prompt.Last(), "Файл plant.flt уже существует. Заменить?");
+  EXPECT_EQ(ReadFile(Dir() / "plant.flt"), "the old file");
+  EXPECT_TRUE(ws().Apps[1].FileName.empty());
+
+  prompt.boxes.clear();
+  SaveAs("plant.flt", true);  // the dialog asked about this very file
+  EXPECT_TRUE(prompt.boxes.empty());
+  EXPECT_EQ(ReadFile(Dir() / "plant.flt"), AppFileBytes(ws().Apps[1]));
+
+  SaveAs("plant.flt", false);  // a dialog that did not ask
+  EXPECT_EQ(prompt.Last(), "Файл plant.flt уже существует. Заменить?");
+}
+
+TEST_F(MainFormTest, WriteErrorsShowTheFileLayersMessage) {
+  Command("Добавить приложение (App)");
+  prompt.savePaths.push_back(Prompter::SaveChoice{(Dir() / "missing" / "plant").string(), true});
+  Command("Сохранить приложение как...");
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(prompt.boxes[0].kind, "warn");
+  EXPECT_NE(prompt.Last().find("plant.flt"), std::string::npos) << prompt.Last();
+  EXPECT_TRUE(ws().Apps[1].FileName.empty());
+}
+
+TEST_F(MainFormTest, RunningApplicationIsNotSavedAndTheMenuHidesItsCommands) {
+  Command("Добавить приложение (App)");
+  QMenu* menu = form->findChild<QMenu*>("treeMenu");
+  const QStringList appItems = {"Сохранить приложение",      "Сохранить приложение как...",
+                                "Закрыть приложение",        "Добавить процессор",
+                                "Добавить набор переменных", "Добавить конфигурацию",
+                                "Добавить косв. измерение",  "Удалить"};
+  const QStringList always = {"Добавить приложение (App)", "Загрузить приложение"};
+  emit menu->aboutToShow();
+  for (const QString& t : appItems + always)
+    EXPECT_TRUE(MenuItem(t)->isVisible()) << t.toStdString();
+
+  ws().Apps[1].GoApp = true;
+  emit menu->aboutToShow();
+  for (const QString& t : appItems) EXPECT_FALSE(MenuItem(t)->isVisible()) << t.toStdString();
+  for (const QString& t : always) EXPECT_TRUE(MenuItem(t)->isVisible()) << t.toStdString();
+
+  prompt.savePaths.push_back(Prompter::SaveChoice{(Dir() / "plant").string(), true});
+  Command("Сохранить приложение");
+  EXPECT_EQ(prompt.Last(), "Остановите приложение");
+  prompt.boxes.clear();
+  Command("Сохранить приложение как...");
+  EXPECT_EQ(prompt.Last(), "Остановите приложение");
+  EXPECT_EQ(prompt.savePaths.size(), 1u);  // no dialog was shown
+  EXPECT_FALSE(fs::exists(Dir() / "plant.flt"));
+
+  Click("Конфигурация");
+  QTest::keyClick(Tree(), Qt::Key_Delete);  // the key follows the menu
+  EXPECT_EQ(ws().Apps[1].Procs[1].TunN(), 1);
+}
+
+TEST_F(MainFormTest, LoadRefusesOtherFileTypes) {
+  for (const char* name : {"plant.txt", "plant"}) {
+    prompt.openPaths.push_back((Dir() / name).string());
+    Command("Загрузить приложение");
+    EXPECT_EQ(prompt.Last(), "Выбран неверный тип файла!");
+    EXPECT_EQ(prompt.boxes.back().kind, "inform");
+    EXPECT_EQ(ws().AppN(), 0);
+    EXPECT_FALSE(ws().TimerLock);
+  }
+}
+
+TEST_F(MainFormTest, LoadOfASavedFileRebuildsTheTree) {
+  Command("Добавить приложение (App)");
+  Command("Добавить процессор");
+  SaveAs("plant");
+  prompt.openPaths.push_back((Dir() / "plant.flt").string());
+  Command("Загрузить приложение");
+  EXPECT_TRUE(prompt.boxes.empty());
+  ASSERT_EQ(ws().AppN(), 2);
+  EXPECT_EQ(ws().CurApp, 2);
+  EXPECT_EQ(ws().CurProc, 1);
+  EXPECT_FALSE(ws().TimerLock);
+  EXPECT_EQ(form->Nav().pageState, kPageApp);
+  EXPECT_EQ(Pages()->currentIndex(), kStackApp);
+  EXPECT_EQ(Tree()->currentItem(), Node("Приложение 1 (plant.flt)", 1));
+  const auto texts = TreeTexts();
+  ASSERT_EQ(texts.size(), 18u);
+  EXPECT_EQ(texts[9], "Приложение 1 (plant.flt)");
+  EXPECT_EQ(texts[10], "  Процессор 1");
+  EXPECT_EQ(texts[14], "  Процессор 2");
+  EXPECT_EQ(form->windowTitle(), "Vantrel Design — plant.flt");
+}
+
+TEST_F(MainFormTest, LoadFailuresAndCancelLeaveTheWorkspaceUnlocked) {
+  { std::ofstream(Dir() / "bad.flt") << "\r\n*=proc\r\n"; }
+  prompt.openPaths.push_back((Dir() / "bad.flt").string());
+  Command("Загрузить приложение");
+  EXPECT_EQ(prompt.boxes.back().kind, "warn");
+  EXPECT_NE(prompt.Last().find("bad.flt"), std::string::npos) << prompt.Last();
+  EXPECT_EQ(ws().AppN(), 0);
+  EXPECT_FALSE(ws().TimerLock);
+
+  ws().TimerLock = true;
+  Command("Загрузить приложение");  // cancelled
+  EXPECT_FALSE(ws().TimerLock);
+}
+
+TEST_F(MainFormTest, LoadDoesNothingWithTwentyApplicationsOpen) {
+  for (int i = 0; i < kMaxApps; ++i) Command("Добавить приложение (App)");
+  ws().TimerLock = true;
+  prompt.openPaths.push_back((Dir() / "plant.flt").string());
+  Command("Загрузить приложение");
+  EXPECT_EQ(prompt.openPaths.size(), 1u);  // no dialog
+  EXPECT_TRUE(prompt.boxes.empty());
+  EXPECT_TRUE(ws().TimerLock);
+}
+
+TEST_F(MainFormTest, DoubleClickOnTheStatusBarReturnsToTheStartPage) {
+  Command("Добавить приложение (App)");
+  Click("Набор");
+  ASSERT_EQ(Pages()->currentIndex(), kStackSet);
+  form->SetHeader("Набор    x");
+  QTest::mouseDClick(form->findChild<QLabel*>("statusHint"), Qt::LeftButton);
+  EXPECT_EQ(form->Nav().pageState, kPageStart);
+  EXPECT_EQ(Pages()->currentIndex(), kStackStart);
+  EXPECT_TRUE(Header().isEmpty());
+
+  Click("Приложение 1 ()");
+  QTest::mouseDClick(form->statusBar(), Qt::LeftButton);
+  EXPECT_EQ(Pages()->currentIndex(), kStackStart);
+  EXPECT_TRUE(Header().isEmpty());
+}
+
+TEST_F(MainFormTest, AboutBoxIsOneModelessWindow) {
+  QAction* about = nullptr;
+  for (QAction* a : form->menuBar()->actions())
+    if (a->text() == "О программе") about = a;
+  ASSERT_NE(about, nullptr);
+  about->trigger();
+  about->trigger();
+  const auto boxes = form->findChildren<TformAbout*>();
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0]->isVisible());
+  EXPECT_FALSE(boxes[0]->isModal());
+  EXPECT_EQ(boxes[0]->windowTitle(), "О программе");
+  bool heading = false;
+  for (QLabel* l : boxes[0]->findChildren<QLabel*>()) heading |= l->text() == "Контактные данные: ";
+  EXPECT_TRUE(heading);
+  for (QPushButton* b : boxes[0]->findChildren<QPushButton*>())
+    if (b->text() == "Ok") b->click();
+  EXPECT_FALSE(boxes[0]->isVisible());
+}
+
+TEST_F(MainFormTest, FileNamedAtStartOpensAsTheLoadCommandWould) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  auto second = MakeForm();
+  second->OpenAppFile((Dir() / "plant.flt").string());
+  EXPECT_EQ(second->Ws().AppN(), 1);
+  EXPECT_EQ(second->windowTitle(), "Vantrel Design — plant.flt");
+  second->OpenAppFile((Dir() / "plant.txt").string());
+  EXPECT_EQ(prompt.Last(), "Выбран неверный тип файла!");
+}
+
+TEST_F(MainFormTest, ClosingKeepsUnsavedApplicationsForTheNextStart) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  Command("Добавить приложение (App)");  // never saved
+  form->findChild<QLineEdit*>("appName")->setText("Новая");
+  form->findChild<QPushButton*>("appOk")->click();
+  Command("Добавить приложение (App)");
+  SaveAs("third");  // saved after its last change
+  Click("Приложение 1 (plant.flt)");
+  Command("Добавить процессор");  // changed after its save
+  prompt.boxes.clear();
+
+  form->close();
+  EXPECT_TRUE(ws().TimerLock);
+  EXPECT_TRUE(prompt.boxes.empty());  // nothing is asked at closing
+  ASSERT_TRUE(fs::exists(RecoveryDir()));
+
+  form = MakeForm();
+  prompt.answers = {true};
+  form->OfferRecovery();
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(prompt.boxes[0].kind, "ask");
+  EXPECT_EQ(prompt.Last(),
+            "При прошлом закрытии остались несохранённые изменения приложений: Приложение 1, "
+            "Новая. Открыть их?");
+  ASSERT_EQ(ws().AppN(), 2);
+  EXPECT_EQ(ws().Apps[1].ProcN(), 2);
+  EXPECT_EQ(ws().Apps[1].FileName, (Dir() / "plant.flt").string());
+  EXPECT_EQ(ws().Apps[2].name, "Новая");
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
+  EXPECT_EQ(form->Nav().pageState, kPageApp);
+
+  // Offered once: the copies are gone, and the reopened applications are still unsaved.
+  prompt.boxes.clear();
+  form->OfferRecovery();
+  EXPECT_TRUE(prompt.boxes.empty());
+  form->close();
+  form = MakeForm();
+  prompt.answers = {false};
+  form->OfferRecovery();
+  EXPECT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(ws().AppN(), 0);  // declined: nothing opened, and nothing offered again
+  prompt.boxes.clear();
+  form->OfferRecovery();
+  EXPECT_TRUE(prompt.boxes.empty());
+}
+
+TEST_F(MainFormTest, ClosingWithEverythingSavedKeepsNothing) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  form->close();
+  form = MakeForm();
+  form->OfferRecovery();
+  EXPECT_TRUE(prompt.boxes.size() == 0u);
+  EXPECT_EQ(ws().AppN(), 0);
+}
+
+}  // namespace
+}  // namespace vantrel::ui
