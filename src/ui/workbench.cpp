@@ -1,0 +1,39 @@
+#include "ui/workbench.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "editing/window_texts.h"
+#include "ui/main_form.h"
+
+namespace vantrel::ui {
+
+int RunWorkbench(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("vantrel");  // names the user's data folder
+  QApplication::setApplicationDisplayName(
+      QString::fromUtf8(kProductName.data(), static_cast<qsizetype>(kProductName.size())));
+
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 2 || (args.size() == 2 && args[1].startsWith('-'))) {
+    std::cerr << "usage: vantrel [FILE.flt]\n";
+    return 2;
+  }
+
+  TMainForm window;
+  window.showMaximized();
+  window.OfferRecovery();
+  if (args.size() == 2) {
+    // Kept as an absolute name, so the application's file name means the same file later on.
+    const std::filesystem::path file = args[1].toStdString();
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    window.OpenAppFile((ec ? file : absolute).string());
+  }
+  return QApplication::exec();
+}
+
+}  // namespace vantrel::ui
