@@ -226,6 +226,14 @@ TEST_F(MainFormTest, AddCommandsGoIntoTheSelectedNodesProcessor) {
   Command("Добавить конфигурацию");
   EXPECT_EQ(ws().Apps[1].Procs[2].TunN(), 2);
   EXPECT_EQ(form->Nav().pageState, kPageTun);
+
+  // A rebuild that shows no other page (here a save) keeps the node selected, so the next
+  // command does not fall to the last node of the tree.
+  Click("Процессор 1");
+  SaveAs("plant");
+  EXPECT_EQ(Tree()->currentItem(), Node("Процессор 1"));
+  Command("Добавить набор переменных");
+  EXPECT_EQ(ws().Apps[1].Procs[1].VSN(), 3);
 }
 
 TEST_F(MainFormTest, DeletingAsksOrRefusesAndAlwaysClearsTheMemos) {
@@ -334,6 +342,20 @@ TEST_F(MainFormTest, WriteErrorsShowTheFileLayersMessage) {
   EXPECT_EQ(prompt.boxes[0].kind, "warn");
   EXPECT_NE(prompt.Last().find("plant.flt"), std::string::npos) << prompt.Last();
   EXPECT_TRUE(ws().Apps[1].FileName.empty());
+}
+
+TEST_F(MainFormTest, TreeMenuListsItsCommandsInOrder) {
+  QStringList items;
+  for (QAction* a : form->findChild<QMenu*>("treeMenu")->actions())
+    items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(items, (QStringList{"Добавить приложение (App)", "Сохранить приложение",
+                                "Сохранить приложение как...", "Загрузить приложение",
+                                "Закрыть приложение", "-", "Добавить процессор", "-",
+                                "Добавить набор переменных", "Добавить конфигурацию",
+                                "Добавить косв. измерение", "-", "Удалить"}));
+  emit form->findChild<QMenu*>("treeMenu")->aboutToShow();  // nothing open yet
+  EXPECT_FALSE(MenuItem("Удалить")->isVisible());
+  EXPECT_TRUE(MenuItem("Загрузить приложение")->isVisible());
 }
 
 TEST_F(MainFormTest, RunningApplicationIsNotSavedAndTheMenuHidesItsCommands) {
