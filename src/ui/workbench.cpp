@@ -1,6 +1,7 @@
 #include "ui/workbench.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QStringList>
 #include <filesystem>
 #include <iostream>
@@ -24,6 +25,9 @@ int RunWorkbench(int argc, char** argv) {
   }
 
   TMainForm window;
+  // Without a window manager (a bare X server, as for screenshots) nothing maximises the window:
+  // it is given the screen's size first, so it fills the screen either way.
+  if (const QScreen* screen = window.screen()) window.resize(screen->availableGeometry().size());
   window.showMaximized();
   window.OfferRecovery();
   if (args.size() == 2) {
