@@ -518,6 +518,37 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   kept.namesKey = c.namesKey;
 }
 
+void TunDesignCorrectors(TTun& tun, TProcessor& proc, double stepLength) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  if (static_cast<int>(tun.corrector.size()) < hvn) {
+    tun.corrector.resize(hvn, UnitTransferFunction());
+  }
+  const TTun& relations = tun;  // reading the relations leaves their revision alone
+  std::vector<double> lead(static_cast<size_t>(hvn) + 1), lag(static_cast<size_t>(hvn) + 1);
+  std::vector<uint8_t> designed(static_cast<size_t>(hvn) + 1);
+  for (int j = 1; j <= vvn; ++j) {
+    const double kk = tun.KK[j];
+    int lastTransfer = 0;
+    for (int i = 1; i <= hvn; ++i) {
+      const TTF& tf = relations.TF(i, j);
+      if (tf.typ != kTFTransfer) continue;
+      lead[i] = TFLead(tf);
+      lag[i] = CorrectorLag(lead[i], kk);
+      designed[i] = 1;
+      lastTransfer = i;
+    }
+    if (lastTransfer > 0) tun.Tr[j] = 3 * CorrectorLag(lead[lastTransfer], kk);
+  }
+  const TFContext ctx{stepLength, false, 0};
+  for (int i = 1; i <= hvn; ++i) {
+    if (!designed[i]) continue;
+    BindToInput(tun.corrector[i - 1], tun.HVID[i], tun.HVOrder[i]);
+    SetCorrector(tun.corrector[i - 1], lead[i], lag[i]);
+    TFPrepare(tun.corrector[i - 1], proc, ctx);
+  }
+}
+
 void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   const int hvn = tun.HVN();
   const int vvn = tun.VVN();

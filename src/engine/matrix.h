@@ -69,6 +69,13 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx);
 // the whole matrix for its own step.
 void TunStart(TTun& tun, TProcessor& proc, double stepLength);
 
+// Designs the correctors of the inputs and the settling times Tr again from the transfer
+// functions and the outputs' KK, as the set-up does (for each input the last output with a
+// transfer function sets its corrector, for each output the last such input its Tr), and
+// prepares the correctors at `stepLength`. Nothing else changes: the dynamics page's "OK" of
+// the CVs runs it after storing KK.
+void TunDesignCorrectors(TTun& tun, TProcessor& proc, double stepLength);
+
 // The parts, for the pages and for tests.
 
 // The corrector's lag g for lead d (CorrectorLead of the relation's denominator) and the speed

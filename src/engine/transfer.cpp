@@ -73,6 +73,16 @@ bool SameText(const std::string& a, const std::string& b) {
   return true;
 }
 
+// The coefficients of s^2, s^1 and s^0 of a denominator text: the numbers written, the last
+// being s^0; without a number, 1.
+void ReadDenominator(std::string_view text, double& a2, double& a1, double& a0) {
+  const std::vector<double> a = ParseCoefficients(text);
+  const size_t n = a.size();
+  a2 = n >= 3 ? a[0] : 0;
+  a1 = n >= 3 ? a[1] : (n == 2 ? a[0] : 0);
+  a0 = n >= 3 ? a[2] : (n == 2 ? a[1] : (n == 1 ? a[0] : 1));
+}
+
 // Reads num, denum and initial into the relation's cache (the denominator into tf.a0..a2)
 // unless they are the texts it already holds.
 void ReadTexts(TTF& tf) {
@@ -87,11 +97,7 @@ void ReadTexts(TTF& tf) {
     pr.filterValid = false;
   }
   if (!pr.parsed || !SameText(pr.denum, tf.denum)) {
-    const std::vector<double> a = ParseCoefficients(tf.denum);
-    const size_t n = a.size();
-    tf.a2 = n >= 3 ? a[0] : 0;
-    tf.a1 = n >= 3 ? a[1] : (n == 2 ? a[0] : 0);
-    tf.a0 = n >= 3 ? a[2] : (n == 2 ? a[1] : (n == 1 ? a[0] : 1));
+    ReadDenominator(tf.denum, tf.a2, tf.a1, tf.a0);
     pr.lead = CorrectorLead(tf.a2, tf.a1, tf.a0);
     pr.denum = tf.denum;
     pr.filterValid = false;
@@ -198,6 +204,14 @@ std::vector<double> ParseCoefficients(std::string_view text) {
 
 double CorrectorLead(double a2, double a1, double a0) {
   return (std::sqrt(std::max(a1 * a1 - 4 * a2 * a0, 0.0)) + 3 * a1) / 4;
+}
+
+double TFLead(const TTF& tf) {
+  const TFPrepared& pr = tf.prepared;
+  if (pr.parsed && SameText(pr.denum, tf.denum)) return pr.lead;
+  double a2 = 0, a1 = 0, a0 = 1;
+  ReadDenominator(tf.denum, a2, a1, a0);
+  return CorrectorLead(a2, a1, a0);
 }
 
 void TFInit(TTF& tf) {

@@ -129,6 +129,10 @@ double TFSteady(const TTF& tf, const TProcessor& proc, double x);
 // denominator a2 s^2 + a1 s + a0 of a relation of that input.
 double CorrectorLead(double a2, double a1, double a0);
 
+// The lead of the corrector of an input with this transfer function: CorrectorLead of its
+// denominator text (taken from the prepared state while that holds the same text).
+double TFLead(const TTF& tf);
+
 // Designs the filter of K * (b2 s^2 + b1 s + b0) / (a2 s^2 + a1 s + a0) by the backward
 // difference s = (1 - 1/z) / T. Only the coefficients change. A model whose discrete
 // denominator a0*T^2 + a1*T + a2 vanishes (a denominator "0", or a step of 0 on a static model)

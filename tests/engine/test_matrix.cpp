@@ -226,6 +226,33 @@ TEST(TunSetup, CorrectorTextsReadBackExactly) {
   SetDecimalSeparator('.');
 }
 
+// The dynamics page redesigns the correctors alone; they come out as a set-up makes them.
+TEST(TunDesignCorrectors, GivesWhatASetUpGives) {
+  auto build = [](Plant& p) {
+    const int m1 = p.Var("M1", kRoleMV, 1), m2 = p.Var("M2", kRoleMV, 2);
+    const int c1 = p.Var("C1", kRoleCV, 0), c2 = p.Var("C2", kRoleCV, 0);
+    TunBuild(p.tun(), p.proc, p.Set({m1, m2, c1, c2}));
+    p.Relation(1, 1, kTFTransfer, 1, "2 3 1");
+    p.Relation(1, 2, kTFTransfer, 1, "4 1");
+    p.Relation(2, 1, kTFTransfer, 1, "10 1");
+    p.Relation(2, 2, kTFLinear, 3);  // no transfer function: the first output decides
+    p.tun().KK[1] = -4;
+    p.tun().KK[2] = 6;
+  };
+  Plant alone, setUp;
+  build(alone);
+  build(setUp);
+  TunDesignCorrectors(alone.tun(), alone.proc, 1);
+  TunSetup(setUp.tun(), setUp.proc, kSeat);
+  for (int i = 1; i <= 2; ++i) {
+    EXPECT_EQ(alone.tun().corrector[i - 1].num, setUp.tun().corrector[i - 1].num) << i;
+    EXPECT_EQ(alone.tun().corrector[i - 1].denum, setUp.tun().corrector[i - 1].denum) << i;
+    EXPECT_DOUBLE_EQ(alone.tun().Tr[i], setUp.tun().Tr[i]) << i;
+  }
+  EXPECT_EQ(alone.tun().corrector[0].num, "4 1");  // the last output's lead
+  EXPECT_EQ(alone.tun().corrector[1].num, "10 1");
+}
+
 TEST(TunSetup, RegulatorLinks) {
   struct Case {
     double k0, T;
