@@ -1,0 +1,267 @@
+#include "editing/rel_page.h"
+
+#include "engine/matrix.h"
+#include "engine/transfer.h"
+#include "expr/formula.h"
+#include "model/tables.h"
+#include "model/text.h"
+
+namespace vantrel {
+
+namespace {
+
+using Kind = EditReply::Kind;
+
+constexpr const char* kCellGone =
+    "Связь, для которой открыта страница, больше не существует: откройте её заново из матрицы";
+constexpr const char* kFormulaUnchecked = "Функция не проверена: нажмите \"Проверка\"";
+
+struct Current {
+  TProcessor* proc = nullptr;
+  TTun* tun = nullptr;
+};
+
+Current CurrentTun(Workspace& ws) {
+  Current c;
+  c.proc = ws.CurrentProc();
+  if (c.proc) c.tun = c.proc->Tuns.Find(ws.CurItem);
+  return c;
+}
+
+int OrderOf(const TProcessor& proc, int pos, int order) {
+  return order > 0 ? order : PVOrderAt(proc, pos);
+}
+
+bool IsKind(int kind) {
+  return kind == kTFNone || kind == kTFLinear || kind == kTFTransfer || kind == kTFEquality ||
+         kind == kTFAlgebraic;
+}
+
+bool UsesFormula(const RelPageFields& f) {
+  return f.kind == kTFAlgebraic || (f.kind == kTFTransfer && f.kFunction);
+}
+
+// The relation between input i and output j as the fields describe it (kind and parameters,
+// bound to the row's and the column's variables). Reads every number; a text that cannot be
+// read gives nothing and its message in `error`.
+std::optional<TTF> FromFields(const TProcessor& proc, const TTun& tun, int i, int j,
+                              const RelPageFields& f, std::string& error) {
+  TTF tf;
+  tf.typ = f.kind;
+  tf.inputID = tun.HVID[i];
+  tf.outputID = tun.VVID[j];
+  tf.inputOrder = OrderOf(proc, tun.HVID[i], tun.HVOrder[i]);
+  tf.OutputOrder = OrderOf(proc, tun.VVID[j], tun.VVOrder[j]);
+  try {
+    switch (f.kind) {
+      case kTFLinear:
+        tf.k = ParseReal(f.linearK);
+        tf.c = ParseReal(f.linearA);
+        break;
+      case kTFTransfer:
+        tf.num = ModelText(f.num, kLongText);
+        tf.denum = ModelText(f.denum, kLongText);
+        tf.timeDelay = ParseReal(f.delay);
+        tf.c = ParseReal(f.freeTerm);
+        tf.KFunction = f.kFunction;
+        if (f.kFunction) {
+          tf.k = 1;
+          tf.expression.Source = ModelText(f.k, kLongText);
+        } else {
+          tf.k = ParseReal(f.k);
+        }
+        break;
+      case kTFAlgebraic:
+        tf.expression.Source = ModelText(f.fx, kLongText);
+        break;
+      default:
+        break;
+    }
+  } catch (const ConversionError& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  return tf;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> RelCellFind(Workspace& ws, const RelCell& cell) {
+  const Current c = CurrentTun(ws);
+  if (!c.tun || ws.CurApp != cell.appPos || c.proc->Order != cell.procOrder ||
+      c.tun->order != cell.tunOrder) {
+    return std::nullopt;
+  }
+  const TProcessor& proc = *c.proc;
+  const TTun& tun = *c.tun;
+  int input = 0;
+  int output = 0;
+  for (int i = 1; i <= tun.HVN() && input == 0; ++i) {
+    if (OrderOf(proc, tun.HVID[i], tun.HVOrder[i]) == cell.inputOrder) input = i;
+  }
+  for (int j = 1; j <= tun.VVN() && output == 0; ++j) {
+    if (OrderOf(proc, tun.VVID[j], tun.VVOrder[j]) == cell.outputOrder) output = j;
+  }
+  if (input == 0 || output == 0) return std::nullopt;
+  return std::make_pair(input, output);
+}
+
+std::optional<RelPageView> RelPageOpen(Workspace& ws, int input, int output) {
+  const Current c = CurrentTun(ws);
+  if (!c.tun || input < 1 || input > c.tun->HVN() || output < 1 || output > c.tun->VVN()) {
+    return std::nullopt;
+  }
+  const TProcessor& proc = *c.proc;
+  const TTun& tun = *c.tun;
+  RelPageView v;
+  v.cell.appPos = ws.CurApp;
+  v.cell.procOrder = proc.Order;
+  v.cell.tunOrder = tun.order;
+  v.cell.inputOrder = OrderOf(proc, tun.HVID[input], tun.HVOrder[input]);
+  v.cell.outputOrder = OrderOf(proc, tun.VVID[output], tun.VVOrder[output]);
+  if (v.cell.inputOrder < 1 || v.cell.outputOrder < 1) return std::nullopt;
+  const TPV* in = proc.PVs.Find(tun.HVID[input]);
+  const TPV* out = proc.PVs.Find(tun.VVID[output]);
+  v.heading = "Параметры связи  " + (in ? in->name : std::string()) + " -> " +
+              (out ? out->name : std::string());
+
+  const TTF& tf = tun.TF(input, output);
+  RelPageFields& f = v.fields;
+  f.kind = tf.typ;
+  switch (tf.typ) {
+    case kTFLinear:
+      f.linearK = FormatRealExact(tf.k);
+      f.linearA = FormatRealExact(tf.c);
+      break;
+    case kTFTransfer:
+      f.kFunction = tf.KFunction;
+      f.k = tf.KFunction ? tf.expression.Source : FormatRealExact(tf.k);
+      f.num = tf.num;
+      f.denum = tf.denum;
+      f.delay = FormatRealExact(tf.timeDelay);
+      f.freeTerm = FormatRealExact(tf.c);
+      break;
+    case kTFAlgebraic:
+      f.fx = tf.expression.Source;
+      break;
+    default:
+      break;
+  }
+  // A new relation of an MV is meant for control; the box says so, "OK" stores it.
+  f.control =
+      tun.Ctrl(input, output) == kCtrlControl || (tf.typ == kTFNone && in && in->role == kRoleMV);
+  v.controlVisible = !(in && in->role == kRoleDV);
+  return v;
+}
+
+EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields& fields) {
+  const auto at = RelCellFind(ws, cell);
+  if (!at) return Say(Kind::Notice, kCellGone);
+  if (!IsKind(fields.kind)) return {};
+  const auto [i, j] = *at;
+  TProcessor& proc = *ws.CurrentProc();
+  TTun& tun = *CurrentTun(ws).tun;
+  std::string error;
+  std::optional<TTF> built = FromFields(proc, tun, i, j, fields, error);
+  if (!built) return Say(Kind::Error, error);
+
+  TTF& tf = tun.TF(i, j);
+  if (fields.kind == kTFNone) {
+    tf.typ = kTFNone;
+    tun.Ctrl(i, j) = kCtrlNone;
+  } else {
+    tun.Ctrl(i, j) = fields.control ? kCtrlControl : kCtrlPredict;
+    tf.typ = built->typ;
+    tf.inputID = built->inputID;
+    tf.outputID = built->outputID;
+    tf.inputOrder = built->inputOrder;
+    tf.OutputOrder = built->OutputOrder;
+    switch (fields.kind) {
+      case kTFLinear:
+        tf.k = built->k;
+        tf.c = built->c;
+        break;
+      case kTFTransfer:
+        tf.num = built->num;
+        tf.denum = built->denum;
+        tf.timeDelay = built->timeDelay;
+        tf.KFunction = built->KFunction;
+        tf.c = built->c;
+        if (tf.KFunction) {
+          tf.expression.Source = built->expression.Source;
+        } else {
+          tf.k = built->k;
+        }
+        break;
+      case kTFAlgebraic:
+        tf.expression.Source = built->expression.Source;
+        break;
+      default:
+        break;
+    }
+  }
+  TFPrepare(tf, proc, TFContext{ws.StepLength, true, 0});
+  return {};
+}
+
+FormulaCheckResult RelFormulaCheck(Workspace& ws, std::string_view text) {
+  FormulaCheckResult r;
+  const TProcessor* proc = ws.CurrentProc();
+  if (!proc) return r;
+  TFormula f;
+  f.Source = ModelText(text, kLongText);
+  r.message = FormulaCheck(f, *proc);
+  r.ok = f.Checked;
+  return r;
+}
+
+std::string RelInputName(Workspace& ws, const RelCell& cell) {
+  const auto at = RelCellFind(ws, cell);
+  if (!at) return std::string();
+  const TPV* pv = ws.CurrentProc()->PVs.Find(CurrentTun(ws).tun->HVID[at->first]);
+  return pv ? pv->name : std::string();
+}
+
+TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
+                                  bool formulaChecked) {
+  TStepResponse r;
+  const auto at = RelCellFind(ws, cell);
+  if (!at) {
+    r.error = kCellGone;
+    return r;
+  }
+  if (UsesFormula(fields) && !formulaChecked) {
+    r.error = kFormulaUnchecked;
+    return r;
+  }
+  const TProcessor& proc = *ws.CurrentProc();
+  std::optional<TTF> tf =
+      FromFields(proc, *CurrentTun(ws).tun, at->first, at->second, fields, r.error);
+  if (!tf) return r;
+  return StepResponseOf(*tf, proc, ws.StepLength);
+}
+
+TStepResponse StoredStepResponse(Workspace& ws, int input, int output) {
+  const Current c = CurrentTun(ws);
+  TStepResponse r;
+  if (!c.tun || input < 1 || input > c.tun->HVN() || output < 1 || output > c.tun->VVN()) {
+    r.error = "Выберите связь в таблице";
+    return r;
+  }
+  const TTun& tun = *c.tun;
+  if (tun.Ctrl(input, output) == kCtrlNone) {
+    r.error = "Нет связи";
+    return r;
+  }
+  return StepResponseOf(tun.TF(input, output), *c.proc, ws.StepLength);
+}
+
+std::string StepSummary(const TStepResponse& r, const std::string& timeUnit) {
+  if (!r.error.empty()) return r.error;
+  if (r.integrating) return "Интегрирующее звено: выход нарастает, установившегося значения нет";
+  std::string text = "Коэффициент усиления: " + FormatReal(r.gain);
+  if (r.t95) text += "    Время достижения 95 %: " + FormatReal(*r.t95) + " " + timeUnit;
+  return text;
+}
+
+}  // namespace vantrel

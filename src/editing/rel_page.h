@@ -1,0 +1,89 @@
+// The relation page ("RelProp") without the window: opening it on one relation of the current
+// matrix, the checks of its formulas, its "OK", and the step response of the relation as the
+// page's fields describe it (or as the matrix holds it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editing/edit_reply.h"
+#include "engine/step_response.h"
+#include "model/workspace.h"
+
+namespace vantrel {
+
+// The relation a page was opened for, by identities: the application (by position: applications
+// have no identity), the processor, the matrix, its input and its output variable. The page finds
+// its cell again on every command, so that a matrix edited meanwhile (a row removed, the tree
+// switched to another processor) is never written at a stale cell.
+struct RelCell {
+  int appPos = 0;
+  int procOrder = 0;
+  int tunOrder = 0;
+  int inputOrder = 0;
+  int outputOrder = 0;
+};
+
+// The page's edits and choices.
+struct RelPageFields {
+  // "Равенство (=)" 3, "Линейная ф-ия" 1, "Алг. функция" 5, "Передаточная функция" 2,
+  // "Нет связи (удалить)" 0.
+  int kind = 0;
+  std::string linearK = "1", linearA = "0";  // "Output = K*Input+a"
+  std::string fx = "1";                      // "Output =" of "Вид функции"
+  // The transfer function: K (a number, or the formula K = F(x) when kFunction), numerator,
+  // denominator, dead time and free term.
+  std::string k = "1";
+  bool kFunction = false;  // "К - функция"
+  std::string num = "1", denum = "3 1", delay = "0", freeTerm = "0";
+  bool control = false;  // "применить в управлении"
+};
+
+struct RelPageView {
+  RelCell cell;
+  std::string heading;  // "Параметры связи  " input " -> " output
+  RelPageFields fields;
+  bool controlVisible = true;  // hidden when the input is a DV
+  std::string checkLabel = "Проверка не проведена";
+};
+
+// Opens the page on relation (input, output) of the current matrix: the defaults, then what the
+// stored relation holds. For a cell without a relation whose input is an MV, "применить в
+// управлении" starts ticked; nothing is stored until "OK". Nothing when there is no such cell.
+std::optional<RelPageView> RelPageOpen(Workspace& ws, int input, int output);
+
+// The cell (input, output) of the current matrix that `cell` names now, if any.
+std::optional<std::pair<int, int>> RelCellFind(Workspace& ws, const RelCell& cell);
+
+// "OK": stores the chosen kind and its parameters into the relation, with its Ctrl from
+// "применить в управлении" ("Нет связи (удалить)" clears both), and prepares it seated at the
+// current values. Every number is read before anything is stored: a text that cannot be read
+// changes nothing and comes back as an Error reply; a relation that is gone is said so.
+EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields& fields);
+
+// "Проверка" of either formula: `text` checked against the current processor's variables, as
+// the formula would be stored. The relation itself is not touched (its formula is stored by
+// "OK").
+struct FormulaCheckResult {
+  std::string message;
+  bool ok = false;
+};
+FormulaCheckResult RelFormulaCheck(Workspace& ws, std::string_view text);
+
+// "Подстановка имени Х": the name of the relation's input variable, appended to the formula edit.
+std::string RelInputName(Workspace& ws, const RelCell& cell);
+
+// The step response of the relation as the fields describe it, at the workspace's step length.
+// `formulaChecked` tells whether the formula the fields use (F(x), or K = F(x)) passed a check
+// since it was last changed; an unchecked formula is not computed.
+TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
+                                  bool formulaChecked);
+// The step response of relation (input, output) of the current matrix as stored.
+TStepResponse StoredStepResponse(Workspace& ws, int input, int output);
+
+// The line under a step response: its gain and time to 95 % (in `timeUnit`), the ramp of an
+// integrating relation, or why there is no response.
+std::string StepSummary(const TStepResponse& r, const std::string& timeUnit);
+
+}  // namespace vantrel
