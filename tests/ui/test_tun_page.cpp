@@ -1,0 +1,365 @@
+// The matrix page and the relation page in a real window on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QValueAxis>
+#include <QtTest/QTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editing/tree_commands.h"
+#include "engine/matrix.h"
+#include "engine/transfer.h"
+#include "model/tables.h"
+#include "scripted_prompter.h"
+#include "ui/rel_prop_page.h"
+#include "ui/step_view.h"
+#include "ui/tun_page.h"
+
+namespace vantrel::ui {
+namespace {
+
+// The window as the pages see it: boxes from a script, the page shown recorded and filled.
+struct Host final : PageHost {
+  Workspace ws;
+  RunState run;
+  ScriptedPrompter prompt;
+  Navigation nav;
+  std::vector<int> shown;
+  int rebuilds = 0;
+  std::string header;
+  std::function<void(int)> fill;  // fills the page of a state
+
+  Workspace& Ws() override { return ws; }
+  RunState& Run() override { return run; }
+  Prompter& Prompt() override { return prompt; }
+  Navigation& Nav() override { return nav; }
+  void ShowPage(int state) override {
+    nav.pageState = state;
+    shown.push_back(state);
+    if (fill) fill(state);
+  }
+  void RefreshPage() override {
+    if (fill) fill(nav.pageState);
+  }
+  void RebuildTree() override { ++rebuilds; }
+  void ApplyReply(const EditReply& r, const std::function<EditReply()>& onConfirm) override {
+    using Kind = EditReply::Kind;
+    if (r.kind == Kind::Message) prompt.Inform(r.text);
+    if (r.kind == Kind::Notice || r.kind == Kind::Error) prompt.Warn(r.text);
+    if (r.kind == Kind::Confirm && prompt.Confirm(r.text) && onConfirm) ApplyReply(onConfirm(), {});
+    if (r.mode) nav.editMode = static_cast<uint8_t>(*r.mode);
+    if (r.rebuildTree) RebuildTree();
+    if (r.page) {
+      ShowPage(*r.page);
+    } else if (r.refresh) {
+      RefreshPage();
+    }
+  }
+  void SetHeader(const std::string& text) override { header = text; }
+};
+
+// One application whose processor holds V1 (CV), V2 (MV), V3 (DV), V4 (CV), V5 (MV), all in its
+// set; the matrix (current item) follows the set: inputs V2, V5, V3; outputs V1, V4.
+struct Fixture {
+  Host host;
+  TTunPage tun{host};
+  TRelPropPage rel{host};
+  std::vector<int> relations;  // the relation page openings, as input * 100 + output
+
+  explicit Fixture(bool associate = true) {
+    Workspace& ws = host.ws;
+    EditAddApp(ws);
+    const uint8_t roles[] = {kRoleCV, kRoleMV, kRoleDV, kRoleCV, kRoleMV};
+    for (int v = 1; v <= 5; ++v) {
+      TPV& pv = proc().PVs[PVAdd(proc())];
+      pv.name = "V" + std::to_string(v);
+      pv.role = roles[v - 1];
+    }
+    TVarSet& set = proc().VSs[1];
+    for (int v = 1; v <= 5; ++v) set.VarOrder[++set.VarN] = proc().PVs[v].Order;
+    VSPrepare(proc(), set);
+    if (associate) TunBuild(matrix(), proc(), 1);
+    ws.CurItem = 1;
+    host.nav.pageState = kPageTun;
+    host.fill = [this](int state) {
+      if (state == kPageTun) tun.Fill();
+    };
+    tun.openRelation = [this](int i, int j) {
+      relations.push_back(i * 100 + j);
+      rel.Open(i, j);
+    };
+    tun.resize(900, 600);
+    rel.resize(900, 600);
+  }
+  TProcessor& proc() { return host.ws.Apps[1].Procs[1]; }
+  TTun& matrix() { return proc().Tuns[1]; }
+  TTF& Relation(int i, int j, int typ, uint8_t ctrl = kCtrlControl) {
+    TTF& tf = matrix().TF(i, j);
+    tf.typ = typ;
+    tf.inputOrder = matrix().HVOrder[i];
+    tf.OutputOrder = matrix().VVOrder[j];
+    matrix().Ctrl(i, j) = ctrl;
+    return tf;
+  }
+  template <class W>
+  W* Find(QWidget& page, const char* name) {
+    W* w = page.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QTableView* Grid(const char* name) { return Find<QTableView>(tun, name); }
+  static QString Text(QTableView* view, int row, int column) {
+    return view->model()->index(row, column).data().toString();
+  }
+  static void DoubleClick(QTableView* view, int row, int column) {
+    const QModelIndex index = view->model()->index(row, column);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+  }
+  void Click(QWidget& page, const char* name) { Find<QAbstractButton>(page, name)->click(); }
+  // Types as the user does (the edit emits textEdited for every character).
+  void Type(QWidget& page, const char* name, const char* text) {
+    QLineEdit* edit = Find<QLineEdit>(page, name);
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromUtf8(text));
+  }
+  // Brings sheet `index` of the matrix page to the front ("Объект" is 1).
+  void Sheet(int index) { Find<QTabWidget>(tun, "TunTabs")->setCurrentIndex(index); }
+};
+
+TEST(TunPage, RelationGridShowsEveryKindOfRelation) {
+  Fixture f;
+  TTF& linear = f.Relation(1, 1, kTFLinear);
+  linear.k = 2;
+  linear.c = -1.5;
+  TTF& ramp = f.Relation(2, 2, kTFTransfer, kCtrlPredict);
+  ramp.k = 1;
+  ramp.num = "1";
+  ramp.denum = "1 0";
+  TFPrepare(ramp, f.proc(), TFContext{1, true, 0});
+  f.Relation(3, 1, kTFAlgebraic).expression.Source = "SQRT(a*a+b*b)";
+  f.host.ShowPage(kPageTun);
+
+  QTableView* grid = f.Grid("StringGrid6");
+  ASSERT_EQ(grid->model()->rowCount(), 5);
+  ASSERT_EQ(grid->model()->columnCount(), 4);
+  EXPECT_EQ(Fixture::Text(grid, 1, 1), "2*x -1.5");
+  EXPECT_EQ(Fixture::Text(grid, 2, 2), "W(s), интегр.");
+  EXPECT_EQ(Fixture::Text(grid, 3, 1), "F(x)=SQRT(a*..");
+  EXPECT_EQ(Fixture::Text(grid, 0, 2), "V4");
+  EXPECT_EQ(Fixture::Text(grid, 2, 0), "V5");
+  EXPECT_EQ(Fixture::Text(grid, 0, 3), "Приоритет");
+  const auto colour = [grid](int r, int c) {
+    return grid->model()->index(r, c).data(Qt::BackgroundRole).value<QColor>();
+  };
+  EXPECT_EQ(colour(1, 1), QColor(128, 254, 120));
+  EXPECT_EQ(colour(2, 2), QColor(254, 254, 120));
+  EXPECT_EQ(colour(1, 3), QColor(176, 176, 255));
+  EXPECT_EQ(colour(0, 1), QColor(208, 208, 208));
+  EXPECT_EQ(grid->columnWidth(0), 151);
+  EXPECT_EQ(grid->columnWidth(1), 100);
+
+  EXPECT_EQ(f.Find<QLabel>(f.tun, "Label86")->text(),
+            "Количество переменных: 3 входных, 2 выходных.");
+  EXPECT_EQ(f.host.header, "Конфигурация    Модель управлений");
+  EXPECT_EQ(f.Find<QComboBox>(f.tun, "ComboBox13")->currentText(), "Набор");
+  f.tun.show();
+  EXPECT_FALSE(f.tun.grab().isNull());  // the owner-drawn cells paint
+}
+
+TEST(TunPage, AssociationQuestionAndProcessorRefill) {
+  Fixture f(false);
+  int refills = 0;
+  f.tun.refillProcessorAttributes = [&refills] { ++refills; };
+  f.host.prompt.answers = {false};
+  f.host.ShowPage(kPageTun);
+  ASSERT_EQ(f.host.prompt.boxes.size(), 1u);
+  EXPECT_EQ(f.host.prompt.Last(),
+            "Ассоциировать матрицы управлений с набором переменных \"Набор\"?");
+  EXPECT_EQ(f.matrix().AssociatedVSID, 0);
+  EXPECT_EQ(f.Grid("StringGrid6")->model()->rowCount(), 2);
+  EXPECT_EQ(refills, 1);
+  f.host.ShowPage(kPageTun);  // asked again; OK this time
+  EXPECT_EQ(f.host.prompt.boxes.size(), 2u);
+  EXPECT_EQ(f.matrix().AssociatedVSID, 1);
+  EXPECT_EQ(f.Grid("StringGrid6")->model()->rowCount(), 5);
+  EXPECT_EQ(refills, 2);
+}
+
+TEST(TunPage, EditingARelationAndOkUpdatesTheMatrixPage) {
+  Fixture f;
+  f.host.ShowPage(kPageTun);
+  QTableView* grid = f.Grid("StringGrid6");
+  EXPECT_EQ(Fixture::Text(grid, 1, 2), " - ");
+  f.tun.show();
+  f.Sheet(1);
+  Fixture::DoubleClick(grid, 1, 2);
+  ASSERT_EQ(f.relations, std::vector<int>{102});
+  EXPECT_EQ(f.Find<QLabel>(f.rel, "RelHeading")->text(), "Параметры связи  V2 -> V4");
+  EXPECT_TRUE(f.Find<QCheckBox>(f.rel, "CheckControl")->isChecked());  // an MV's new relation
+
+  f.rel.show();
+  f.Click(f.rel, "RadioLinear");
+  EXPECT_FALSE(f.Find<QWidget>(f.rel, "PanelLinear")->isHidden());
+  EXPECT_TRUE(f.Find<QWidget>(f.rel, "PanelTransfer")->isHidden());
+  f.Type(f.rel, "EditLinearK", "3");
+  f.Type(f.rel, "EditLinearA", "0.5");
+  EXPECT_TRUE(
+      f.Find<StepView>(f.rel, "RelStepView")->Summary().startsWith("Коэффициент усиления: 3"));
+  EXPECT_EQ(f.matrix().TF(1, 2).typ, kTFNone);  // nothing stored before OK
+  f.Click(f.rel, "RelOk");
+  EXPECT_EQ(f.matrix().TF(1, 2).typ, kTFLinear);
+  EXPECT_EQ(f.matrix().TF(1, 2).k, 3);
+  EXPECT_EQ(f.matrix().Ctrl(1, 2), kCtrlControl);
+
+  f.Click(f.rel, "RelBack");
+  EXPECT_EQ(f.host.shown.back(), kPageTun);
+  EXPECT_EQ(Fixture::Text(grid, 1, 2), "3*x + 0.5");
+  EXPECT_EQ(grid->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(128, 254, 120));
+}
+
+TEST(TunPage, StepViewsShowTheGainAndWhyNot) {
+  Fixture f;
+  f.host.ws.StepLength = 0.1;
+  TTF& lag = f.Relation(2, 1, kTFTransfer);
+  lag.k = 2;
+  lag.num = "1";
+  lag.denum = "4 1";
+  lag.timeDelay = 5;
+  f.host.ShowPage(kPageTun);
+  StepView* matrixView = f.Find<StepView>(f.tun, "TunStepView");
+  EXPECT_EQ(matrixView->Summary(), "Выберите связь в таблице");
+  QTableView* grid = f.Grid("StringGrid6");
+  grid->setCurrentIndex(grid->model()->index(2, 1));
+  EXPECT_TRUE(
+      matrixView->Summary().startsWith("Коэффициент усиления: 2    Время достижения 95 %: 17"))
+      << matrixView->Summary().toStdString();
+  EXPECT_GT(matrixView->Series()->count(), 100);
+  EXPECT_NEAR(matrixView->TimeAxis()->max(), matrixView->Series()->points().back().x(), 1e-9);
+  EXPECT_GE(matrixView->ValueAxis()->max(), 2);
+  grid->setCurrentIndex(grid->model()->index(1, 1));
+  EXPECT_EQ(matrixView->Summary(), "Нет связи");
+  EXPECT_EQ(matrixView->Series()->count(), 0);
+
+  // The relation page: a gain formula is computed only once it has passed its check.
+  f.tun.CellAction(2, 1);
+  StepView* relView = f.Find<StepView>(f.rel, "RelStepView");
+  EXPECT_TRUE(relView->Summary().startsWith("Коэффициент усиления: 2"))
+      << relView->Summary().toStdString();
+  f.rel.show();
+  f.Click(f.rel, "CheckKFunction");
+  EXPECT_FALSE(f.Find<QWidget>(f.rel, "PanelKCheck")->isHidden());
+  EXPECT_FALSE(f.matrix().TF(2, 1).KFunction);  // stored by OK only
+  f.Type(f.rel, "EditK", "V5*3");
+  EXPECT_EQ(relView->Summary(), "Функция не проверена: нажмите \"Проверка\"");
+  f.Click(f.rel, "KCheck");
+  EXPECT_EQ(f.Find<QLabel>(f.rel, "KCheckLabel")->text(), "Проверка OK!");
+  EXPECT_TRUE(relView->Summary().startsWith("Коэффициент усиления: 3"))
+      << relView->Summary().toStdString();
+  f.Type(f.rel, "EditK", "W*3");
+  f.Click(f.rel, "KCheck");
+  EXPECT_EQ(f.Find<QLabel>(f.rel, "KCheckLabel")->text(), "Не найдены переменные: W, ");
+  EXPECT_EQ(relView->Summary(), "Функция не проверена: нажмите \"Проверка\"");
+  f.Type(f.rel, "EditK", "");
+  f.Click(f.rel, "KInsertX");
+  EXPECT_EQ(f.Find<QLineEdit>(f.rel, "EditK")->text(), "V5");
+}
+
+TEST(TunPage, PopUpCommandsAndPriorityCells) {
+  Fixture f;
+  std::vector<std::pair<int, std::vector<std::string>>> choices;
+  std::vector<RelGridAction> priorities;
+  f.tun.openChoice = [&choices](const Choice& c, int mode) { choices.push_back({mode, c.texts}); };
+  f.tun.openPriority = [&priorities](const RelGridAction& a) { priorities.push_back(a); };
+  f.host.ShowPage(kPageTun);
+  f.tun.show();
+  f.Sheet(1);
+  QTableView* grid = f.Grid("StringGrid6");
+  auto trigger = [&f](const char* name) { f.tun.findChild<QAction*>(name)->trigger(); };
+
+  trigger("TunAddInput");
+  ASSERT_EQ(choices.size(), 1u);
+  EXPECT_EQ(choices[0].first, kEditAddInput);
+  EXPECT_EQ(choices[0].second, (std::vector<std::string>{"V1(CV)", "V4(CV)"}));
+  EXPECT_EQ(f.host.nav.editMode, kEditAddInput);
+
+  Fixture::DoubleClick(grid, 2, 3);  // the priority of input 2 (V5)
+  ASSERT_EQ(priorities.size(), 1u);
+  EXPECT_EQ(priorities[0].caption, "V5");
+  EXPECT_EQ(priorities[0].label, "Приоритет управления");
+  EXPECT_EQ(f.host.ws.CurVar, 5);
+  Fixture::DoubleClick(grid, 0, 3);  // the label cell opens nothing
+  EXPECT_EQ(priorities.size(), 1u);
+  EXPECT_TRUE(f.relations.empty());
+
+  grid->setCurrentIndex(grid->model()->index(1, 1));
+  trigger("TunRelation");
+  EXPECT_EQ(f.relations, std::vector<int>{101});
+  f.host.prompt.answers = {true};
+  trigger("TunRemoveRow");
+  EXPECT_EQ(f.host.prompt.Last(), "Удалить переменную V2?");
+  EXPECT_EQ(f.matrix().HVN(), 2);
+  EXPECT_EQ(grid->model()->rowCount(), 4);
+  EXPECT_EQ(Fixture::Text(grid, 1, 0), "V5");
+}
+
+TEST(TunPage, ParametersAndDynamicsGrids) {
+  Fixture f;
+  TPV& v5 = f.proc().PVs[5];
+  v5.MaxMoveUp = 1.23456;
+  f.Relation(1, 2, kTFTransfer).denum = "2 3 1";
+  f.host.ShowPage(kPageTun);
+  f.tun.show();
+
+  f.Find<QLineEdit>(f.tun, "Edit27")->setText(QStringLiteral("Модель печи"));
+  f.Click(f.tun, "TunRename");
+  EXPECT_EQ(f.matrix().name, "Модель печи");
+  EXPECT_EQ(f.host.rebuilds, 1);
+  EXPECT_EQ(f.host.header, "Модель печи    Модель управлений");
+
+  QTableView* mv = f.Grid("StringGrid8");
+  ASSERT_EQ(mv->model()->rowCount(), 3);
+  EXPECT_EQ(Fixture::Text(mv, 0, 5), "T");
+  EXPECT_EQ(Fixture::Text(mv, 2, 2), "1.235");
+  EXPECT_FALSE(mv->model()->flags(mv->model()->index(2, 0)) & Qt::ItemIsEditable);
+  ASSERT_TRUE(mv->model()->setData(mv->model()->index(2, 5), "2,5", Qt::EditRole));
+  EXPECT_EQ(Fixture::Text(mv, 2, 5), "2,5");  // what the user typed, until OK
+  f.Click(f.tun, "TunMVOk");
+  EXPECT_EQ(f.matrix().T[2], 2.5);
+  EXPECT_EQ(v5.MaxMoveUp, 1.23456);  // shown rounded, never written back
+  EXPECT_EQ(Fixture::Text(mv, 2, 5), "2.5");
+  EXPECT_EQ(f.matrix().MVTF[1].denum, "2.5 1");
+  mv->model()->setData(mv->model()->index(1, 2), ".", Qt::EditRole);
+  f.Click(f.tun, "TunMVOk");
+  EXPECT_EQ(f.host.prompt.boxes.back().kind, "warn");  // the conversion error; nothing stored
+  EXPECT_EQ(Fixture::Text(mv, 1, 2), ".");
+
+  QTableView* cv = f.Grid("StringGrid9");
+  ASSERT_EQ(cv->model()->rowCount(), 3);
+  EXPECT_EQ(Fixture::Text(cv, 0, 4), "Tpег");
+  cv->model()->setData(cv->model()->index(2, 3), "15", Qt::EditRole);
+  f.Click(f.tun, "TunCVOk");
+  EXPECT_EQ(f.matrix().KK[2], 10);
+  EXPECT_EQ(Fixture::Text(cv, 2, 3), "10");
+  EXPECT_EQ(Fixture::Text(cv, 2, 4), QString::fromStdString(FormatReal(3 * CorrectorLag(2.5, 10))));
+
+  f.Click(f.tun, "CheckBox12");
+  EXPECT_TRUE(f.matrix().CorrectorOn);
+}
+
+}  // namespace
+}  // namespace vantrel::ui
