@@ -1,0 +1,294 @@
+#include "ui/ef_page.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QTime>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "archive/datetime.h"
+#include "archive/lookup.h"
+#include "editing/terms.h"
+#include "ui/grid_model.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr int kTermRowHeight = 20;
+
+QPushButton* Button(const char* name, const char* text, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromUtf8(text), parent);
+  button->setObjectName(name);
+  return button;
+}
+
+}  // namespace
+
+TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  setObjectName("EF");
+  Workspace& ws = host_.Ws();
+
+  // Top bar.
+  output_ = new QComboBox(this);
+  output_->setObjectName("ComboBox1");
+  name_ = new QLineEdit(this);
+  name_->setObjectName("Edit35");
+  comment_ = new QLineEdit(this);
+  comment_->setObjectName("Edit36");
+  auto* ok = Button("EFOk", "OK", this);
+  connect(ok, &QPushButton::clicked, this, &TEFPage::Ok);
+  table_ = new QRadioButton(QStringLiteral("таблица"), this);
+  table_->setObjectName("RadioButton8");
+  formula_ = new QRadioButton(QStringLiteral("формула"), this);
+  formula_->setObjectName("RadioButton9");
+  connect(table_, &QRadioButton::clicked, this, [this, &ws] {
+    EditEFKind(ws, kEFTable);
+    ShowLayout(EFLayout::Table);
+  });
+  connect(formula_, &QRadioButton::clicked, this, [this, &ws] {
+    EditEFKind(ws, kEFFormula);
+    ShowLayout(EFLayout::Formula);
+  });
+  auto* top = new QHBoxLayout();
+  top->addWidget(new QLabel(QStringLiteral("Результат записывать в"), this));
+  top->addWidget(output_, 1);
+  top->addWidget(new QLabel(QStringLiteral("Имя"), this));
+  top->addWidget(name_, 1);
+  top->addWidget(new QLabel(QStringLiteral("Комментарий"), this));
+  top->addWidget(comment_, 2);
+  top->addWidget(ok);
+  top->addWidget(new QLabel(QStringLiteral("Вид"), this));
+  top->addWidget(table_);
+  top->addWidget(formula_);
+
+  // Body: the term grid or the formula panel.
+  termView_ = new QTableView(this);
+  termView_->setObjectName("StringGrid10");
+  termModel_ = SetUpGrid(termView_);
+  termView_->verticalHeader()->setDefaultSectionSize(kTermRowHeight);
+  termView_->horizontalHeader()->setStretchLastSection(true);
+  connect(termView_, &QTableView::doubleClicked, this, [this, &ws](const QModelIndex& index) {
+    const TEF* ef = ws.CurrentProc() ? ws.CurrentProc()->EFs.Find(ws.CurItem) : nullptr;
+    const int row = index.row();
+    ShowReply(EditTermOpenAsk(ws, row), {}, ef && row <= ef->PVNum ? row : 0);
+  });
+  const auto addTerm = [this, &ws] { ShowReply(EditTermAddAsk(ws)); };
+  const auto removeTerm = [this, &ws] {
+    const int row = termView_->currentIndex().row();
+    ShowReply(EditTermRemoveAsk(ws, row), [&ws, row] { return EditTermRemoveApply(ws, row); });
+  };
+  termView_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* addAction = new QAction(QStringLiteral("Добавить слагаемое"), termView_);
+  addAction->setObjectName("EFAddTermAction");
+  auto* removeAction = new QAction(QStringLiteral("Удалить слагаемое"), termView_);
+  removeAction->setObjectName("EFRemoveTermAction");
+  termView_->addAction(addAction);
+  termView_->addAction(removeAction);
+  connect(addAction, &QAction::triggered, this, addTerm);
+  connect(removeAction, &QAction::triggered, this, removeTerm);
+
+  formulaPanel_ = new QWidget(this);
+  formulaPanel_->setObjectName("Panel31");
+  expression_ = new QLineEdit(formulaPanel_);
+  expression_->setObjectName("Edit28");
+  auto* check = Button("EFCheck", "Проверка", formulaPanel_);
+  memo_ = new QPlainTextEdit(formulaPanel_);
+  memo_->setObjectName("Memo4");
+  memo_->setReadOnly(true);
+  connect(check, &QPushButton::clicked, this, [this, &ws] {
+    memo_->clear();
+    memo_->appendPlainText(
+        QString::fromStdString(EditEFCheck(ws, expression_->text().toStdString())));
+  });
+  auto* formulaRow = new QHBoxLayout();
+  formulaRow->addWidget(new QLabel(QStringLiteral("Выражение"), formulaPanel_));
+  formulaRow->addWidget(expression_, 1);
+  formulaRow->addWidget(check);
+  auto* formulaLayout = new QVBoxLayout(formulaPanel_);
+  formulaLayout->addLayout(formulaRow);
+  formulaLayout->addWidget(memo_, 1);
+
+  // Lower bar: the optimisation and the laboratory entry.
+  auto* optimisation = new QGroupBox(QStringLiteral(" Оптимизация "), this);
+  direction_ = new QComboBox(optimisation);
+  direction_->setObjectName("ComboBox19");
+  direction_->addItems({QStringLiteral("не оптимизировать"), QStringLiteral("искать минимум"),
+                        QStringLiteral("искать максимум")});
+  enabled_ = new QCheckBox(QStringLiteral("Включена"), optimisation);
+  enabled_->setObjectName("CheckBox10");
+  connect(direction_, &QComboBox::activated, this, [this] { Optimisation(); });
+  connect(enabled_, &QCheckBox::clicked, this, [this] { Optimisation(); });
+  auto* optLayout = new QVBoxLayout(optimisation);
+  optLayout->addWidget(direction_);
+  optLayout->addWidget(enabled_);
+
+  lab_ = new QGroupBox(QStringLiteral(" Данные для калибровки "), this);
+  lab_->setObjectName("GroupBox7");
+  labLast_ = new QLabel(lab_);
+  labLast_->setObjectName("Label123");
+  labDate_ = new QDateEdit(QDate::currentDate(), lab_);
+  labDate_->setObjectName("LabDate");
+  labTime_ = new QTimeEdit(QTime::currentTime(), lab_);
+  labTime_->setObjectName("LabTime");
+  labTime_->setDisplayFormat(QStringLiteral("H:mm:ss"));
+  labValue_ = new QLineEdit(lab_);
+  labValue_->setObjectName("LabValue");
+  auto* send = Button("LabSend", "Передать показания", lab_);
+  connect(send, &QPushButton::clicked, this, &TEFPage::LabEntry);
+  auto* lastRow = new QHBoxLayout();
+  lastRow->addWidget(new QLabel(QStringLiteral("Предыдущее значение функции:"), lab_));
+  lastRow->addWidget(labLast_, 1);
+  auto* newRow = new QHBoxLayout();
+  newRow->addWidget(new QLabel(QStringLiteral("Новые данные:  дата"), lab_));
+  newRow->addWidget(labDate_);
+  newRow->addWidget(new QLabel(QStringLiteral("время"), lab_));
+  newRow->addWidget(labTime_);
+  newRow->addWidget(new QLabel(QStringLiteral("значение"), lab_));
+  newRow->addWidget(labValue_);
+  newRow->addWidget(send);
+  auto* labLayout = new QVBoxLayout(lab_);
+  labLayout->addLayout(lastRow);
+  labLayout->addLayout(newRow);
+  lab_->hide();
+  auto* lower = new QHBoxLayout();
+  lower->addWidget(optimisation);
+  lower->addWidget(lab_, 1);
+
+  // Bottom bar.
+  auto* back = Button("EFBack", "Назад", this);
+  connect(back, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
+  auto* add = Button("EFAddTerm", "Добавить слагаемое", this);
+  connect(add, &QPushButton::clicked, this, addTerm);
+  auto* remove = Button("EFRemoveTerm", "Удалить слагаемое", this);
+  connect(remove, &QPushButton::clicked, this, removeTerm);
+  auto* bottom = new QHBoxLayout();
+  bottom->addWidget(back);
+  bottom->addWidget(add);
+  bottom->addWidget(remove);
+  bottom->addStretch(1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(termView_, 1);
+  layout->addWidget(formulaPanel_, 1);
+  layout->addLayout(lower);
+  layout->addLayout(bottom);
+}
+
+void TEFPage::Fill() {
+  Workspace& ws = host_.Ws();
+  const std::optional<EFPageView> v = EFPageFill(ws);
+  if (!v) {
+    termModel_->SetGrid(0, 0, {});
+    return;
+  }
+  const bool wasEnabled = enabled_->isChecked();
+  {
+    const QSignalBlocker b1(output_), b2(direction_), b3(enabled_), b4(table_), b5(formula_);
+    output_->clear();
+    for (const std::string& name : v->outputs) output_->addItem(QString::fromStdString(name));
+    output_->setCurrentIndex(v->outputIndex);
+    direction_->setCurrentIndex(v->direction);
+    enabled_->setChecked(v->enabled);
+    name_->setText(QString::fromStdString(v->name));
+    comment_->setText(QString::fromStdString(v->comment));
+    expression_->setText(QString::fromStdString(v->formula));
+    if (v->layout == EFLayout::Table) table_->setChecked(true);
+    if (v->layout == EFLayout::Formula) formula_->setChecked(true);
+  }
+  // As a click on the box would, a change of its state stores the settings shown and asks for a
+  // new optimisation.
+  if (wasEnabled != v->enabled) Optimisation();
+  host_.SetHeader(v->header);
+  memo_->clear();
+  FillTerms();
+  ShowLayout(v->layout);
+  lab_->setVisible(v->labVisible);
+  labLast_->setText(QString::fromStdString(v->labLabel));
+}
+
+void TEFPage::FillTerms() {
+  Workspace& ws = host_.Ws();
+  TProcessor* proc = ws.CurrentProc();
+  const TEF* ef = proc ? proc->EFs.Find(ws.CurItem) : nullptr;
+  if (!ef) {
+    termModel_->SetGrid(0, 0, {});
+    return;
+  }
+  termModel_->SetGrid(TermGridRows(*ef), kTermGridColumns, [&ws](int row, int column) {
+    TProcessor* p = ws.CurrentProc();
+    const TEF* e = p ? p->EFs.Find(ws.CurItem) : nullptr;
+    return e ? TermGridCell(*p, *e, row, column) : GridCell{};
+  });
+}
+
+void TEFPage::ShowLayout(EFLayout layout) {
+  if (layout == EFLayout::Unchanged) return;
+  termView_->setVisible(layout == EFLayout::Table);
+  formulaPanel_->setVisible(layout == EFLayout::Formula);
+}
+
+void TEFPage::ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm,
+                        int editedTerm) {
+  if (reply.kind == EditReply::Kind::Dialog) {
+    const int mode = reply.mode.value_or(0);
+    host_.Nav().editMode = static_cast<uint8_t>(mode);
+    if (openTerm) openTerm(reply.choice, mode, editedTerm);
+    return;
+  }
+  host_.ApplyReply(reply, onConfirm);
+}
+
+void TEFPage::Optimisation() {
+  EditEFOptimisation(host_.Ws(), direction_->currentIndex(), enabled_->isChecked());
+}
+
+void TEFPage::Ok() {
+  EFPageFields f;
+  f.name = name_->text().toStdString();
+  f.comment = comment_->text().toStdString();
+  f.outputIndex = output_->currentIndex();
+  f.direction = direction_->currentIndex();
+  f.enabled = enabled_->isChecked();
+  f.formula = expression_->text().toStdString();
+  ShowReply(EditEFPageOk(host_.Ws(), f));
+}
+
+void TEFPage::LabEntry() {
+  const ArchiveState& archive = host_.Run().archive;
+  const QDate d = labDate_->date();
+  const QTime t = labTime_->time();
+  ArchiveDateTime stamp;
+  stamp.Year = d.year();
+  stamp.Month = d.month();
+  stamp.Day = d.day();
+  stamp.Hour = t.hour();
+  stamp.Minute = t.minute();
+  stamp.Second = t.second();
+  const std::string date = FormatArchiveDate(stamp, archive.Format);
+  const std::string time = FormatArchiveTime(stamp, archive.Format);
+  const std::string value = labValue_->text().toStdString();
+  const ArchiveLookup lookup = [&archive](std::string_view dateText, std::string_view timeText,
+                                          std::string_view column) -> Result<std::string> {
+    // Without an archive file there is nothing recorded to compare with.
+    if (archive.ArchiveFileName.empty()) return std::string(kArchiveNoValue);
+    return ArchiveValueAt(archive.ArchiveFileName, dateText, timeText, column, archive.Format);
+  };
+  ShowReply(EditEFLabEntry(host_.Ws(), {date, time, value}, lookup));
+}
+
+}  // namespace vantrel::ui
