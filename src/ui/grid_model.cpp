@@ -6,6 +6,10 @@
 
 namespace vantrel::ui {
 
+namespace {
+constexpr int kTextMargin = 2;  // pixels between a cell's edge and its text
+}  // namespace
+
 void GridModel::SetGrid(int rows, int columns, CellFn cell) {
   beginResetModel();
   rows_ = std::max(rows, 0);
@@ -62,12 +66,25 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
 
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                          const QModelIndex& index) const {
+  // Drawn straight onto the painter, as the owner-drawn grids do: the item views' own text
+  // layout would make painting a screenful of cells cost several times computing every cell.
+  const QRect& r = option.rect;
   const QVariant bg = index.data(Qt::BackgroundRole);
-  if (bg.isValid()) painter->fillRect(option.rect, bg.value<QColor>());
-  QStyleOptionViewItem opt = option;
-  initStyleOption(&opt, index);
-  opt.backgroundBrush = Qt::NoBrush;
-  QStyledItemDelegate::paint(painter, opt, index);
+  if (bg.isValid()) painter->fillRect(r, bg.value<QColor>());
+  painter->save();
+  const QVariant font = index.data(Qt::FontRole);
+  painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
+  painter->setPen(Qt::black);
+  const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+  painter->drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                    static_cast<int>(align) | Qt::TextSingleLine,
+                    index.data(Qt::DisplayRole).toString());
+  // The selected cell keeps its colour and gets a frame.
+  if (option.state & QStyle::State_Selected) {
+    painter->setPen(option.palette.color(QPalette::Highlight));
+    painter->drawRect(r.adjusted(0, 0, -1, -1));
+  }
+  painter->restore();
 }
 
 GridModel* SetUpGrid(QTableView* view) {

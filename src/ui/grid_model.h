@@ -39,7 +39,7 @@ class GridModel : public QAbstractTableModel {
 };
 
 // Paints each cell's background over its whole rectangle and its text with the cell's alignment,
-// in black, as the original owner-drawn grids do.
+// in black, as the original owner-drawn grids do; the selected cell is framed.
 class GridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
