@@ -164,6 +164,7 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   labLayout->addLayout(lastRow);
   labLayout->addLayout(newRow);
   lab_->hide();
+  optimisation->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   auto* lower = new QHBoxLayout();
   lower->addWidget(optimisation);
   lower->addWidget(lab_, 1);

@@ -52,13 +52,15 @@ StepView::StepView(QWidget* parent) : QWidget(parent) {
   chart_->addSeries(series_);
   axisX_ = new QValueAxis(chart_);
   axisY_ = new QValueAxis(chart_);
+  axisX_->setLabelFormat(QStringLiteral("%g"));
+  axisY_->setLabelFormat(QStringLiteral("%g"));
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   series_->attachAxis(axisX_);
   series_->attachAxis(axisY_);
   view_ = new QChartView(chart_, this);
   view_->setRenderHint(QPainter::Antialiasing);
-  view_->setMinimumHeight(160);
+  view_->setMinimumHeight(220);
   summary_ = new QLabel(this);
   summary_->setObjectName("StepSummary");
   summary_->setWordWrap(true);
