@@ -160,6 +160,7 @@ EditReply EditTermOpenAsk(Workspace& ws, int row) {
   r.choice.coefficient = FormatRealExact(freeTerm ? ef.c : ef.K[row]);
   for (int pos = 1; pos <= c.proc->PVN(); ++pos) {
     r.choice.positions.push_back(pos);
+    r.choice.orders.push_back(PVOrderAt(*c.proc, pos));
     r.choice.texts.push_back(VarChoiceText(c.proc->PVs[pos]));
   }
   return r;

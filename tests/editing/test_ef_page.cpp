@@ -222,7 +222,8 @@ TEST(EFPage, TermRowsOpenTheTermDialog) {
     EXPECT_EQ(r.choice.texts[1], "V2(MV)");
   }
   // The dialog's OK in the change mode fills the edited term.
-  EXPECT_TRUE(EditTermDialogOk(f.ws, kEditChangeTerm, 2, 0, "7").refresh);
+  const Choice list = EditTermOpenAsk(f.ws, 2).choice;
+  EXPECT_TRUE(EditTermDialogOk(f.ws, kEditChangeTerm, 2, list, 0, "7").refresh);
   EXPECT_EQ(f.ef().PVID[2], 1);
   EXPECT_EQ(f.ef().K[2], 7);
   EXPECT_EQ(f.ef().PVNum, 2);
