@@ -32,8 +32,11 @@
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "ui/about_form.h"
+#include "ui/ef_page.h"
 #include "ui/grid_model.h"
 #include "ui/picture.h"
+#include "ui/rel_prop_page.h"
+#include "ui/tun_page.h"
 
 namespace vantrel::ui {
 
@@ -200,13 +203,20 @@ void TMainForm::Create() {
 void TMainForm::CreatePages() {
   AddPage(kPageStart, BuildStartPage());
   AddPage(kPageApp, BuildAppPage(), [this] { FillAppPage(); });
-  AddPage(kPageProc, new QWidget(pages_));     // "Processor"
-  AddPage(kPageSet, new QWidget(pages_));      // "VarSet"
-  AddPage(kPageTun, new QWidget(pages_));      // "Tune"
-  AddPage(kPageEF, new QWidget(pages_));       // "EF"
-  AddPage(kPageSim, new QWidget(pages_));      // "Sim"
-  AddPage(kPageRelProp, new QWidget(pages_));  // "RelProp"
-  AddPage(kPageVar, new QWidget(pages_));      // "Variable"
+  AddPage(kPageProc, new QWidget(pages_));  // "Processor"
+  AddPage(kPageSet, new QWidget(pages_));   // "VarSet"
+  auto* tun = AddPage<TTunPage>(kPageTun);
+  AddPage<TEFPage>(kPageEF);
+  AddPage(kPageSim, new QWidget(pages_));  // "Sim"
+  auto* relProp = AddPage<TRelPropPage>(kPageRelProp);
+  // A relation of the matrix opens the relation page on itself; the page keeps the relation by
+  // its variables' identities, so showing it again refills the same relation.
+  tun->openRelation = [this, relProp](int input, int output) {
+    nav_.pageState = kPageRelProp;
+    relProp->Open(input, output);
+    PageShow();
+  };
+  AddPage(kPageVar, new QWidget(pages_));  // "Variable"
 }
 
 void TMainForm::AddPage(int state, QWidget* widget, std::function<void()> fill) {

@@ -76,9 +76,10 @@ class TMainForm final : public QMainWindow, public PageHost {
   void AddPage(int state, QWidget* widget, std::function<void()> fill = {});
   // A page class with the page contract: constructed as (PageHost&, QWidget*), filled by Fill().
   template <class PageClass>
-  void AddPage(int state) {
+  PageClass* AddPage(int state) {
     auto* page = new PageClass(*this, pages_);
     AddPage(state, page, [page] { page->Fill(); });
+    return page;
   }
   QWidget* BuildStartPage();
   QWidget* BuildAppPage();

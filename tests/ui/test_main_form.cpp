@@ -199,7 +199,8 @@ TEST_F(MainFormTest, KeysMoveOpenAndDelete) {
   EXPECT_EQ(form->Nav().pageState, kPageProc);
   QTest::keyClick(Tree(), Qt::Key_Down);
   QTest::keyClick(Tree(), Qt::Key_Down);  // "Конфигурация"
-  prompt.answers = {false};
+  // Opening the matrix first asks to associate it with the set (yes), then the deletion (no).
+  prompt.answers = {true, false};
   QTest::keyClick(Tree(), Qt::Key_Delete);
   EXPECT_EQ(prompt.Last(), "Удалить Конфигурация?");
   EXPECT_EQ(ws().Apps[1].Procs[1].TunN(), 1);
