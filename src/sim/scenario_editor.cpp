@@ -57,6 +57,10 @@ std::vector<std::string> StepEditorVariables(const TProcessor& proc, int setPos,
 
 TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos) {
   TStepEditorFields f;
+  // Opened from the add button, or on a row that holds no step: "Изменить" adds. A step left
+  // in edit mode by an editor closed without "Изменить" must not turn the next add into a
+  // replacement.
+  scn.EditMode = false;
   if (!edit || pos < 1 || pos > scn.Count) return f;
   const TAction& a = scn.RunOrder[pos];
   f.VSName = a.VSName;
@@ -109,10 +113,12 @@ bool ScenarioNewAsks(const TScenario& scn) {
 
 Status ScenarioNew(const Workspace& ws, TScenario& scn, std::string_view name,
                    std::string_view comment) {
+  // The name is checked first: a dialog left without a name keeps the scenario there was.
+  std::string newName = ModelText(name, kLongText);
+  if (newName.empty()) return Status::Error(std::string(kScenarioNameMissing));
   Init(scn);
-  scn.Name = ModelText(name, kLongText);
+  scn.Name = std::move(newName);
   scn.Comment = ModelText(comment, kLongText);
-  if (scn.Name.empty()) return Status::Error(std::string(kScenarioNameMissing));
   scn.Enabled = true;
   ScenarioTableChange(ws, scn);
   return Status::Ok();

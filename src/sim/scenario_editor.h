@@ -40,7 +40,7 @@ struct TStepEditorFields {
 };
 
 // Opens the editor empty (edit false, the add button) or on the step in table row pos (a double
-// click), which also puts the scenario in edit mode.
+// click). The scenario's edit mode follows: on for a step, off for an empty editor.
 TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos);
 
 // "Изменить": builds a step from the fields (its variable position found by name in the current
@@ -54,8 +54,8 @@ inline constexpr std::string_view kScenarioNewQuestion =
 inline constexpr std::string_view kScenarioNameMissing = "Заполните имя сценария";
 // The new button asks kScenarioNewQuestion first when a scenario with a name exists.
 bool ScenarioNewAsks(const TScenario& scn);
-// The dialog's "Ок": empties the scenario, then takes the name and comment. An empty name gives
-// kScenarioNameMissing (the old scenario is gone already) and the dialog stays open.
+// The dialog's "Ок": an empty name gives kScenarioNameMissing and changes nothing (the dialog
+// stays open); otherwise the scenario is emptied and takes the name and comment.
 Status ScenarioNew(const Workspace& ws, TScenario& scn, std::string_view name,
                    std::string_view comment);
 

@@ -506,6 +506,18 @@ TEST_F(ScenarioTest, EditorOnAnExistingStepReplacesOnceThenAdds) {
   ASSERT_TRUE(StepEditorApply(ws_, scn_, f).ok());
   EXPECT_EQ(scn_.Count, 4);
   EXPECT_EQ(RunIDs(), (std::vector<int>{100, scn_.Actions[4].ID, replacedID, 102}));
+
+  // An editor opened on a step and closed without "Изменить" leaves no edit mode behind for
+  // the add button's editor.
+  StepEditorOpen(scn_, true, 1);
+  f = StepEditorOpen(scn_, false, 0);
+  EXPECT_FALSE(scn_.EditMode);
+  EXPECT_TRUE(f.NumEnabled);
+  f = StepEditorOpen(scn_, true, 1);
+  f.NumText = "1";
+  StepEditorOpen(scn_, false, 0);
+  ASSERT_TRUE(StepEditorApply(ws_, scn_, f).ok());
+  EXPECT_EQ(scn_.Count, 5);
 }
 
 TEST_F(ScenarioTest, NewScenarioNeedsAName) {
@@ -515,8 +527,8 @@ TEST_F(ScenarioTest, NewScenarioNeedsAName) {
   EXPECT_TRUE(ScenarioNewAsks(scn_));
   Status s = ScenarioNew(ws_, scn_, "", "c");
   EXPECT_EQ(s.message(), "Заполните имя сценария");
-  EXPECT_EQ(scn_.Count, 0);  // emptied before the name is checked
-  EXPECT_FALSE(scn_.Enabled);
+  EXPECT_EQ(scn_.Count, 1);  // the old scenario stays as it was
+  EXPECT_EQ(scn_.Name, "Старый");
   ASSERT_TRUE(ScenarioNew(ws_, scn_, "Скачок\nрасхода", "Комментарий").ok());
   EXPECT_EQ(scn_.Name, "Скачок расхода");
   EXPECT_TRUE(scn_.Enabled);
