@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "files/atomic_file.h"
@@ -192,6 +193,14 @@ Status SaveScenario(const TScenario& scn, const std::string& path, FileSystem& f
 std::string ScenarioSaveName(const std::string& picked) {
   if (picked.size() >= 3 && picked.compare(picked.size() - 3, 3, "scn") == 0) return picked;
   return picked + ".scn";
+}
+
+std::string ScenarioOverwriteQuestion(const std::string& picked, bool confirmedOverwrite) {
+  const std::string name = ScenarioSaveName(picked);
+  if (confirmedOverwrite && name == picked) return {};
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::path(name), ec)) return {};
+  return "Заменить существующий файл " + name + "?";
 }
 
 Status ScenarioOpen(const Workspace& ws, TScenario& scn, const std::optional<std::string>& picked) {

@@ -37,6 +37,12 @@ Status SaveScenario(const TScenario& scn, const std::string& path,
 // the (case-sensitive) letters "scn".
 std::string ScenarioSaveName(const std::string& picked);
 
+// The question asked before a save replaces a file that the save dialog did not confirm: the
+// dialog only asks about the name it returned, and ".scn" appended afterwards can name another,
+// existing file. Empty when nothing needs asking: the name it is saved under (ScenarioSaveName)
+// names no file, or the dialog confirmed that very name.
+std::string ScenarioOverwriteQuestion(const std::string& picked, bool confirmedOverwrite);
+
 // The open button: `picked` is the file chosen in the dialog, nothing when it was cancelled.
 // A chosen file becomes ScenarioFileName and is loaded; the tab is enabled and the table and
 // NextAction are recomputed. A file that cannot be read returns its message and changes nothing

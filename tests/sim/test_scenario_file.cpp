@@ -247,5 +247,29 @@ TEST(ScenarioSaveName, AppendsTheExtensionUnlessTheNameEndsInScn) {
   for (const auto& [picked, saved] : cases) EXPECT_EQ(ScenarioSaveName(picked), saved);
 }
 
+TEST_F(ScenarioFileTest, AsksBeforeReplacingAFileTheDialogDidNotConfirm) {
+  { std::ofstream(Path("old.scn")) << "x"; }
+  { std::ofstream(Path("plain")) << "x"; }
+  struct Case {
+    std::string picked;
+    bool confirmed;
+    bool asks;
+  };
+  const Case cases[] = {
+      {Path("old.scn"), true, false},  // the dialog asked about this very file
+      {Path("old.scn"), false, true},  // a dialog that does not ask
+      {Path("old"), true, true},       // confirmed "old", but "old.scn" is replaced
+      {Path("new"), false, false},     // nothing to replace
+      {Path("plain"), true, false},    // "plain" itself stays; "plain.scn" is new
+  };
+  for (const Case& c : cases) {
+    const std::string q = ScenarioOverwriteQuestion(c.picked, c.confirmed);
+    EXPECT_EQ(!q.empty(), c.asks) << c.picked << " " << c.confirmed;
+    if (c.asks) {
+      EXPECT_EQ(q, "Заменить существующий файл " + ScenarioSaveName(c.picked) + "?");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
