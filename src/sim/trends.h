@@ -1,0 +1,67 @@
+// What the trend charts of the simulation page draw, without the charts: the eight series of a
+// variable (titles, colours, the value of a new point, which are shown), the texts of the labels
+// above a chart and of the time axis, the column counts offered and the size of a chart's cell.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "editing/grid_cell.h"
+#include "model/records.h"
+
+namespace vantrel {
+
+inline constexpr int kTrendSeries = 8;
+inline constexpr int kTrendMaxCharts = 100;
+// Points kept per series unless the page is told otherwise: a day of one-second steps.
+inline constexpr int kTrendDefaultPoints = 86400;
+
+struct TrendSeriesStyle {
+  std::string_view title;
+  Rgb colour;
+};
+inline constexpr std::array<TrendSeriesStyle, kTrendSeries> kTrendSeriesStyles = {{
+    {"Смещение", {128, 128, 128}},
+    {"Cp. Proc Value", {0, 170, 170}},
+    {"Cp. Calc Value", {0, 170, 170}},
+    {"Process Value", {0, 0, 119}},
+    {"Calc Value", {0, 0, 255}},
+    {"SSValue", {0, 128, 0}},
+    {"HLValue", {255, 0, 0}},
+    {"LLValue", {255, 0, 0}},
+}};
+
+// The Y values of a new point of each series.
+std::array<double, kTrendSeries> TrendPointValues(const TPV& v);
+
+// Which series are shown.
+struct TrendSwitches {
+  bool opcMode = false;      // the processor's OPC exchange is on
+  bool showBounds = true;    // "Показывать границы"
+  bool showOffsets = false;  // "Показывать смещения и средн."
+};
+std::array<bool, kTrendSeries> TrendSeriesShown(const TPV& v, const TrendSwitches& s);
+
+// m:s of a model time taken to an integer, each part with at least two digits: 75 -> "01:15".
+std::string TrendTime(double x);
+// The value labels: rounded to two decimals (a tie to the even one) in the shortest form with
+// the decimal separator: 0.125 -> "0.12", 3 -> "3".
+std::string TrendValueText(double x);
+// The role label: "POV", "CV", "MV", "DV", "-" for any other code.
+std::string TrendRoleText(uint8_t role);
+
+// "Число столбцов" offers these counts; TrendsSetup offers 1 for a set of fewer than two members,
+// else 3; once built, the present count (1 for any count not offered).
+inline constexpr std::array<int, 6> kTrendColumnCounts = {1, 2, 3, 4, 6, 8};
+int TrendColumnsOffered(int memberCount, bool created, int presentColumns);
+
+// The size of a chart's cell in a scrolling area of the given size: 96 % of its width shared
+// by the columns (at least 200 pixels), and the area's proportions.
+struct TrendCellSize {
+  int w = 0;
+  int h = 0;
+};
+TrendCellSize TrendCell(int areaWidth, int areaHeight, int columns);
+
+}  // namespace vantrel
