@@ -1,0 +1,379 @@
+#include "ui/trend_charts.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgGenerator>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "model/records.h"
+#include "model/text.h"
+#include "ui/prompter.h"
+#include "ui/trend_chart_view.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr int kMargin = 5;
+constexpr int kFlushMs = 250;  // buffered points reach the visible charts four times a second
+
+QColor ToQColor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+
+}  // namespace
+
+struct TTrendCharts::Chart {
+  int memberPos = 0;  // the member's position in the variable table when the chart was built
+  TrendChartView* view = nullptr;
+  QChart* chart = nullptr;
+  QCategoryAxis* axisX = nullptr;
+  QValueAxis* axisY = nullptr;
+  std::array<QLineSeries*, kTrendSeries> series{};
+  std::array<QList<QPointF>, kTrendSeries> points;
+  // The Y range of each buffer, kept as points arrive so a flush need not scan them.
+  std::array<double, kTrendSeries> lo{}, hi{};
+  std::array<bool, kTrendSeries> shown{};
+  std::array<QLabel*, 4> labels{};
+  bool dirty = true;
+
+  void ResetRange(int s) {
+    lo[static_cast<size_t>(s)] = std::numeric_limits<double>::infinity();
+    hi[static_cast<size_t>(s)] = -std::numeric_limits<double>::infinity();
+  }
+  void Widen(int s, double y) {
+    if (!std::isfinite(y)) return;
+    lo[static_cast<size_t>(s)] = std::min(lo[static_cast<size_t>(s)], y);
+    hi[static_cast<size_t>(s)] = std::max(hi[static_cast<size_t>(s)], y);
+  }
+  // Keeps the newest `keep` points of series s.
+  void Trim(int s, int keep) {
+    QList<QPointF>& p = points[static_cast<size_t>(s)];
+    if (p.size() <= keep) return;
+    p.remove(0, p.size() - keep);
+    ResetRange(s);
+    for (const QPointF& q : p) Widen(s, q.y());
+    dirty = true;
+  }
+};
+
+TTrendCharts::TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
+    : QWidget(parent), ws_(ws), prompt_(prompt) {
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel("Набор переменных", this));
+  setName_ = new QLabel(this);
+  QFont bold = setName_->font();
+  bold.setBold(true);
+  setName_->setFont(bold);
+  bar->addWidget(setName_);
+  bar->addSpacing(12);
+  bar->addWidget(new QLabel("Число столбцов", this));
+  columnsBox_ = new QComboBox(this);
+  columnsBox_->setObjectName("trendColumns");
+  for (int n : kTrendColumnCounts) columnsBox_->addItem(QString::number(n));
+  bar->addWidget(columnsBox_);
+  bar->addSpacing(12);
+  bar->addWidget(new QLabel("Время:", this));
+  time_ = new QLabel("0", this);
+  bar->addWidget(time_);
+  unit_ = new QLabel("мин", this);
+  bar->addWidget(unit_);
+  bar->addSpacing(12);
+  bounds_ = new QCheckBox("Показывать границы", this);
+  bounds_->setChecked(true);
+  bar->addWidget(bounds_);
+  offsets_ = new QCheckBox("Показывать смещения и средн.", this);
+  bar->addWidget(offsets_);
+  refresh_ = new QPushButton("Обновить", this);
+  refresh_->setObjectName("trendRefresh");
+  bar->addWidget(refresh_);
+  bar->addStretch();
+
+  area_ = new QScrollArea(this);
+  canvas_ = new QWidget;
+  canvas_->setAutoFillBackground(true);
+  area_->setWidget(canvas_);
+  area_->setWidgetResizable(false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(bar);
+  layout->addWidget(area_, 1);
+
+  flushTimer_ = new QTimer(this);
+  flushTimer_->setInterval(kFlushMs);
+  connect(flushTimer_, &QTimer::timeout, this, &TTrendCharts::Flush);
+  flushTimer_->start();
+
+  connect(columnsBox_, &QComboBox::activated, this, [this] { Layout(); });
+  connect(refresh_, &QPushButton::clicked, this, &TTrendCharts::RebuildAsked);
+}
+
+TTrendCharts::~TTrendCharts() = default;
+
+void TTrendCharts::SetSetName(const std::string& name) {
+  setName_->setText(QString::fromStdString(name));
+}
+
+void TTrendCharts::SetUnit(const std::string& unit) {
+  unit_->setText(QString::fromStdString(unit));
+}
+
+void TTrendCharts::SetTimeText(const std::string& text) {
+  time_->setText(QString::fromStdString(text));
+}
+
+void TTrendCharts::SetCapacity(int points) {
+  capacity_ = std::max(points, 2);
+  for (auto& c : charts_) {
+    for (int s = 0; s < kTrendSeries; ++s) c->Trim(s, capacity_);
+  }
+}
+
+TrendSwitches TTrendCharts::Switches() {
+  const TProcessor* proc = ws_.CurrentProc();
+  return {proc && proc->OPCmode, bounds_->isChecked(), offsets_->isChecked()};
+}
+
+bool TTrendCharts::Setup(int setPos) {
+  const TProcessor* proc = ws_.CurrentProc();
+  const TVarSet* set = proc ? proc->VSs.Find(setPos) : nullptr;
+  const int offered = TrendColumnsOffered(set ? set->VarN : 0, created_, columns_);
+  columnsBox_->setCurrentText(QString::number(offered));
+  if (created_) return true;
+  if (!proc) return false;
+  Build(setPos);
+  created_ = true;
+  return true;
+}
+
+void TTrendCharts::Build(int setPos) {
+  area_->verticalScrollBar()->setValue(0);
+  time_->setText("0");
+  for (auto& c : charts_) {
+    for (QLabel* l : c->labels) delete l;
+    delete c->view;
+  }
+  charts_.clear();
+  const TProcessor* proc = ws_.CurrentProc();
+  const TVarSet* set = proc ? proc->VSs.Find(setPos) : nullptr;
+  const int n = set ? std::clamp(set->VarN, 0, kTrendMaxCharts) : 0;
+  for (int k = 1; k <= n; ++k) {
+    const int pos = set->VarID[static_cast<size_t>(k)];
+    const TPV* v = proc->PVs.Find(pos);
+    auto c = std::make_unique<Chart>();
+    c->memberPos = pos;
+    const QString name = v ? QString::fromStdString(v->name) : QString();
+    for (size_t i = 0; i < c->labels.size(); ++i) {
+      c->labels[i] = new QLabel(canvas_);
+      c->labels[i]->show();
+    }
+    c->labels[0]->setText(name);
+    c->labels[1]->setText(QString::fromStdString(TrendRoleText(v ? v->role : uint8_t{kRoleNone})));
+    c->labels[2]->setStyleSheet("color: rgb(0, 0, 255)");
+    c->labels[3]->setStyleSheet("color: rgb(0, 128, 0)");
+
+    c->chart = new QChart;
+    c->chart->setTitle(name);
+    c->chart->legend()->hide();
+    c->chart->setBackgroundBrush(Qt::white);
+    c->axisX = new QCategoryAxis;
+    c->axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    c->axisY = new QValueAxis;
+    c->chart->addAxis(c->axisX, Qt::AlignBottom);
+    c->chart->addAxis(c->axisY, Qt::AlignLeft);
+    for (int s = 0; s < kTrendSeries; ++s) {
+      auto* series = new QLineSeries;
+      const TrendSeriesStyle& style = kTrendSeriesStyles[static_cast<size_t>(s)];
+      series->setName(
+          QString::fromUtf8(style.title.data(), static_cast<qsizetype>(style.title.size())));
+      series->setColor(ToQColor(style.colour));
+      c->chart->addSeries(series);
+      series->attachAxis(c->axisX);
+      series->attachAxis(c->axisY);
+      c->series[static_cast<size_t>(s)] = series;
+      c->shown[static_cast<size_t>(s)] = true;
+      c->ResetRange(s);
+    }
+    c->view = new TrendChartView(c->chart, prompt_, canvas_);
+    c->view->show();
+    charts_.push_back(std::move(c));
+  }
+  Layout();
+  Update();
+}
+
+void TTrendCharts::Layout() {
+  area_->verticalScrollBar()->setValue(0);
+  columns_ = columnsBox_->currentText().toInt();
+  if (columns_ < 1) columns_ = 1;
+  const int count = ChartCount();
+  const int rows = (count + columns_ - 1) / columns_;
+  const QSize viewport = area_->viewport()->size();
+  const TrendCellSize cell = TrendCell(viewport.width(), viewport.height(), columns_);
+  canvas_->resize(std::max(cell.w * columns_, 1), std::max(cell.h * rows, 1));
+  for (int k = 0; k < count; ++k) {
+    Chart& c = *charts_[static_cast<size_t>(k)];
+    const int left = cell.w * (k % columns_) + kMargin;
+    const int top = cell.h * (k / columns_) + kMargin;
+    c.labels[0]->adjustSize();
+    c.labels[0]->move(left, top);
+    PlaceLabels(c);
+    const int labelH = c.labels[0]->height();
+    c.view->setGeometry(left, top + labelH, std::max(cell.w - kMargin, 1),
+                        std::max(cell.h - labelH - kMargin, 1));
+  }
+}
+
+void TTrendCharts::PlaceLabels(Chart& c) {
+  for (size_t i = 1; i < c.labels.size(); ++i) {
+    c.labels[i]->adjustSize();
+    const QLabel* prev = c.labels[i - 1];
+    c.labels[i]->move(prev->x() + prev->width() + kMargin, prev->y());
+  }
+}
+
+void TTrendCharts::Update() {
+  const TApp* app = ws_.CurrentApp();
+  const TProcessor* proc = ws_.CurrentProc();
+  if (!app || !proc || charts_.empty()) return;
+  const double x = RoundHalfEven(app->CurTime);
+  const TrendSwitches sw = Switches();
+  // Trimming one point at a time would move the whole buffer every step: the buffers may run a
+  // little over and are cut back to the newest points in slices.
+  const int slack = std::max(capacity_ / 8, 16);
+  for (auto& cp : charts_) {
+    Chart& c = *cp;
+    // The member positions of the set the charts were built for, read in the processor that is
+    // current now; a position that names no variable any more adds nothing.
+    const TPV* v = proc->PVs.Find(c.memberPos);
+    if (!v) continue;
+    const auto values = TrendPointValues(*v);
+    const auto shown = TrendSeriesShown(*v, sw);
+    for (int s = 0; s < kTrendSeries; ++s) {
+      const auto si = static_cast<size_t>(s);
+      c.points[si].append(QPointF(x, values[si]));
+      c.Widen(s, values[si]);
+      if (c.points[si].size() > capacity_ + slack) c.Trim(s, capacity_);
+      if (c.shown[si] != shown[si]) {
+        c.shown[si] = shown[si];
+        c.series[si]->setVisible(shown[si]);
+      }
+    }
+    c.dirty = true;
+    const QString corr = QString::fromStdString(TrendValueText(v->CorrValue));
+    const QString ss = "SS:" + QString::fromStdString(TrendValueText(v->SSvalue));
+    if (c.labels[2]->text() != corr || c.labels[3]->text() != ss) {
+      c.labels[2]->setText(corr);
+      c.labels[3]->setText(ss);
+      PlaceLabels(c);
+    }
+  }
+  time_->setText(QString::fromStdString(TrendTime(x)));
+}
+
+void TTrendCharts::Clear() {
+  for (auto& c : charts_) {
+    for (int s = 0; s < kTrendSeries; ++s) {
+      c->points[static_cast<size_t>(s)].clear();
+      c->series[static_cast<size_t>(s)]->clear();
+      c->ResetRange(s);
+    }
+    c->dirty = true;
+  }
+}
+
+void TTrendCharts::Flush() {
+  for (auto& cp : charts_) {
+    Chart& c = *cp;
+    for (int s = 0; s < kTrendSeries; ++s) c.Trim(s, capacity_);
+    if (!c.dirty || !Seen(c)) continue;
+    for (int s = 0; s < kTrendSeries; ++s)
+      c.series[static_cast<size_t>(s)]->replace(c.points[static_cast<size_t>(s)]);
+    SetAxes(c);
+    c.dirty = false;
+  }
+}
+
+bool TTrendCharts::Seen(const Chart& c) const {
+  if (!c.view->isVisible()) return false;  // also when the tab or the page is not shown
+  const QWidget* viewport = area_->viewport();
+  const QRect r(c.view->mapTo(viewport, QPoint(0, 0)), c.view->size());
+  return r.intersects(viewport->rect());
+}
+
+void TTrendCharts::SetAxes(Chart& c) {
+  double x0 = std::numeric_limits<double>::infinity();
+  double x1 = -x0;
+  double y0 = x0;
+  double y1 = -x0;
+  for (int s = 0; s < kTrendSeries; ++s) {
+    const auto si = static_cast<size_t>(s);
+    const QList<QPointF>& p = c.points[si];
+    if (p.isEmpty()) continue;
+    x0 = std::min(x0, p.front().x());
+    x1 = std::max(x1, p.back().x());
+    if (!c.shown[si]) continue;
+    y0 = std::min(y0, c.lo[si]);
+    y1 = std::max(y1, c.hi[si]);
+  }
+  if (!std::isfinite(x0)) x0 = x1 = 0;
+  if (x1 <= x0) x1 = x0 + 1;
+  if (!std::isfinite(y0) || !std::isfinite(y1)) y0 = y1 = 0;
+  const double pad = y1 > y0 ? (y1 - y0) * 0.05 : std::max(std::abs(y0) * 0.05, 1.0);
+  c.axisY->setRange(y0 - pad, y1 + pad);
+
+  // The time axis reads minutes:seconds at whole model times.
+  for (const QString& l : c.axisX->categoriesLabels()) c.axisX->remove(l);
+  const double step = std::max(1.0, std::ceil((x1 - x0) / 4));
+  c.axisX->setStartValue(x0);
+  for (double t = x0; t <= x1; t += step) c.axisX->append(QString::fromStdString(TrendTime(t)), t);
+  c.axisX->setRange(x0, x1);
+}
+
+int TTrendCharts::BufferedPoints(int k, int s) const {
+  if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return 0;
+  return static_cast<int>(charts_[static_cast<size_t>(k)]->points[static_cast<size_t>(s)].size());
+}
+
+int TTrendCharts::DrawnPoints(int k, int s) const {
+  if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return 0;
+  return static_cast<int>(charts_[static_cast<size_t>(k)]->series[static_cast<size_t>(s)]->count());
+}
+
+bool TTrendCharts::SeriesVisible(int k, int s) const {
+  if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return false;
+  return charts_[static_cast<size_t>(k)]->series[static_cast<size_t>(s)]->isVisible();
+}
+
+std::string TTrendCharts::LabelText(int k, int label) const {
+  if (k < 0 || k >= ChartCount() || label < 0 || label >= 4) return {};
+  return charts_[static_cast<size_t>(k)]->labels[static_cast<size_t>(label)]->text().toStdString();
+}
+
+std::string TTrendCharts::TimeText() const {
+  return time_->text().toStdString();
+}
+
+TrendChartView* TTrendCharts::ChartView(int k) const {
+  if (k < 0 || k >= ChartCount()) return nullptr;
+  return charts_[static_cast<size_t>(k)]->view;
+}
+
+}  // namespace vantrel::ui

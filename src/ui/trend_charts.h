@@ -1,0 +1,98 @@
+// The "Тренды" tab of the simulation page: one chart per member of a variable set, laid out in
+// a chosen number of columns inside a scrolling area, each with eight series of its variable
+// against model time and four labels above it.
+//
+// A step only appends to the charts' point buffers; a flush a few times a second hands the new
+// points to the charts that can be seen (appending to a Qt chart series re-lays the whole line)
+// and sets their axis ranges, which Qt Charts does not follow by itself. Each series keeps its
+// newest points only, so a long run cannot exhaust memory.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "model/workspace.h"
+#include "sim/trends.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace vantrel::ui {
+
+class Prompter;
+class TrendChartView;
+
+class TTrendCharts : public QWidget {
+  Q_OBJECT
+ public:
+  TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent = nullptr);
+  ~TTrendCharts() override;
+
+  // TrendsSetup: offers a column count and builds the charts for set `setPos` of the current
+  // processor the first time. Returns whether the charts exist.
+  bool Setup(int setPos);
+  // TrendsBuild: the charts of set `setPos` of the current processor, each with one point.
+  void Build(int setPos);
+  // TrendsUpdate: one point for every series of every chart, labels and visibility.
+  void Update();
+  // Empties every series ("На начало").
+  void Clear();
+  // The bold set name of the header bar, the unit label.
+  void SetSetName(const std::string& name);
+  void SetUnit(const std::string& unit);
+  // The time label of the header bar (the control grid's refresh writes the model time there).
+  void SetTimeText(const std::string& text);
+  // Points kept per series (at least 2).
+  void SetCapacity(int points);
+  // Hands buffered points to the visible charts that have new ones; the flush timer calls it.
+  void Flush();
+
+  bool Created() const { return created_; }
+  int ChartCount() const { return static_cast<int>(charts_.size()); }
+  int Columns() const { return columns_; }
+  // Points buffered for series `s` of chart `k`, and what its Qt series holds now.
+  int BufferedPoints(int k, int s) const;
+  int DrawnPoints(int k, int s) const;
+  bool SeriesVisible(int k, int s) const;
+  std::string LabelText(int k, int label) const;
+  std::string TimeText() const;
+  TrendChartView* ChartView(int k) const;
+
+ signals:
+  // "Обновить": the page answers with Build for the set chosen on "Параметры".
+  void RebuildAsked();
+
+ private:
+  struct Chart;
+  void Layout();
+  void PlaceLabels(Chart& c);
+  void SetAxes(Chart& c);
+  // The chart can be seen: its tab is shown and it lies in the scrolling area's view.
+  bool Seen(const Chart& c) const;
+  TrendSwitches Switches();
+
+  Workspace& ws_;
+  Prompter& prompt_;
+  QLabel* setName_;
+  QComboBox* columnsBox_;
+  QLabel* time_;
+  QLabel* unit_;
+  QCheckBox* bounds_;
+  QCheckBox* offsets_;
+  QPushButton* refresh_;
+  QScrollArea* area_;
+  QWidget* canvas_;
+  QTimer* flushTimer_;
+  std::vector<std::unique_ptr<Chart>> charts_;
+  bool created_ = false;
+  int columns_ = 1;
+  int capacity_ = kTrendDefaultPoints;
+};
+
+}  // namespace vantrel::ui
