@@ -1,0 +1,113 @@
+// The dialogs of the simulation page: the scenario's step editor "Настройка шага" and
+// "Новый сценарий", and the control grid's value dialog "Значение переменной". Each is created
+// once by the page and reused; they are thin over the scenario and grid functions of sim/.
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "sim/sim_page_grids.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vantrel::ui {
+
+class PageHost;
+
+// "Настройка шага": modeless; "Изменить" adds (or, opened on a row, replaces) a step and stays
+// open.
+class TStepEditorDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TStepEditorDialog(PageHost& host, QWidget* parent = nullptr);
+
+  // initW: empty from the add button (edit false), or on the step in table row `pos`.
+  void Open(bool edit, int pos);
+
+  QComboBox* setBox;
+  QComboBox* typeBox;
+  QComboBox* varBox;
+  QComboBox* paramBox;
+  QComboBox* activeBox;
+  QLineEdit* numEdit;
+  QLineEdit* valueEdit;
+  QLineEdit* delayEdit;
+  QPushButton* applyButton;
+
+ signals:
+  void ScenarioChanged();
+
+ private:
+  void SetChosen();    // CB1Change
+  void TypeChosen();   // CB2Change
+  void VarChosen();    // CB3Change
+  void ParamChosen();  // CB4Change
+  void Apply();
+
+  PageHost& host_;
+};
+
+// "Новый сценарий": "Ок" makes the new scenario, an empty "Имя" is refused and keeps the old one.
+class TNewScenarioDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TNewScenarioDialog(PageHost& host, QWidget* parent = nullptr);
+
+  QLineEdit* nameEdit;
+  QLineEdit* commentEdit;
+  QPushButton* okButton;
+  QPushButton* cancelButton;
+
+ signals:
+  void ScenarioChanged();
+
+ private:
+  void Ok();
+  PageHost& host_;
+};
+
+// "Значение переменной": modeless, opened for one variable of the current processor; its
+// "Изменить" finds the variable again by identity and does nothing, saying so, when it is gone
+// or another processor became current meanwhile.
+class TValueDialog : public QDialog {
+  Q_OBJECT
+ public:
+  TValueDialog(PageHost& host, QWidget* parent = nullptr);
+
+  void Open(int varPos);
+
+  QLineEdit* valueEdit;
+  QLineEdit* minEdit;
+  QLineEdit* maxEdit;
+  QLineEdit* secondEdit;
+  QLabel* secondLabel;
+  QComboBox* modeBox;
+  QCheckBox* optBox;
+  QPushButton* applyButton;
+  QPushButton* cancelButton;
+  QPushButton* attributesButton;
+
+ signals:
+  void Applied();  // the page fills itself again
+  // "Весь список свойств": the variable page's attribute list of the variable (0 when gone).
+  void AttributeListAsked(int varPos);
+
+ private:
+  void Apply();
+  int Resolve();  // the variable's position now, 0 when it is gone
+
+  PageHost& host_;
+  QLabel* minLabel_;
+  QLabel* maxLabel_;
+  ValueDialogFields shown_;
+  int app_ = 0;
+  int procOrder_ = 0;
+  int procPos_ = 0;
+  int varOrder_ = 0;
+};
+
+}  // namespace vantrel::ui
