@@ -1,0 +1,665 @@
+#include "ui/sim_page.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "model/tables.h"
+#include "sim/scenario_editor.h"
+#include "sim/scenario_file.h"
+#include "sim/sim_page_grids.h"
+#include "ui/grid_model.h"
+#include "ui/page_host.h"
+#include "ui/sim_dialogs.h"
+#include "ui/trend_charts.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The initial conditions grid: its variable rows are edited in place, into the page's copy of
+// the texts, which "OK" applies.
+class InitGridModel final : public GridModel {
+ public:
+  using GridModel::GridModel;
+  std::function<void(int row, int col, std::string text)> setText;
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = GridModel::flags(index);
+    if (index.isValid() && index.row() > 0) f |= Qt::ItemIsEditable;
+    return f;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || !index.isValid() || index.row() == 0 || !setText) return false;
+    setText(index.row(), index.column(), value.toString().toStdString());
+    emit dataChanged(index, index);
+    return true;
+  }
+};
+
+QLabel* BoldLabel(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+}  // namespace
+
+TSimPage::TSimPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(BuildParamsTab(), "Параметры");
+  tabs_->addTab(BuildInitTab(), "Нач.условия");
+  tabs_->addTab(BuildScenarioTab(), "Сценарий");
+  tabs_->addTab(new QWidget(this), "Калибровка по таблице");
+  tabs_->addTab(BuildCalibTab(), "Калибровка");
+  tabs_->addTab(BuildControlTab(), "Управление");
+  trends_ = new TTrendCharts(host_.Ws(), host_.Prompt(), this);
+  tabs_->addTab(trends_, "Тренды");
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_, 1);
+  layout->addWidget(BuildBottomBar());
+
+  stepEditor_ = new TStepEditorDialog(host_, this);
+  newScenario_ = new TNewScenarioDialog(host_, this);
+  valueDialog_ = new TValueDialog(host_, this);
+  connect(stepEditor_, &TStepEditorDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
+  connect(newScenario_, &TNewScenarioDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
+  connect(valueDialog_, &TValueDialog::Applied, this, [this] { Fill(); });
+  connect(valueDialog_, &TValueDialog::AttributeListAsked, this, [this](int pos) {
+    if (hooks_.attributeList && pos > 0) hooks_.attributeList(pos);
+  });
+  connect(trends_, &TTrendCharts::RebuildAsked, this, [this] { TrendsRebuild(); });
+
+  run_ = std::make_unique<RunController>(host_.Ws(), host_.Run(), MakeRunHooks());
+  runTimer_ = new QTimer(this);
+  countdownTimer_ = new QTimer(this);
+  runTimer_->setInterval(host_.Run().runInterval);
+  countdownTimer_->setInterval(1000);
+  connect(runTimer_, &QTimer::timeout, this, &TSimPage::RunTimerTick);
+  connect(countdownTimer_, &QTimer::timeout, this, &TSimPage::CountdownTimerTick);
+  runTimer_->start();
+  countdownTimer_->start();
+}
+
+TSimPage::~TSimPage() = default;
+
+void TSimPage::SetHooks(Hooks hooks) {
+  hooks_ = std::move(hooks);
+  // The controller keeps the engine's hooks by value.
+  run_ = std::make_unique<RunController>(host_.Ws(), host_.Run(), MakeRunHooks());
+}
+
+void TSimPage::SetOpcState(const std::string& text) {
+  opcLabel->setText(Q(text));
+}
+
+RunHooks TSimPage::MakeRunHooks() {
+  RunHooks h;
+  h.controlGridRefresh = [this] { ControlGridRefresh(); };
+  h.simPageFill = [this] { Fill(); };
+  h.treeRebuild = [this] { host_.RebuildTree(); };
+  h.trendsUpdate = [this] { trends_->Update(); };
+  h.trendsClear = [this] { trends_->Clear(); };
+  h.trendsSetup = [this] { TrendsSetup(); };
+  h.messageLogClear = [this] {
+    if (hooks_.messageLogClear) hooks_.messageLogClear();
+  };
+  h.graphReportOnline = [this](const ArchiveDateTime& now) {
+    if (hooks_.graphReportOnline) hooks_.graphReportOnline(now);
+  };
+  h.opcInitLinks = [this] {
+    if (hooks_.opcInitLinks) hooks_.opcInitLinks();
+  };
+  h.opcConnect = [this] {
+    if (hooks_.opcConnect) hooks_.opcConnect();
+  };
+  // A box raised by a tick (an archive file locked by another program) holds the run timer
+  // while it is shown: the next tick would otherwise raise another box every interval.
+  h.archiveFailed = [this](const Status& s) {
+    const bool wasActive = runTimer_->isActive();
+    runTimer_->stop();
+    host_.Prompt().Warn(s.message());
+    if (wasActive) runTimer_->start();
+  };
+  h.engine = hooks_.engine;
+  return h;
+}
+
+// ---- the bottom bar and the timers ----
+
+QWidget* TSimPage::BuildBottomBar() {
+  auto* bar = new QWidget(this);
+  auto* h = new QHBoxLayout(bar);
+  h->setContentsMargins(0, 0, 0, 0);
+  backButton = new QPushButton("Назад", bar);
+  startButton = new QPushButton("Старт", bar);
+  stopButton = new QPushButton("Стоп", bar);
+  stepButton = new QPushButton(" На 1 шаг", bar);
+  stepNButton = new QPushButton("  На N шагов", bar);
+  accelerateButton = new QPushButton("Ускорить", bar);
+  rewindButton = new QPushButton("На начало", bar);
+  opcCheck = new QCheckBox("Включить связи по ОРС", bar);
+  opcLabel = new QLabel("ОРС выкл.", bar);
+  trendsButton = new QPushButton("Тренды", bar);
+  countdownLabel = new QLabel(" ", bar);
+  h->addWidget(backButton);
+  h->addWidget(startButton);  // "Старт" and "Стоп" share one place
+  h->addWidget(stopButton);
+  h->addWidget(stepButton);
+  h->addWidget(stepNButton);
+  h->addWidget(accelerateButton);
+  h->addWidget(rewindButton);
+  h->addWidget(opcCheck);
+  h->addWidget(opcLabel);
+  h->addWidget(trendsButton);
+  h->addWidget(countdownLabel, 1);
+  stopButton->hide();
+
+  auto* saveArchive = new QAction("Сохранить архив", trendsButton);
+  trendsButton->setContextMenuPolicy(Qt::ActionsContextMenu);
+  trendsButton->addAction(saveArchive);
+  connect(saveArchive, &QAction::triggered, this, [this] {
+    if (hooks_.saveArchive) hooks_.saveArchive();
+  });
+  connect(trendsButton, &QPushButton::clicked, this, [this] {
+    if (hooks_.graphReport) hooks_.graphReport();
+  });
+  connect(opcCheck, &QCheckBox::clicked, this, [this](bool on) {
+    if (hooks_.opcSwitch) hooks_.opcSwitch(on);
+  });
+  connect(backButton, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
+  connect(startButton, &QPushButton::clicked, this, [this] {
+    run_->Start();
+    AfterRun();
+  });
+  connect(stopButton, &QPushButton::clicked, this, [this] {
+    run_->Stop();
+    AfterRun();
+  });
+  connect(stepButton, &QPushButton::clicked, this, [this] {
+    run_->StepOnce();
+    AfterRun();
+  });
+  connect(stepNButton, &QPushButton::clicked, this, [this] {
+    run_->StepN();
+    AfterRun();
+  });
+  connect(accelerateButton, &QPushButton::clicked, this, [this] {
+    run_->Accelerate();
+    AfterRun();
+  });
+  connect(rewindButton, &QPushButton::clicked, this, [this] {
+    run_->BackToStart();
+    ScenarioShow();
+    AfterRun();
+  });
+  return bar;
+}
+
+void TSimPage::AfterRun() {
+  const RunState& st = host_.Run();
+  startButton->setVisible(!st.stopShown);
+  stopButton->setVisible(st.stopShown);
+  countdownLabel->setText(Q(st.countdownText));
+  if (!st.runTimerEnabled) {
+    runTimer_->stop();
+  } else if (runTimer_->interval() != st.runInterval || !runTimer_->isActive()) {
+    runTimer_->start(st.runInterval);
+  }
+}
+
+void TSimPage::RunTimerTick() {
+  // A box shown inside a tick runs an event loop of its own, where the timer would tick again.
+  if (inTick_) return;
+  inTick_ = true;
+  QElapsedTimer spent;
+  spent.start();
+  run_->RunTick();
+  inTick_ = false;
+  // A tick that took its whole interval or more restarts the timer, so the next one comes a full
+  // interval after this one ended: ticks that cannot keep up are dropped, not queued, and the
+  // window keeps answering clicks between them.
+  if (runTimer_->isActive() && spent.elapsed() >= runTimer_->interval()) runTimer_->start();
+}
+
+void TSimPage::CountdownTimerTick() {
+  run_->CountdownTick();
+  countdownLabel->setText(Q(host_.Run().countdownText));
+}
+
+// ---- "Параметры" ----
+
+QWidget* TSimPage::BuildParamsTab() {
+  auto* tab = new QWidget(this);
+  runNEdit = new QLineEdit("10", tab);
+  runNEdit->setMaximumWidth(80);
+  simModeCheck = new QCheckBox("Режим отладки (ускоренная работа)", tab);
+  controlModeBox = new QComboBox(tab);
+  controlModeBox->addItems({"ручной  (MAN)", "автоматический (AUT)"});
+  reqModeBox = new QComboBox(tab);
+  reqModeBox->addItems({"Active", "Inactive", "Simulate"});
+  setBox = new QComboBox(tab);
+  innoZeroCheck = new QCheckBox("Обнулять смещения при сбросе на нач. условия", tab);
+  auto* startGroup = new QGroupBox(" При нажатии на \"Старт\" запускать ", tab);
+  allProcsRadio = new QRadioButton("все процессоры приложения", startGroup);
+  oneProcRadio = new QRadioButton("только текущий процессор", startGroup);
+  auto* sg = new QVBoxLayout(startGroup);
+  sg->addWidget(allProcsRadio);
+  sg->addWidget(oneProcRadio);
+  paramsOk = new QPushButton("OK", tab);
+
+  auto* steps = new QHBoxLayout;
+  steps->addWidget(new QLabel("Возможность просчета на", tab));
+  steps->addWidget(runNEdit);
+  steps->addWidget(new QLabel("шагов", tab));
+  steps->addStretch();
+  auto* form = new QFormLayout;
+  form->addRow("Режим управления:", controlModeBox);
+  form->addRow("Зад. режим", reqModeBox);
+  form->addRow("Набор переменных", setBox);
+  auto* v = new QVBoxLayout(tab);
+  v->addLayout(steps);
+  v->addWidget(simModeCheck);
+  v->addLayout(form);
+  v->addWidget(innoZeroCheck);
+  v->addWidget(startGroup);
+  v->addWidget(paramsOk, 0, Qt::AlignLeft);
+  v->addStretch();
+
+  connect(paramsOk, &QPushButton::clicked, this, [this] { ApplyParameters(); });
+  connect(simModeCheck, &QCheckBox::clicked, this, [this](bool on) {
+    if (TApp* app = host_.Ws().CurrentApp()) app->SimMode = on;
+  });
+  connect(innoZeroCheck, &QCheckBox::clicked, this, [this](bool on) {
+    if (TProcessor* proc = host_.Ws().CurrentProc()) proc->InitInnoToZero = on;
+  });
+  connect(allProcsRadio, &QRadioButton::clicked, this, [this] {
+    if (TApp* app = host_.Ws().CurrentApp()) app->PacketGo = true;
+  });
+  connect(oneProcRadio, &QRadioButton::clicked, this, [this] {
+    if (TApp* app = host_.Ws().CurrentApp()) app->PacketGo = false;
+  });
+  connect(controlModeBox, &QComboBox::activated, this,
+          [this](int index) { run_->ModeChange(index); });
+  return tab;
+}
+
+void TSimPage::ApplyParameters() {
+  RunParameters p;
+  p.runN = runNEdit->text().toStdString();
+  p.simMode = simModeCheck->isChecked();
+  p.controlMode = controlModeBox->currentIndex();
+  p.reqMode = reqModeBox->currentIndex();
+  p.setPos = setBox->currentIndex() + 1;
+  const Status s = run_->ApplyParameters(p);
+  if (!s) host_.Prompt().Warn(s.message());
+}
+
+// ---- the grids ----
+
+QWidget* TSimPage::BuildInitTab() {
+  auto* tab = new QWidget(this);
+  initGrid = new QTableView(tab);
+  SetUpGrid(initGrid)->deleteLater();  // the view's set-up, with a model that takes edits
+  auto* model = new InitGridModel(initGrid);
+  model->setText = [this](int row, int col, std::string text) {
+    const auto r = static_cast<size_t>(row - 1);
+    if (r < initTexts_.size() && col >= 0 && col < kInitGridCols)
+      initTexts_[r][static_cast<size_t>(col)] = std::move(text);
+  };
+  initGrid->setModel(model);
+  initGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+  initModel_ = model;
+  initOk = new QPushButton("OK", tab);
+  auto* v = new QVBoxLayout(tab);
+  v->addWidget(initGrid, 1);
+  v->addWidget(initOk, 0, Qt::AlignLeft);
+  connect(initOk, &QPushButton::clicked, this, [this] { ApplyInitialConditions(); });
+  return tab;
+}
+
+void TSimPage::ApplyInitialConditions() {
+  TProcessor* proc = host_.Ws().CurrentProc();
+  if (!proc) return;
+  const Status s = vantrel::ApplyInitialConditions(*proc, initTexts_);
+  if (!s) {
+    host_.Prompt().Warn(s.message());
+    return;
+  }
+  host_.RebuildTree();  // names may have changed
+  Fill();
+}
+
+QWidget* TSimPage::BuildCalibTab() {
+  auto* tab = new QWidget(this);
+  calibGrid = new QTableView(tab);
+  calibModel_ = SetUpGrid(calibGrid);
+  auto* v = new QVBoxLayout(tab);
+  v->addWidget(calibGrid);
+  return tab;
+}
+
+QWidget* TSimPage::BuildControlTab() {
+  auto* tab = new QWidget(this);
+  appNameLabel_ = BoldLabel(tab);
+  setNameLabel_ = BoldLabel(tab);
+  procModeLabel_ = BoldLabel(tab);
+  setModeLabel_ = BoldLabel(tab);
+  setReqLabel_ = BoldLabel(tab);
+  timeLabel = new QLabel("0", tab);
+  auto* unit = new QLabel("мин", tab);
+  unitLabels_.push_back(unit);
+  auto* head = new QGridLayout;
+  head->addWidget(new QLabel("Приложение", tab), 0, 0);
+  head->addWidget(appNameLabel_, 0, 1);
+  head->addWidget(new QLabel("Акт. режим", tab), 0, 2);
+  head->addWidget(procModeLabel_, 0, 3);
+  head->addWidget(new QLabel("Время:", tab), 0, 4);
+  head->addWidget(timeLabel, 0, 5);
+  head->addWidget(unit, 0, 6);
+  head->addWidget(new QLabel("Набор переменных", tab), 1, 0);
+  head->addWidget(setNameLabel_, 1, 1);
+  head->addWidget(new QLabel("Акт. режим", tab), 1, 2);
+  head->addWidget(setModeLabel_, 1, 3);
+  head->addWidget(new QLabel("Зад. режим", tab), 1, 4);
+  head->addWidget(setReqLabel_, 1, 5);
+  head->setColumnStretch(7, 1);
+  // A click on a bold label goes to "Параметры", where these are set.
+  for (QLabel* l : {appNameLabel_, setNameLabel_, procModeLabel_, setModeLabel_, setReqLabel_}) {
+    l->setCursor(Qt::PointingHandCursor);
+    l->installEventFilter(this);
+  }
+  controlGrid = new QTableView(tab);
+  controlModel_ = SetUpGrid(controlGrid);
+  connect(controlGrid, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { ControlGridDoubleClicked(index.row()); });
+  auto* v = new QVBoxLayout(tab);
+  v->addLayout(head);
+  v->addWidget(controlGrid, 1);
+  return tab;
+}
+
+bool TSimPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    for (QLabel* l : {appNameLabel_, setNameLabel_, procModeLabel_, setModeLabel_, setReqLabel_}) {
+      if (watched == l) tabs_->setCurrentIndex(0);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TSimPage::ControlGridDoubleClicked(int row) {
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  if (!proc) return;
+  if (proc->PVN() == 0) {
+    host_.Prompt().Warn(std::string(kNoVariablesYet));
+    return;
+  }
+  if (proc->Order != controlProcOrder_) return;  // the grid shows another processor
+  if (const int pos = ControlGridVar(*proc, controlRows_, row)) valueDialog_->Open(pos);
+}
+
+void TSimPage::ControlGridRefresh() {
+  controlModel_->Refresh();
+  calibModel_->Refresh();
+  const TApp* app = host_.Ws().CurrentApp();
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  if (!app || !proc) return;
+  const ControlLabels l = ControlGridLabels(*app, *proc);
+  timeLabel->setText(Q(l.time));
+  trends_->SetTimeText(l.time);
+  procModeLabel_->setText(Q(l.procMode));
+  setModeLabel_->setText(Q(l.setMode));
+  setReqLabel_->setText(Q(l.setReq));
+}
+
+void TSimPage::Fill() {
+  Workspace& ws = host_.Ws();
+  TApp* app = ws.CurrentApp();
+  TProcessor* proc = ws.CurrentProc();
+  controlRows_.clear();
+  controlProcOrder_ = 0;
+  if (!app || !proc) {
+    controlModel_->SetGrid(0, 0, {});
+    calibModel_->SetGrid(0, 0, {});
+    initModel_->SetGrid(0, 0, {});
+    return;
+  }
+  host_.SetHeader(proc->name + "    " + proc->comment);
+  runNEdit->setText(QString::number(app->runN));
+  {
+    const QSignalBlocker b1(simModeCheck);
+    simModeCheck->setChecked(app->SimMode);
+    const QSignalBlocker b2(innoZeroCheck);
+    innoZeroCheck->setChecked(proc->InitInnoToZero);
+    (app->PacketGo ? allProcsRadio : oneProcRadio)->setChecked(true);
+  }
+  for (QLabel* u : unitLabels_) u->setText(Q(app->timeUnit));
+  trends_->SetUnit(app->timeUnit);
+
+  if (proc->VSID == 0 && proc->VSN() > 0) {
+    proc->VSID = 1;
+    proc->VSOrder = VSOrderAt(*proc, 1);
+  }
+  {
+    const QSignalBlocker b(setBox);
+    setBox->clear();
+    for (const TVarSet& set : proc->VSs) setBox->addItem(Q(set.name));
+    setBox->setCurrentIndex(proc->VSs.Valid(proc->VSID) ? proc->VSID - 1 : -1);
+    const QSignalBlocker b3(controlModeBox);
+    controlModeBox->setCurrentIndex(proc->ControlMode == 1 ? 1 : 0);
+    const QSignalBlocker b4(reqModeBox);
+    reqModeBox->setCurrentIndex(std::min<int>(proc->ReqMode, kModeSimulate));
+  }
+  host_.Run().stopShown = proc->running;
+  const TVarSet* set = proc->VSs.Find(proc->VSID);
+  const std::string setName = set ? set->name : std::string();
+  appNameLabel_->setText(Q(app->name));
+  setNameLabel_->setText(Q(setName));
+
+  proc->CurVSID = proc->VSID;
+  controlRows_ = ControlGridBuild(*proc);
+  controlProcOrder_ = proc->Order;
+  controlModel_->SetGrid(static_cast<int>(controlRows_.size()), kControlGridCols,
+                         [this](int r, int c) {
+                           const TProcessor* p = host_.Ws().CurrentProc();
+                           // Rows built for one processor mean nothing in another.
+                           if (!p || p->Order != controlProcOrder_) return GridCell{};
+                           return ControlGridCell(*p, controlRows_, r, c);
+                         });
+
+  TrendsSetup();
+  trends_->SetSetName(setName);
+
+  initTexts_.assign(static_cast<size_t>(InitGridRows(*proc) - 1), {});
+  for (size_t i = 0; i < initTexts_.size(); ++i) {
+    for (int c = 0; c < kInitGridCols; ++c)
+      initTexts_[i][static_cast<size_t>(c)] = InitGridCell(*proc, static_cast<int>(i) + 1, c).text;
+  }
+  initModel_->SetGrid(InitGridRows(*proc), kInitGridCols, [this](int r, int c) {
+    const TProcessor* p = host_.Ws().CurrentProc();
+    if (!p) return GridCell{};
+    GridCell cell = InitGridCell(*p, r, c);
+    const auto i = static_cast<size_t>(r - 1);
+    if (r > 0 && i < initTexts_.size()) cell.text = initTexts_[i][static_cast<size_t>(c)];
+    return cell;
+  });
+  calibModel_->SetGrid(CalibGridRows(*proc), kCalibGridCols, [this](int r, int c) {
+    const TProcessor* p = host_.Ws().CurrentProc();
+    return p ? CalibGridCell(*p, r, c) : GridCell{};
+  });
+
+  // The scenario follows its variables' identities through whatever changed the model.
+  ScenarioTableChange(ws, host_.Run().scenario);
+  ScenarioShow();
+  ControlGridRefresh();
+  AfterRun();
+}
+
+// ---- "Тренды" ----
+
+void TSimPage::TrendsSetup() {
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  // The charts are built for the set the page shows (the set list of "Параметры" shows it too).
+  trends_->Setup(proc ? proc->VSID : 0);
+  host_.Run().TrendsCreated = trends_->Created();
+}
+
+void TSimPage::TrendsRebuild() {
+  trends_->Build(setBox->currentIndex() + 1);
+  host_.Run().TrendsCreated = true;
+}
+
+// ---- "Сценарий" ----
+
+QWidget* TSimPage::BuildScenarioTab() {
+  auto* tab = new QWidget(this);
+  const auto tool = [tab](const char* name, QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(tab);
+    b->setToolTip(name);
+    b->setAccessibleName(name);
+    b->setIcon(tab->style()->standardIcon(icon));
+    return b;
+  };
+  scnNew = tool("Новый сценарий", QStyle::SP_FileIcon);
+  scnOpen = tool("Открыть сценарий", QStyle::SP_DialogOpenButton);
+  scnSave = tool("Сохранить сценарий", QStyle::SP_DialogSaveButton);
+  scnUp = tool("Шаг вверх", QStyle::SP_ArrowUp);
+  scnDown = tool("Шаг вниз", QStyle::SP_ArrowDown);
+  scnAdd = tool("Добавить шаг", QStyle::SP_FileDialogNewFolder);
+  scnDel = tool("Удалить шаг", QStyle::SP_TrashIcon);
+  scnName = new QLineEdit(tab);
+  scnComment = new QLineEdit(tab);
+  // The fields show the scenario's name and comment; what is typed there is never read back.
+  scnName->setReadOnly(true);
+  scnComment->setReadOnly(true);
+  scnTable = new QTableView(tab);
+  scnModel_ = SetUpGrid(scnTable);
+  scnTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  scnNextLabel = new QLabel(tab);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(scnUp);
+  top->addWidget(scnDown);
+  top->addStretch();
+  top->addWidget(scnNew);
+  top->addWidget(scnOpen);
+  top->addWidget(scnSave);
+  auto* fields = new QFormLayout;
+  fields->addRow("Имя сценария:", scnName);
+  fields->addRow("Комментарий:", scnComment);
+  auto* side = new QVBoxLayout;
+  side->addWidget(scnAdd);
+  side->addWidget(scnDel);
+  side->addStretch();
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(scnTable, 1);
+  middle->addLayout(side);
+  auto* v = new QVBoxLayout(tab);
+  v->addLayout(top);
+  v->addLayout(fields);
+  v->addLayout(middle, 1);
+  v->addWidget(scnNextLabel);
+
+  connect(scnNew, &QToolButton::clicked, this, [this] { ScenarioNewClicked(); });
+  connect(scnOpen, &QToolButton::clicked, this, [this] { ScenarioOpenClicked(); });
+  connect(scnSave, &QToolButton::clicked, this, [this] { ScenarioSaveClicked(); });
+  connect(scnUp, &QToolButton::clicked, this, [this] { ScenarioMove(true); });
+  connect(scnDown, &QToolButton::clicked, this, [this] { ScenarioMove(false); });
+  connect(scnAdd, &QToolButton::clicked, this, [this] { stepEditor_->Open(false, 0); });
+  connect(scnDel, &QToolButton::clicked, this, [this] { ScenarioDelete(); });
+  connect(scnTable, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (index.row() >= 1) stepEditor_->Open(true, index.row());
+  });
+  ScenarioShow();
+  return tab;
+}
+
+void TSimPage::ScenarioShow() {
+  const TScenario& scn = host_.Run().scenario;
+  scnModel_->SetGrid(ScenarioGridRows(scn), kScenarioGridCols, [this](int r, int c) {
+    GridCell cell;
+    cell.text = ScenarioGridCell(host_.Run().scenario, r, c);
+    if (r == 0) cell.background = kColourSkyBlue;
+    return cell;
+  });
+  scnName->setText(Q(scn.Name));
+  scnComment->setText(Q(scn.Comment));
+  scnNextLabel->setText(Q(scn.NextLabel));
+  scnNextLabel->setVisible(scn.NextLabelVisible);
+  for (QWidget* w : std::initializer_list<QWidget*>{scnTable, scnName, scnComment, scnSave, scnUp,
+                                                    scnDown, scnAdd, scnDel})
+    w->setEnabled(scn.Enabled);
+}
+
+int TSimPage::ScenarioSelectedRow() const {
+  const QModelIndex i = scnTable->currentIndex();
+  return i.isValid() ? i.row() : 0;
+}
+
+void TSimPage::ScenarioNewClicked() {
+  const TScenario& scn = host_.Run().scenario;
+  if (ScenarioNewAsks(scn) && !host_.Prompt().Confirm(std::string(kScenarioNewQuestion))) return;
+  newScenario_->show();
+  newScenario_->raise();
+}
+
+void TSimPage::ScenarioOpenClicked() {
+  const auto picked = host_.Prompt().ChooseOpen(std::string(kScenarioFileFilter));
+  const Status s = ScenarioOpen(host_.Ws(), host_.Run().scenario, picked);
+  if (!s) host_.Prompt().Warn(s.message());
+  ScenarioShow();
+}
+
+void TSimPage::ScenarioSaveClicked() {
+  const auto choice = host_.Prompt().ChooseSave(std::string(kScenarioFileFilter));
+  std::optional<std::string> picked;
+  if (choice) {
+    const std::string question =
+        ScenarioOverwriteQuestion(choice->path, choice->confirmedOverwrite);
+    if (!question.empty() && !host_.Prompt().Confirm(question)) return;
+    picked = choice->path;
+  }
+  const Status s = ScenarioSave(host_.Ws(), host_.Run().scenario, picked);
+  if (!s) host_.Prompt().Warn(s.message());
+  ScenarioShow();
+}
+
+void TSimPage::ScenarioMove(bool up) {
+  const int row = ActionUPDOWN(host_.Ws(), host_.Run().scenario, up, ScenarioSelectedRow());
+  ScenarioShow();
+  if (row >= 1) scnTable->setCurrentIndex(scnModel_->index(row, 0));
+}
+
+void TSimPage::ScenarioDelete() {
+  ActionDel(host_.Ws(), host_.Run().scenario, ScenarioSelectedRow());
+  ScenarioShow();
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,171 @@
+// The simulation page of a processor ("Sim"): the tabs "Параметры", "Нач.условия", "Сценарий",
+// "Калибровка по таблице", "Калибровка", "Управление" and "Тренды" over the bottom bar of run
+// buttons, and the run timer and the one-second countdown timer that drive the run controller.
+// The run itself is the controller's; the page shows what it computes and hands it the clicks.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/run_control.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+
+namespace vantrel::ui {
+
+class GridModel;
+class PageHost;
+class TNewScenarioDialog;
+class TStepEditorDialog;
+class TTrendCharts;
+class TValueDialog;
+
+class TSimPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TSimPage(PageHost& host, QWidget* parent = nullptr);
+  ~TSimPage() override;
+
+  // SimPageFill: the whole page from the current processor.
+  void Fill();
+  // ControlGridRefresh: the value columns of the grids, the time and mode labels.
+  void ControlGridRefresh();
+
+  // What the window connects (empty functions do nothing): the OPC exchange switch, the graph
+  // report window, the archive's "Сохранить архив", a graph report's live point, the variable
+  // page's attribute list for the value dialog, and the start page's message log.
+  struct Hooks {
+    std::function<void(bool on)> opcSwitch;
+    std::function<void()> graphReport;
+    std::function<void()> saveArchive;
+    std::function<void(const ArchiveDateTime&)> graphReportOnline;
+    std::function<void(int varPos)> attributeList;
+    std::function<void()> messageLogClear;
+    std::function<void()> opcInitLinks;
+    std::function<void()> opcConnect;
+    EngineHooks engine;
+  };
+  void SetHooks(Hooks hooks);
+  // The OPC state label's text ("ОРС выкл." at first).
+  void SetOpcState(const std::string& text);
+
+  RunController& Controller() { return *run_; }
+  QTimer* RunTimer() const { return runTimer_; }
+  QTimer* CountdownTimer() const { return countdownTimer_; }
+  TTrendCharts* Trends() const { return trends_; }
+  TValueDialog* ValueDialog() const { return valueDialog_; }
+  TStepEditorDialog* StepEditor() const { return stepEditor_; }
+  TNewScenarioDialog* NewScenarioDialog() const { return newScenario_; }
+  QTabWidget* Tabs() const { return tabs_; }
+  const std::vector<int>& ControlRows() const { return controlRows_; }
+
+  // The timers' slots, public so that the window and tests can drive a tick.
+  void RunTimerTick();
+  void CountdownTimerTick();
+
+  // Bottom bar.
+  QPushButton* backButton;
+  QPushButton* startButton;
+  QPushButton* stopButton;
+  QPushButton* stepButton;
+  QPushButton* stepNButton;
+  QPushButton* accelerateButton;
+  QPushButton* rewindButton;
+  QCheckBox* opcCheck;
+  QLabel* opcLabel;
+  QPushButton* trendsButton;
+  QLabel* countdownLabel;
+  // "Параметры".
+  QLineEdit* runNEdit;
+  QCheckBox* simModeCheck;
+  QComboBox* controlModeBox;
+  QComboBox* reqModeBox;
+  QComboBox* setBox;
+  QCheckBox* innoZeroCheck;
+  QRadioButton* allProcsRadio;
+  QRadioButton* oneProcRadio;
+  QPushButton* paramsOk;
+  // "Нач.условия", "Калибровка", "Управление".
+  QTableView* initGrid;
+  QPushButton* initOk;
+  QTableView* calibGrid;
+  QTableView* controlGrid;
+  QLabel* timeLabel;
+  // "Сценарий".
+  QLineEdit* scnName;
+  QLineEdit* scnComment;
+  QTableView* scnTable;
+  QLabel* scnNextLabel;
+  QToolButton* scnNew;
+  QToolButton* scnOpen;
+  QToolButton* scnSave;
+  QToolButton* scnUp;
+  QToolButton* scnDown;
+  QToolButton* scnAdd;
+  QToolButton* scnDel;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* BuildBottomBar();
+  QWidget* BuildParamsTab();
+  QWidget* BuildInitTab();
+  QWidget* BuildScenarioTab();
+  QWidget* BuildCalibTab();
+  QWidget* BuildControlTab();
+  RunHooks MakeRunHooks();
+  void AfterRun();  // buttons, countdown label and timer interval from the run state
+  void ApplyParameters();
+  void ApplyInitialConditions();
+  void ControlGridDoubleClicked(int row);
+  void TrendsSetup();
+  void TrendsRebuild();
+  void ScenarioShow();  // table, fields, label and buttons from the scenario
+  void ScenarioNewClicked();
+  void ScenarioOpenClicked();
+  void ScenarioSaveClicked();
+  void ScenarioMove(bool up);
+  void ScenarioDelete();
+  int ScenarioSelectedRow() const;
+
+  PageHost& host_;
+  Hooks hooks_;
+  std::unique_ptr<RunController> run_;
+  QTimer* runTimer_;
+  QTimer* countdownTimer_;
+  bool inTick_ = false;
+  QTabWidget* tabs_;
+  GridModel* initModel_;
+  GridModel* calibModel_;
+  GridModel* controlModel_;
+  GridModel* scnModel_;
+  std::vector<int> controlRows_;
+  int controlProcOrder_ = 0;  // the processor the control grid's rows were built for
+  std::vector<std::array<std::string, 4>> initTexts_;  // the initial conditions as edited
+  QLabel* appNameLabel_;
+  QLabel* setNameLabel_;
+  QLabel* procModeLabel_;
+  QLabel* setModeLabel_;
+  QLabel* setReqLabel_;
+  std::vector<QLabel*> unitLabels_;
+  TTrendCharts* trends_;
+  TStepEditorDialog* stepEditor_;
+  TNewScenarioDialog* newScenario_;
+  TValueDialog* valueDialog_;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,449 @@
+// The simulation page on the demo application, offscreen: the run buttons and timers, the
+// parameters, the scenario tab with its dialogs, the value dialog and the trend charts.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/cycle.h"
+#include "model/tables.h"
+#include "model/text.h"
+#include "sim/scenario_editor.h"
+#include "sim/sim_page_grids.h"
+#include "sim/trends.h"
+#include "ui/page_host.h"
+#include "ui/scripted_prompter.h"
+#include "ui/sim_dialogs.h"
+#include "ui/sim_page.h"
+#include "ui/trend_chart_view.h"
+#include "ui/trend_charts.h"
+
+namespace vantrel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TestHost final : PageHost {
+  Workspace ws;
+  RunState run;
+  ScriptedPrompter scripted;
+  Prompter* prompt = &scripted;
+  Navigation nav;
+  std::vector<int> shown;
+  int rebuilds = 0;
+  std::string header;
+
+  Workspace& Ws() override { return ws; }
+  RunState& Run() override { return run; }
+  Prompter& Prompt() override { return *prompt; }
+  Navigation& Nav() override { return nav; }
+  void ShowPage(int state) override {
+    nav.pageState = state;
+    shown.push_back(state);
+  }
+  void RefreshPage() override {}
+  void RebuildTree() override { ++rebuilds; }
+  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
+  void SetHeader(const std::string& text) override { header = text; }
+};
+
+class SimPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDecimalSeparator('.');
+    ASSERT_TRUE(AppOpen(host_.ws, fs::path(VANTREL_SOURCE_DIR) / "examples/heater.flt").ok());
+    host_.run.archiveField.clear();  // no archive file from these runs
+    dir_ = fs::temp_directory_path() /
+           ("vantrel_simpage_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    page_ = std::make_unique<TSimPage>(host_);
+    // The tests drive the ticks themselves.
+    page_->RunTimer()->stop();
+    page_->CountdownTimer()->stop();
+    page_->resize(1000, 700);
+    page_->Fill();
+    page_->show();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  TApp& App() { return *host_.ws.CurrentApp(); }
+  TProcessor& Proc() { return *host_.ws.CurrentProc(); }
+  int Var(const char* name) { return PVPosByName(Proc(), name); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  // The control grid row that shows the variable at `pos`.
+  int ControlRow(int pos) {
+    const auto& rows = page_->ControlRows();
+    for (size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r] == pos) return static_cast<int>(r);
+    }
+    return -1;
+  }
+  QString ControlText(int row, int col) {
+    return page_->controlGrid->model()->index(row, col).data().toString();
+  }
+  static void Choose(QComboBox* box, const QString& text) {
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    box->setCurrentIndex(i);
+    emit box->activated(i);
+  }
+
+  TestHost host_;
+  fs::path dir_;
+  std::unique_ptr<TSimPage> page_;
+};
+
+TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
+  EXPECT_EQ(host_.header, "Регулятор печи    " + Proc().comment);
+  EXPECT_EQ(page_->Tabs()->count(), 7);
+  EXPECT_EQ(page_->Tabs()->tabText(3), "Калибровка по таблице");
+  EXPECT_EQ(page_->setBox->currentText(), "Основной набор");
+  const int fic = Var("FIC101");
+  const int row = ControlRow(fic);
+  ASSERT_GT(row, 1);
+  EXPECT_EQ(ControlText(row, 0), "FIC101");
+  EXPECT_EQ(ControlText(0, 0), "MV");
+  EXPECT_TRUE(host_.run.TrendsCreated);
+  EXPECT_EQ(page_->Trends()->ChartCount(), Proc().VSs[1].VarN);
+  EXPECT_EQ(page_->Trends()->Columns(), 3);
+
+  QTest::mouseClick(page_->backButton, Qt::LeftButton);
+  EXPECT_EQ(host_.shown, std::vector<int>{kPageProc});
+}
+
+TEST_F(SimPageTest, StartThenTicksAdvanceTheTimeAndRefreshTheControlGrid) {
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  EXPECT_TRUE(App().GoApp);
+  EXPECT_TRUE(page_->stopButton->isVisibleTo(page_.get()));
+  EXPECT_FALSE(page_->startButton->isVisibleTo(page_.get()));
+  EXPECT_TRUE(page_->RunTimer()->isActive());
+
+  QSignalSpy refreshed(page_->controlGrid->model(), &QAbstractItemModel::dataChanged);
+  page_->RunTimerTick();
+  page_->RunTimerTick();
+  EXPECT_EQ(App().CurTime, 2);
+  EXPECT_GE(refreshed.count(), 2);
+  EXPECT_EQ(page_->timeLabel->text(), "2");
+  const int ti = Var("TI301");
+  EXPECT_EQ(ControlText(ControlRow(ti), 3).toStdString(), FormatReal(Proc().PVs[ti].CorrValue));
+
+  // In accelerated mode the countdown stays blank.
+  page_->CountdownTimerTick();
+  EXPECT_EQ(page_->countdownLabel->text(), " ");
+  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
+  EXPECT_FALSE(App().GoApp);
+  EXPECT_TRUE(page_->startButton->isVisibleTo(page_.get()));
+  page_->RunTimerTick();
+  EXPECT_EQ(App().CurTime, 2);
+}
+
+TEST_F(SimPageTest, RealTimeRunCountsDownToTheExchange) {
+  page_->simModeCheck->click();
+  EXPECT_FALSE(App().SimMode);
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  EXPECT_EQ(page_->RunTimer()->interval(), 60000);
+  page_->CountdownTimerTick();
+  EXPECT_EQ(App().timeCounter, 59);
+  EXPECT_EQ(page_->countdownLabel->text(), "До обмена данными осталось 59 сек.");
+}
+
+TEST_F(SimPageTest, ManualStepsActOnlyWhileStopped) {
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  EXPECT_EQ(App().CurTime, 0);  // " На 1 шаг" while running does nothing
+  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
+  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  EXPECT_EQ(App().CurTime, 1);
+  EXPECT_FALSE(App().GoApp);
+
+  // "  На N шагов" with N = 0 makes no step but refreshes the grid.
+  page_->runNEdit->setText("0");
+  QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
+  EXPECT_EQ(App().runN, 0);
+  QSignalSpy refreshed(page_->controlGrid->model(), &QAbstractItemModel::dataChanged);
+  QTest::mouseClick(page_->stepNButton, Qt::LeftButton);
+  EXPECT_EQ(App().CurTime, 1);
+  EXPECT_GE(refreshed.count(), 1);
+
+  page_->runNEdit->setText("3");
+  QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
+  QTest::mouseClick(page_->stepNButton, Qt::LeftButton);
+  EXPECT_EQ(App().CurTime, 4);
+
+  // A count that is not an integer stores nothing and says why.
+  page_->runNEdit->setText("x");
+  QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
+  EXPECT_EQ(App().runN, 3);
+  ASSERT_FALSE(host_.scripted.boxes.empty());
+  EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
+}
+
+TEST_F(SimPageTest, AccelerateHalvesTheIntervalDownToSevenAndTheWindowStillAnswers) {
+  QTest::mouseClick(page_->accelerateButton, Qt::LeftButton);
+  EXPECT_EQ(page_->RunTimer()->interval(), 1000);  // stopped: nothing
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  std::vector<int> seen;
+  for (int i = 0; i < 8; ++i) {
+    QTest::mouseClick(page_->accelerateButton, Qt::LeftButton);
+    seen.push_back(page_->RunTimer()->interval());
+  }
+  EXPECT_EQ(seen, (std::vector<int>{500, 250, 125, 62, 31, 15, 7, 7}));
+
+  // At 7 ms the timer steps the run and clicks still get through.
+  page_->show();
+  QTest::qWait(150);
+  EXPECT_GT(App().CurTime, 3);
+  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
+  const double stoppedAt = App().CurTime;
+  QTest::qWait(50);
+  EXPECT_EQ(App().CurTime, stoppedAt);
+  // The next Start restores the interval.
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  EXPECT_EQ(page_->RunTimer()->interval(), 1000);
+}
+
+TEST_F(SimPageTest, ScenarioMadeInTheEditorSavedAndOpenedFiresDuringARun) {
+  QTest::mouseClick(page_->scnNew, Qt::LeftButton);
+  TNewScenarioDialog* nd = page_->NewScenarioDialog();
+  ASSERT_TRUE(nd->isVisible());
+  QTest::mouseClick(nd->okButton, Qt::LeftButton);  // no name
+  EXPECT_EQ(host_.scripted.Last(), "Заполните имя сценария");
+  EXPECT_TRUE(nd->isVisible());
+  nd->nameEdit->setText("Скачок");
+  QTest::mouseClick(nd->okButton, Qt::LeftButton);
+  EXPECT_FALSE(nd->isVisible());
+  EXPECT_TRUE(page_->scnAdd->isEnabled());
+  EXPECT_EQ(page_->scnName->text(), "Скачок");
+
+  QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
+  TStepEditorDialog* ed = page_->StepEditor();
+  ASSERT_TRUE(ed->isVisible());
+  EXPECT_FALSE(ed->typeBox->isEnabled());
+  Choose(ed->setBox, "Основной набор");
+  Choose(ed->typeBox, "DV");
+  Choose(ed->varBox, "FI201");
+  Choose(ed->paramBox, "Value");
+  EXPECT_TRUE(ed->valueEdit->isVisibleTo(ed));
+  ed->valueEdit->setText("42.5");
+  ed->numEdit->setText("1");
+  ed->delayEdit->setText("3");
+  QTest::mouseClick(ed->applyButton, Qt::LeftButton);
+  Choose(ed->typeBox, "CV");
+  Choose(ed->varBox, "TI301");
+  Choose(ed->paramBox, "ReqMode");
+  EXPECT_TRUE(ed->activeBox->isVisibleTo(ed));
+  EXPECT_FALSE(ed->valueEdit->isVisibleTo(ed));
+  Choose(ed->activeBox, "inActive");
+  ed->numEdit->setText("2");
+  ed->delayEdit->setText("2");
+  QTest::mouseClick(ed->applyButton, Qt::LeftButton);
+  ASSERT_EQ(host_.run.scenario.Count, 2);
+  EXPECT_EQ(page_->scnTable->model()->index(2, 7).data().toString(), "5");
+
+  // Saved under a name without extension, then a new scenario, then the file opened again.
+  host_.scripted.savePaths.push_back(Prompter::SaveChoice{Path("step"), false});
+  QTest::mouseClick(page_->scnSave, Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(Path("step.scn")));
+  host_.scripted.answers.push_back(true);
+  QTest::mouseClick(page_->scnNew, Qt::LeftButton);
+  nd->nameEdit->setText("Пустой");
+  QTest::mouseClick(nd->okButton, Qt::LeftButton);
+  EXPECT_EQ(host_.run.scenario.Count, 0);
+  host_.scripted.openPaths.push_back(Path("step.scn"));
+  QTest::mouseClick(page_->scnOpen, Qt::LeftButton);
+  ASSERT_EQ(host_.run.scenario.Count, 2);
+  EXPECT_EQ(page_->scnName->text(), "Скачок");
+
+  const int fi = Var("FI201");
+  const int ti = Var("TI301");
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  page_->RunTimerTick();
+  page_->RunTimerTick();
+  EXPECT_NE(Proc().PVs[fi].CalcValue, 42.5);
+  page_->RunTimerTick();  // time 3: the first step fires
+  EXPECT_EQ(Proc().PVs[fi].CalcValue, 42.5);
+  EXPECT_EQ(Proc().PVs[ti].ReqMode, kModeActive);
+  page_->RunTimerTick();
+  page_->RunTimerTick();  // time 5: the second
+  EXPECT_EQ(Proc().PVs[ti].ReqMode, kModeInactive);
+}
+
+TEST_F(SimPageTest, ScenarioSaveAsksBeforeReplacingAFileTheDialogDidNotConfirm) {
+  ASSERT_TRUE(ScenarioNew(host_.ws, host_.run.scenario, "S", "").ok());
+  page_->Fill();
+  { std::ofstream(Path("old.scn")) << "keep"; }
+  host_.scripted.savePaths.push_back(Prompter::SaveChoice{Path("old"), true});
+  host_.scripted.answers.push_back(false);
+  QTest::mouseClick(page_->scnSave, Qt::LeftButton);
+  EXPECT_EQ(host_.scripted.Last(), "Заменить существующий файл " + Path("old.scn") + "?");
+  std::ifstream in(Path("old.scn"));
+  std::string content;
+  std::getline(in, content);
+  EXPECT_EQ(content, "keep");
+}
+
+TEST_F(SimPageTest, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
+  TScenario& scn = host_.run.scenario;
+  ASSERT_TRUE(ScenarioNew(host_.ws, scn, "S", "").ok());
+  TStepEditorFields f{"Основной набор", "CV", "TI301", "1", true,
+                      kParamControlMax, "10", false,   "1"};
+  ASSERT_TRUE(StepEditorApply(host_.ws, scn, f).ok());
+  page_->Fill();
+  emit page_->scnTable->doubleClicked(page_->scnTable->model()->index(1, 0));
+  TStepEditorDialog* ed = page_->StepEditor();
+  EXPECT_EQ(ed->varBox->currentText(), "TI301");
+  EXPECT_EQ(ed->valueEdit->text(), "10");
+  EXPECT_FALSE(ed->numEdit->isEnabled());
+  ed->close();  // left without "Изменить"
+  QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
+  Choose(ed->setBox, "Основной набор");
+  Choose(ed->typeBox, "CV");
+  Choose(ed->varBox, "TI301");
+  Choose(ed->paramBox, "Value");
+  ed->valueEdit->setText("1");
+  ed->numEdit->setText("1");
+  ed->delayEdit->setText("0");
+  QTest::mouseClick(ed->applyButton, Qt::LeftButton);
+  EXPECT_EQ(scn.Count, 2);  // added, not replaced
+}
+
+TEST_F(SimPageTest, ValueDialogChangesALimitThatTheNextStepUses) {
+  const int ti = Var("TI301");
+  TPV& v = Proc().PVs[ti];
+  const double newMax = (v.ControlMin + v.LimitMax) / 2;
+  const int row = ControlRow(ti);
+  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(row, 0));
+  TValueDialog* d = page_->ValueDialog();
+  ASSERT_TRUE(d->isVisible());
+  EXPECT_EQ(d->windowTitle(), "TI301");
+  EXPECT_EQ(d->minEdit->text().toStdString(), FormatRealExact(v.ControlMin));
+  EXPECT_EQ(d->secondLabel->text(), "Уставка");
+  const double oldMin = v.ControlMin;
+  d->maxEdit->setText(QString::fromStdString(FormatRealExact(newMax)));
+  host_.ws.OptAllRequest = false;
+  QTest::mouseClick(d->applyButton, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(v.ControlMax, newMax);
+  EXPECT_EQ(v.ControlMin, oldMin);
+  EXPECT_TRUE(host_.ws.OptAllRequest);
+
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  page_->RunTimerTick();
+  EXPECT_FALSE(host_.ws.OptAllRequest);  // the step recomputed the control with it
+  EXPECT_EQ(v.ControlMax, newMax);
+  page_->RunTimerTick();  // the trend charts draw the new limit
+  const int k = [&] {
+    const TVarSet& set = Proc().VSs[1];
+    for (int i = 1; i <= set.VarN; ++i) {
+      if (set.VarID[static_cast<size_t>(i)] == ti) return i - 1;
+    }
+    return -1;
+  }();
+  ASSERT_GE(k, 0);
+  EXPECT_GE(page_->Trends()->BufferedPoints(k, 6), 2);
+}
+
+TEST_F(SimPageTest, ValueDialogForAVariableDeletedMeanwhileChangesNothing) {
+  const int ti = Var("TI301");
+  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
+  Proc().PVs.Remove(ti);
+  page_->ValueDialog()->maxEdit->setText("1");
+  QTest::mouseClick(page_->ValueDialog()->applyButton, Qt::LeftButton);
+  EXPECT_EQ(host_.scripted.Last(), std::string(kValueVariableGone));
+  // The rows held by the page name no variable any more; a double click on one does nothing.
+  emit page_->controlGrid->doubleClicked(
+      page_->controlGrid->model()->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));
+  host_.ws.CurProc = 0;  // no current processor while the run goes on
+  page_->RunTimerTick();
+  page_->ControlGridRefresh();
+  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(2, 0));
+}
+
+// A Prompter that notes whether the run timer was running while its box was shown.
+class WatchingPrompter final : public Prompter {
+ public:
+  explicit WatchingPrompter(const QTimer* timer) : timer_(timer) {}
+  std::vector<bool> activeWhileShown;
+  void Inform(const std::string&) override {}
+  void Warn(const std::string&) override { activeWhileShown.push_back(timer_->isActive()); }
+  bool Confirm(const std::string&) override { return true; }
+  bool Ask(const std::string&) override { return true; }
+  std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
+  std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
+
+ private:
+  const QTimer* timer_;
+};
+
+TEST_F(SimPageTest, AnArchiveErrorHoldsTheRunTimerWhileItsBoxIsShown) {
+  WatchingPrompter watching(page_->RunTimer());
+  host_.prompt = &watching;
+  host_.run.archiveField = Path("no/such/folder/arc.csv");
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  ASSERT_TRUE(page_->RunTimer()->isActive());
+  page_->RunTimerTick();
+  ASSERT_EQ(watching.activeWhileShown, std::vector<bool>{false});
+  EXPECT_TRUE(page_->RunTimer()->isActive());  // running again once the box is closed
+  host_.prompt = &host_.scripted;
+}
+
+TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
+  TTrendCharts* trends = page_->Trends();
+  page_->Tabs()->setCurrentWidget(trends);
+  page_->show();
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  for (int i = 0; i < 4; ++i) page_->RunTimerTick();
+  EXPECT_EQ(trends->BufferedPoints(0, 4), 5);  // the point of the build and one per step
+  EXPECT_EQ(trends->TimeText(), "00:04");
+  trends->Flush();
+  EXPECT_EQ(trends->DrawnPoints(0, 4), 5);
+  EXPECT_FALSE(trends->SeriesVisible(0, 3));  // "Process Value" only with the OPC exchange
+  EXPECT_TRUE(trends->SeriesVisible(0, 5));
+  EXPECT_EQ(trends->LabelText(0, 0), "FIC101");
+  EXPECT_EQ(trends->LabelText(0, 1), "MV");
+  EXPECT_EQ(trends->LabelText(0, 2), TrendValueText(Proc().PVs[Var("FIC101")].CorrValue));
+
+  // A manual step adds a point too; "На начало" starts the charts again from one point.
+  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
+  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  EXPECT_EQ(trends->BufferedPoints(0, 4), 6);
+  QTest::mouseClick(page_->rewindButton, Qt::LeftButton);
+  EXPECT_EQ(trends->BufferedPoints(0, 4), 1);
+  EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=1");
+
+  // Only the newest points are kept.
+  trends->SetCapacity(3);
+  for (int i = 0; i < 40; ++i) QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  trends->Flush();
+  EXPECT_EQ(trends->BufferedPoints(0, 4), 3);
+  EXPECT_EQ(trends->DrawnPoints(0, 4), 3);
+
+  // The pictures of a chart.
+  TrendChartView* view = trends->ChartView(0);
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->WriteSvg(Path("c.svg")));
+  EXPECT_TRUE(view->WritePng(Path("c.png")));
+  EXPECT_GT(fs::file_size(Path("c.svg")), 0u);
+  EXPECT_GT(fs::file_size(Path("c.png")), 0u);
+  EXPECT_FALSE(view->WriteSvg(Path("no/such/c.svg")));
+  host_.scripted.savePaths.push_back(Prompter::SaveChoice{Path("pic"), false});
+  view->SaveSvg();
+  EXPECT_TRUE(fs::exists(Path("pic.svg")));
+}
+
+}  // namespace
+}  // namespace vantrel::ui
