@@ -226,6 +226,7 @@ void TSimPage::AfterRun() {
   startButton->setVisible(!st.stopShown);
   stopButton->setVisible(st.stopShown);
   countdownLabel->setText(Q(st.countdownText));
+  ScenarioLabelShow();
   if (!st.runTimerEnabled) {
     runTimer_->stop();
   } else if (runTimer_->interval() != st.runInterval || !runTimer_->isActive()) {
@@ -240,6 +241,7 @@ void TSimPage::RunTimerTick() {
   QElapsedTimer spent;
   spent.start();
   run_->RunTick();
+  ScenarioLabelShow();
   inTick_ = false;
   // A tick that took its whole interval or more restarts the timer, so the next one comes a full
   // interval after this one ended: ticks that cannot keep up are dropped, not queued, and the
@@ -611,11 +613,19 @@ void TSimPage::ScenarioShow() {
   });
   scnName->setText(Q(scn.Name));
   scnComment->setText(Q(scn.Comment));
-  scnNextLabel->setText(Q(scn.NextLabel));
-  scnNextLabel->setVisible(scn.NextLabelVisible);
+  ScenarioLabelShow();
   for (QWidget* w : std::initializer_list<QWidget*>{scnTable, scnName, scnComment, scnSave, scnUp,
                                                     scnDown, scnAdd, scnDel})
     w->setEnabled(scn.Enabled);
+}
+
+void TSimPage::ScenarioLabelShow() {
+  // The steps fired during a run move the label on.
+  const TScenario& scn = host_.Run().scenario;
+  const QString text = Q(scn.NextLabel);
+  if (scnNextLabel->text() != text) scnNextLabel->setText(text);
+  if (scnNextLabel->isVisibleTo(this) != scn.NextLabelVisible)
+    scnNextLabel->setVisible(scn.NextLabelVisible);
 }
 
 int TSimPage::ScenarioSelectedRow() const {

@@ -134,7 +134,8 @@ class TSimPage : public QWidget {
   void ControlGridDoubleClicked(int row);
   void TrendsSetup();
   void TrendsRebuild();
-  void ScenarioShow();  // table, fields, label and buttons from the scenario
+  void ScenarioShow();       // table, fields, label and buttons from the scenario
+  void ScenarioLabelShow();  // "Следующий сценарий=" as the scenario has it
   void ScenarioNewClicked();
   void ScenarioOpenClicked();
   void ScenarioSaveClicked();

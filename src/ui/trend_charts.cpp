@@ -34,6 +34,47 @@ namespace {
 constexpr int kMargin = 5;
 constexpr int kFlushMs = 250;  // buffered points reach the visible charts four times a second
 
+// 1, 2 or 5 times a power of ten, at least 1 and at least `x`.
+double NiceStep(double x) {
+  double p = 1;
+  while (true) {
+    for (double m : {1.0, 2.0, 5.0}) {
+      if (m * p >= x) return m * p;
+    }
+    p *= 10;
+  }
+}
+
+// What a line of `points` looks like `columns` pixels wide: in each column, the lowest and the
+// highest point in their order. Handing a chart more points than its pixels only costs time.
+QList<QPointF> Decimated(const QList<QPointF>& points, int columns) {
+  if (points.size() <= 2 * static_cast<qsizetype>(columns)) return points;
+  const double x0 = points.front().x();
+  const double span = points.back().x() - x0;
+  QList<QPointF> out;
+  out.reserve(2 * columns + 2);
+  qsizetype lo = 0, hi = 0;
+  int bucket = 0;
+  const auto flush = [&] {
+    out.append(points[std::min(lo, hi)]);
+    if (lo != hi) out.append(points[std::max(lo, hi)]);
+  };
+  for (qsizetype i = 0; i < points.size(); ++i) {
+    const double f = span > 0 ? (points[i].x() - x0) / span : 0;
+    const int b = std::min(columns - 1, static_cast<int>(f * columns));
+    if (i == 0 || b != bucket) {
+      if (i > 0) flush();
+      bucket = b;
+      lo = hi = i;
+      continue;
+    }
+    if (points[i].y() < points[lo].y()) lo = i;
+    if (points[i].y() > points[hi].y()) hi = i;
+  }
+  flush();
+  return out;
+}
+
 QColor ToQColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
@@ -50,9 +91,18 @@ struct TTrendCharts::Chart {
   std::array<QList<QPointF>, kTrendSeries> points;
   // The Y range of each buffer, kept as points arrive so a flush need not scan them.
   std::array<double, kTrendSeries> lo{}, hi{};
+  std::array<bool, kTrendSeries> rangeStale{};
   std::array<bool, kTrendSeries> shown{};
+  // The series whose Qt points lag behind the buffer. A hidden series is handed its points only
+  // when it is shown again.
+  std::array<bool, kTrendSeries> stale{};
   std::array<QLabel*, 4> labels{};
+  // The values of the last step for the value labels, which are written with the chart.
+  double corr = 0, ss = 0;
   bool dirty = true;
+  // The time axis's labels: every `axisStep` from `axisFrom` up to `axisTo`, rebuilt only when
+  // the range leaves them (each change of that axis lays every series out again).
+  double axisStep = 0, axisFrom = 0, axisTo = -1;
 
   void ResetRange(int s) {
     lo[static_cast<size_t>(s)] = std::numeric_limits<double>::infinity();
@@ -63,14 +113,21 @@ struct TTrendCharts::Chart {
     lo[static_cast<size_t>(s)] = std::min(lo[static_cast<size_t>(s)], y);
     hi[static_cast<size_t>(s)] = std::max(hi[static_cast<size_t>(s)], y);
   }
-  // Keeps the newest `keep` points of series s.
+  // Keeps the newest `keep` points of series s. The range may then be wider than the points
+  // left; it is scanned again when the chart is next drawn.
   void Trim(int s, int keep) {
-    QList<QPointF>& p = points[static_cast<size_t>(s)];
+    const auto si = static_cast<size_t>(s);
+    QList<QPointF>& p = points[si];
     if (p.size() <= keep) return;
-    p.remove(0, p.size() - keep);
-    ResetRange(s);
-    for (const QPointF& q : p) Widen(s, q.y());
+    p.remove(0, p.size() - keep);  // moves the list's start only, not its points
+    rangeStale[si] = true;
+    stale[si] = true;
     dirty = true;
+  }
+  void Rescan(int s) {
+    ResetRange(s);
+    for (const QPointF& q : points[static_cast<size_t>(s)]) Widen(s, q.y());
+    rangeStale[static_cast<size_t>(s)] = false;
   }
 };
 
@@ -136,7 +193,7 @@ void TTrendCharts::SetUnit(const std::string& unit) {
 }
 
 void TTrendCharts::SetTimeText(const std::string& text) {
-  time_->setText(QString::fromStdString(text));
+  timeText_ = text;
 }
 
 void TTrendCharts::SetCapacity(int points) {
@@ -257,7 +314,7 @@ void TTrendCharts::Update() {
   const TrendSwitches sw = Switches();
   // Trimming one point at a time would move the whole buffer every step: the buffers may run a
   // little over and are cut back to the newest points in slices.
-  const int slack = std::max(capacity_ / 8, 16);
+  const int slack = std::max(capacity_ / 4, 16);
   for (auto& cp : charts_) {
     Chart& c = *cp;
     // The member positions of the set the charts were built for, read in the processor that is
@@ -271,21 +328,17 @@ void TTrendCharts::Update() {
       c.points[si].append(QPointF(x, values[si]));
       c.Widen(s, values[si]);
       if (c.points[si].size() > capacity_ + slack) c.Trim(s, capacity_);
+      c.stale[si] = true;
       if (c.shown[si] != shown[si]) {
         c.shown[si] = shown[si];
         c.series[si]->setVisible(shown[si]);
       }
     }
     c.dirty = true;
-    const QString corr = QString::fromStdString(TrendValueText(v->CorrValue));
-    const QString ss = "SS:" + QString::fromStdString(TrendValueText(v->SSvalue));
-    if (c.labels[2]->text() != corr || c.labels[3]->text() != ss) {
-      c.labels[2]->setText(corr);
-      c.labels[3]->setText(ss);
-      PlaceLabels(c);
-    }
+    c.corr = v->CorrValue;
+    c.ss = v->SSvalue;
   }
-  time_->setText(QString::fromStdString(TrendTime(x)));
+  timeText_ = TrendTime(x);
 }
 
 void TTrendCharts::Clear() {
@@ -293,6 +346,8 @@ void TTrendCharts::Clear() {
     for (int s = 0; s < kTrendSeries; ++s) {
       c->points[static_cast<size_t>(s)].clear();
       c->series[static_cast<size_t>(s)]->clear();
+      c->stale[static_cast<size_t>(s)] = false;
+      c->rangeStale[static_cast<size_t>(s)] = false;
       c->ResetRange(s);
     }
     c->dirty = true;
@@ -300,13 +355,32 @@ void TTrendCharts::Clear() {
 }
 
 void TTrendCharts::Flush() {
+  if (!timeText_.empty()) {
+    time_->setText(QString::fromStdString(timeText_));
+    timeText_.clear();
+  }
   for (auto& cp : charts_) {
     Chart& c = *cp;
     for (int s = 0; s < kTrendSeries; ++s) c.Trim(s, capacity_);
     if (!c.dirty || !Seen(c)) continue;
-    for (int s = 0; s < kTrendSeries; ++s)
-      c.series[static_cast<size_t>(s)]->replace(c.points[static_cast<size_t>(s)]);
+    // The axes first: a range change lays out the series' old points, which are few when the
+    // series were cleared and no more than before otherwise.
     SetAxes(c);
+    for (int s = 0; s < kTrendSeries; ++s) {
+      const auto si = static_cast<size_t>(s);
+      if (!c.shown[si] || !c.stale[si]) continue;
+      c.series[si]->replace(Decimated(c.points[si], std::max(c.view->width(), 100)));
+      c.stale[si] = false;
+    }
+    const QString corr = QString::fromStdString(TrendValueText(c.corr));
+    const QString ss = "SS:" + QString::fromStdString(TrendValueText(c.ss));
+    if (c.labels[2]->text() != corr || c.labels[3]->text() != ss) {
+      c.labels[2]->setText(corr);
+      c.labels[3]->setText(ss);
+      PlaceLabels(c);
+    }
+    // Hidden series still lag: the chart stays dirty for them only if one is shown later,
+    // which marks the chart dirty again through the next point.
     c.dirty = false;
   }
 }
@@ -330,6 +404,7 @@ void TTrendCharts::SetAxes(Chart& c) {
     x0 = std::min(x0, p.front().x());
     x1 = std::max(x1, p.back().x());
     if (!c.shown[si]) continue;
+    if (c.rangeStale[si]) c.Rescan(s);
     y0 = std::min(y0, c.lo[si]);
     y1 = std::max(y1, c.hi[si]);
   }
@@ -339,11 +414,19 @@ void TTrendCharts::SetAxes(Chart& c) {
   const double pad = y1 > y0 ? (y1 - y0) * 0.05 : std::max(std::abs(y0) * 0.05, 1.0);
   c.axisY->setRange(y0 - pad, y1 + pad);
 
-  // The time axis reads minutes:seconds at whole model times.
-  for (const QString& l : c.axisX->categoriesLabels()) c.axisX->remove(l);
-  const double step = std::max(1.0, std::ceil((x1 - x0) / 4));
-  c.axisX->setStartValue(x0);
-  for (double t = x0; t <= x1; t += step) c.axisX->append(QString::fromStdString(TrendTime(t)), t);
+  // The time axis reads minutes:seconds at whole model times, about four labels across, at
+  // multiples of 1, 2 or 5 times a power of ten; labels are laid ahead of the newest point so
+  // that most steps only move the range.
+  const double step = NiceStep((x1 - x0) / 4);
+  if (step != c.axisStep || x0 < c.axisFrom || x1 > c.axisTo) {
+    for (const QString& l : c.axisX->categoriesLabels()) c.axisX->remove(l);
+    c.axisStep = step;
+    c.axisFrom = std::floor(x0 / step) * step;
+    c.axisTo = c.axisFrom + std::ceil((x1 - c.axisFrom) / step + 8) * step;
+    c.axisX->setStartValue(c.axisFrom);
+    for (double t = c.axisFrom; t <= c.axisTo; t += step)
+      c.axisX->append(QString::fromStdString(TrendTime(t)), t);
+  }
   c.axisX->setRange(x0, x1);
 }
 

@@ -4,13 +4,15 @@
 //
 // A step only appends to the charts' point buffers; a flush a few times a second hands the new
 // points to the charts that can be seen (appending to a Qt chart series re-lays the whole line)
-// and sets their axis ranges, which Qt Charts does not follow by itself. Each series keeps its
+// and sets their axis ranges, which Qt Charts does not follow by itself; a chart gets the lowest
+// and highest point of each of its pixel columns rather than every point. Each series keeps its
 // newest points only, so a long run cannot exhaust memory.
 #pragma once
 
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/workspace.h"
@@ -47,10 +49,12 @@ class TTrendCharts : public QWidget {
   void SetSetName(const std::string& name);
   void SetUnit(const std::string& unit);
   // The time label of the header bar (the control grid's refresh writes the model time there).
+  // Like the charts, the labels are redrawn by the flush.
   void SetTimeText(const std::string& text);
   // Points kept per series (at least 2).
   void SetCapacity(int points);
-  // Hands buffered points to the visible charts that have new ones; the flush timer calls it.
+  // Hands buffered points and the newest label texts to the visible charts that have new ones;
+  // the flush timer calls it.
   void Flush();
 
   bool Created() const { return created_; }
@@ -93,6 +97,7 @@ class TTrendCharts : public QWidget {
   bool created_ = false;
   int columns_ = 1;
   int capacity_ = kTrendDefaultPoints;
+  std::string timeText_;  // the time label's text for the next flush, empty when written
 };
 
 }  // namespace vantrel::ui

@@ -274,8 +274,10 @@ TEST_F(SimPageTest, ScenarioMadeInTheEditorSavedAndOpenedFiresDuringARun) {
   page_->RunTimerTick();
   page_->RunTimerTick();
   EXPECT_NE(Proc().PVs[fi].CalcValue, 42.5);
+  EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=1");
   page_->RunTimerTick();  // time 3: the first step fires
   EXPECT_EQ(Proc().PVs[fi].CalcValue, 42.5);
+  EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=2");
   EXPECT_EQ(Proc().PVs[ti].ReqMode, kModeActive);
   page_->RunTimerTick();
   page_->RunTimerTick();  // time 5: the second
@@ -408,8 +410,8 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   QTest::mouseClick(page_->startButton, Qt::LeftButton);
   for (int i = 0; i < 4; ++i) page_->RunTimerTick();
   EXPECT_EQ(trends->BufferedPoints(0, 4), 5);  // the point of the build and one per step
-  EXPECT_EQ(trends->TimeText(), "00:04");
   trends->Flush();
+  EXPECT_EQ(trends->TimeText(), "00:04");
   EXPECT_EQ(trends->DrawnPoints(0, 4), 5);
   EXPECT_FALSE(trends->SeriesVisible(0, 3));  // "Process Value" only with the OPC exchange
   EXPECT_TRUE(trends->SeriesVisible(0, 5));
@@ -431,6 +433,16 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   trends->Flush();
   EXPECT_EQ(trends->BufferedPoints(0, 4), 3);
   EXPECT_EQ(trends->DrawnPoints(0, 4), 3);
+
+  // A chart is handed no more points than its pixels can show: the lowest and highest of each
+  // pixel column.
+  trends->SetCapacity(kTrendDefaultPoints);
+  for (int i = 0; i < 3000; ++i) page_->Controller().StepOnce();
+  trends->Flush();
+  EXPECT_EQ(trends->BufferedPoints(0, 4), 3003);
+  const int width = trends->ChartView(0)->width();
+  EXPECT_GT(trends->DrawnPoints(0, 4), 0);
+  EXPECT_LE(trends->DrawnPoints(0, 4), 2 * std::max(width, 100));
 
   // The pictures of a chart.
   TrendChartView* view = trends->ChartView(0);
