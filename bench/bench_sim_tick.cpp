@@ -1,0 +1,151 @@
+// One timed tick of the simulation page on the demo application with the trend charts on (every
+// chart appending its eight points, each series already holding 10,000 drawn points) against
+// the same tick with the trends off. Also the flush that hands the buffered points to the
+// visible charts, which runs a few times a second rather than every tick. Prints the ratios.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/cycle.h"
+#include "model/text.h"
+#include "ui/page_host.h"
+#include "ui/sim_page.h"
+#include "ui/trend_charts.h"
+
+namespace vantrel::ui {
+namespace {
+
+constexpr int kDrawnPoints = 10000;
+
+class SilentPrompter final : public Prompter {
+ public:
+  void Inform(const std::string&) override {}
+  void Warn(const std::string&) override {}
+  bool Confirm(const std::string&) override { return true; }
+  bool Ask(const std::string&) override { return true; }
+  std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
+  std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
+};
+
+struct BenchHost final : PageHost {
+  Workspace ws;
+  RunState run;
+  SilentPrompter prompt;
+  Navigation nav;
+  Workspace& Ws() override { return ws; }
+  RunState& Run() override { return run; }
+  Prompter& Prompt() override { return prompt; }
+  Navigation& Nav() override { return nav; }
+  void ShowPage(int) override {}
+  void RefreshPage() override {}
+  void RebuildTree() override {}
+  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
+  void SetHeader(const std::string&) override {}
+};
+
+// The demo application running on a shown page whose trend tab is in front, every series of
+// every chart holding kDrawnPoints points that the charts have drawn.
+struct Fixture {
+  BenchHost host;
+  std::unique_ptr<TSimPage> page;
+
+  Fixture() {
+    SetDecimalSeparator('.');
+    if (!AppOpen(host.ws, std::filesystem::path(VANTREL_SOURCE_DIR) / "examples/heater.flt")) {
+      std::fprintf(stderr, "examples/heater.flt did not open\n");
+      std::exit(1);
+    }
+    host.run.archiveField.clear();
+    page = std::make_unique<TSimPage>(host);
+    page->RunTimer()->stop();
+    page->CountdownTimer()->stop();
+    page->resize(1200, 800);
+    page->Fill();
+    page->Tabs()->setCurrentWidget(page->Trends());
+    page->show();
+    QApplication::processEvents();
+    page->Trends()->SetCapacity(kDrawnPoints);
+    page->Controller().Start();
+    for (int i = 0; i < kDrawnPoints; ++i) page->Trends()->Update();
+    page->Trends()->Flush();
+    QApplication::processEvents();
+  }
+};
+
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+void Tick(benchmark::State& state, bool trends) {
+  Fixture& f = Shared();
+  f.host.run.TrendRefresh = trends;
+  for (auto _ : state) f.page->RunTimerTick();
+  state.counters["charts"] = f.page->Trends()->ChartCount();
+}
+
+void BM_TickTrendsOff(benchmark::State& state) {
+  Tick(state, false);
+}
+BENCHMARK(BM_TickTrendsOff)->Unit(benchmark::kMicrosecond);
+
+void BM_TickTrendsOn(benchmark::State& state) {
+  Tick(state, true);
+}
+BENCHMARK(BM_TickTrendsOn)->Unit(benchmark::kMicrosecond);
+
+// A tick and the flush of its points to every visible chart, as the flush timer would do it if
+// it ran after every tick (it runs four times a second).
+void BM_TickAndFlush(benchmark::State& state) {
+  Fixture& f = Shared();
+  f.host.run.TrendRefresh = true;
+  for (auto _ : state) {
+    f.page->RunTimerTick();
+    f.page->Trends()->Flush();
+  }
+}
+BENCHMARK(BM_TickAndFlush)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's CPU time per iteration (steadier than wall time on a shared machine).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+}  // namespace vantrel::ui
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  vantrel::ui::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto& t = reporter.times;
+  const auto off = t.find("BM_TickTrendsOff");
+  const auto on = t.find("BM_TickTrendsOn");
+  const auto flush = t.find("BM_TickAndFlush");
+  if (off != t.end() && on != t.end() && off->second > 0) {
+    std::printf("tick with trends / without: %.2fx (%.0f us / %.0f us, goal <= 1.5x)\n",
+                on->second / off->second, on->second, off->second);
+  }
+  if (flush != t.end() && off != t.end() && off->second > 0) {
+    std::printf("tick and flush to every visible chart / tick without trends: %.2fx (%.0f us)\n",
+                flush->second / off->second, flush->second);
+  }
+  return 0;
+}
