@@ -326,37 +326,32 @@ TEST_F(SimPageTest, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
 TEST_F(SimPageTest, ValueDialogChangesALimitThatTheNextStepUses) {
   const int ti = Var("TI301");
   TPV& v = Proc().PVs[ti];
-  const double newMax = (v.ControlMin + v.LimitMax) / 2;
-  const int row = ControlRow(ti);
-  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(row, 0));
+  ASSERT_EQ(Proc().ControlMode, 1);  // the demo runs in automatic mode
+  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  page_->RunTimerTick();
+  const double before = v.SSvalue;
+  // A lower limit above the steady state: the optimizer must bring it up.
+  const double newMin = (before + v.ControlMax) / 2;
+  ASSERT_GT(newMin, before + 0.1) << v.ControlMax;
+
+  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
   TValueDialog* d = page_->ValueDialog();
   ASSERT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowTitle(), "TI301");
   EXPECT_EQ(d->minEdit->text().toStdString(), FormatRealExact(v.ControlMin));
   EXPECT_EQ(d->secondLabel->text(), "Уставка");
-  const double oldMin = v.ControlMin;
-  d->maxEdit->setText(QString::fromStdString(FormatRealExact(newMax)));
+  const double oldMax = v.ControlMax;
+  d->minEdit->setText(QString::fromStdString(FormatRealExact(newMin)));
   host_.ws.OptAllRequest = false;
   QTest::mouseClick(d->applyButton, Qt::LeftButton);
   EXPECT_FALSE(d->isVisible());
-  EXPECT_EQ(v.ControlMax, newMax);
-  EXPECT_EQ(v.ControlMin, oldMin);
+  EXPECT_EQ(v.ControlMin, newMin);
+  EXPECT_EQ(v.ControlMax, oldMax);  // left as shown: not rewritten
   EXPECT_TRUE(host_.ws.OptAllRequest);
 
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
   page_->RunTimerTick();
   EXPECT_FALSE(host_.ws.OptAllRequest);  // the step recomputed the control with it
-  EXPECT_EQ(v.ControlMax, newMax);
-  page_->RunTimerTick();  // the trend charts draw the new limit
-  const int k = [&] {
-    const TVarSet& set = Proc().VSs[1];
-    for (int i = 1; i <= set.VarN; ++i) {
-      if (set.VarID[static_cast<size_t>(i)] == ti) return i - 1;
-    }
-    return -1;
-  }();
-  ASSERT_GE(k, 0);
-  EXPECT_GE(page_->Trends()->BufferedPoints(k, 6), 2);
+  EXPECT_GE(v.SSvalue, newMin - 1e-6) << "before " << before;
 }
 
 TEST_F(SimPageTest, ValueDialogForAVariableDeletedMeanwhileChangesNothing) {
