@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -30,10 +31,51 @@ TrendChartView::TrendChartView(QChart* chart, Prompter& prompt, QWidget* parent)
   setRenderHint(QPainter::Antialiasing, false);
   setRubberBand(QChartView::RectangleRubberBand);
   setBackgroundBrush(Qt::white);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+void TrendChartView::ShowAll() {
+  userView_ = false;
+  if (chart()) chart()->zoomReset();
+}
+
+void TrendChartView::mouseReleaseEvent(QMouseEvent* event) {
+  // The right button opens the pop-up menu only; QChartView would zoom out with it.
+  if (event->button() == Qt::RightButton) {
+    event->accept();
+    return;
+  }
+  if (event->button() == Qt::LeftButton) userView_ = true;  // a zoom rectangle was drawn
+  QChartView::mouseReleaseEvent(event);
+}
+
+void TrendChartView::keyPressEvent(QKeyEvent* event) {
+  constexpr qreal kStep = 20;  // pixels per key press
+  qreal dx = 0, dy = 0;
+  switch (event->key()) {
+    case Qt::Key_Left:
+      dx = -kStep;
+      break;
+    case Qt::Key_Right:
+      dx = kStep;
+      break;
+    case Qt::Key_Up:
+      dy = kStep;
+      break;
+    case Qt::Key_Down:
+      dy = -kStep;
+      break;
+    default:
+      QChartView::keyPressEvent(event);
+      return;
+  }
+  userView_ = true;
+  if (chart()) chart()->scroll(dx, dy);
 }
 
 void TrendChartView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
+  menu.addAction("Показать всё", this, &TrendChartView::ShowAll);
   menu.addAction("Сохранить в PNG...", this, &TrendChartView::SavePng);
   menu.addAction("Сохранить в SVG...", this, &TrendChartView::SaveSvg);
   menu.exec(event->globalPos());

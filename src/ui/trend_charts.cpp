@@ -393,6 +393,7 @@ bool TTrendCharts::Seen(const Chart& c) const {
 }
 
 void TTrendCharts::SetAxes(Chart& c) {
+  if (c.view->UserView()) return;  // the user looks at a part of the line
   double x0 = std::numeric_limits<double>::infinity();
   double x1 = -x0;
   double y0 = x0;

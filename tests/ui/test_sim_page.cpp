@@ -2,6 +2,8 @@
 // parameters, the scenario tab with its dialogs, the value dialog and the trend charts.
 #include <gtest/gtest.h>
 
+#include <QAbstractAxis>
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -428,6 +430,21 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   trends->Flush();
   EXPECT_EQ(trends->BufferedPoints(0, 4), 3);
   EXPECT_EQ(trends->DrawnPoints(0, 4), 3);
+
+  // A chart the user zoomed or panned keeps its ranges until "Показать всё".
+  TrendChartView* first = trends->ChartView(0);
+  auto* axisX = qobject_cast<QAbstractAxis*>(first->chart()->axes(Qt::Horizontal).first());
+  ASSERT_NE(axisX, nullptr);
+  QTest::keyClick(first, Qt::Key_Left);
+  EXPECT_TRUE(first->UserView());
+  const QVariant panned = axisX->property("max");
+  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  trends->Flush();
+  EXPECT_EQ(axisX->property("max"), panned);
+  first->ShowAll();
+  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  trends->Flush();
+  EXPECT_NE(axisX->property("max"), panned);
 
   // A chart is handed no more points than its pixels can show: the lowest and highest of each
   // pixel column.
