@@ -123,8 +123,33 @@ TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(page_->Trends()->ChartCount(), Proc().VSs[1].VarN);
   EXPECT_EQ(page_->Trends()->Columns(), 3);
 
+  // The scenario tab waits for a scenario to be created or opened.
+  EXPECT_FALSE(page_->scnAdd->isEnabled());
+  EXPECT_FALSE(page_->scnTable->isEnabled());
+  EXPECT_TRUE(page_->scnNew->isEnabled());
+
   QTest::mouseClick(page_->backButton, Qt::LeftButton);
   EXPECT_EQ(host_.shown, std::vector<int>{kPageProc});
+}
+
+TEST_F(SimPageTest, InitialConditionsAreEditedInTheGridAndAppliedByOk) {
+  QAbstractItemModel* m = page_->initGrid->model();
+  ASSERT_EQ(m->rowCount(), 1 + Proc().VSs[1].VarN);
+  const int pos = Proc().VSs[1].VarID[1];
+  ASSERT_TRUE(m->setData(m->index(1, 2), "12,5"));
+  ASSERT_TRUE(m->setData(m->index(1, 3), "т/ч"));
+  EXPECT_FALSE(m->setData(m->index(0, 2), "x"));  // the title row stays
+  EXPECT_EQ(m->index(1, 2).data().toString(), "12,5");
+  EXPECT_NE(Proc().PVs[pos].InitValue, 12.5);  // nothing is stored before "OK"
+  QTest::mouseClick(page_->initOk, Qt::LeftButton);
+  EXPECT_EQ(Proc().PVs[pos].InitValue, 12.5);
+  EXPECT_EQ(Proc().PVs[pos].unitstr, "т/ч");
+  EXPECT_EQ(m->index(1, 2).data().toString(), "12.5");
+  EXPECT_EQ(host_.rebuilds, 1);
+
+  ASSERT_TRUE(m->setData(m->index(2, 2), ","));
+  QTest::mouseClick(page_->initOk, Qt::LeftButton);
+  EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
 }
 
 TEST_F(SimPageTest, StartThenTicksAdvanceTheTimeAndRefreshTheControlGrid) {
