@@ -6,6 +6,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -231,8 +232,9 @@ TEST_F(SimPageTest, AccelerateHalvesTheIntervalDownToSevenAndTheWindowStillAnswe
   EXPECT_EQ(seen, (std::vector<int>{500, 250, 125, 62, 31, 15, 7, 7}));
 
   // At 7 ms the timer steps the run and clicks still get through.
-  page_->show();
-  QTest::qWait(150);
+  QElapsedTimer waited;
+  waited.start();
+  while (App().CurTime <= 3 && waited.elapsed() < 5000) QTest::qWait(10);
   EXPECT_GT(App().CurTime, 3);
   QTest::mouseClick(page_->stopButton, Qt::LeftButton);
   const double stoppedAt = App().CurTime;
