@@ -159,6 +159,15 @@ def main():
         t.compare(times, "OptRun, same 6 × 6 in a processor of 100 variables / the same plain "
                   "search", "BM_OptRunIn100Variables", "BM_PlainSearch", "(for scale)")
 
+    doc = load(directory, "bench_sim_tick")
+    if doc:
+        times = cpu_times(doc)
+        t.compare(times, "Simulation page tick, demo application, trend charts on (10,000 points "
+                  "per series) / trends off", "BM_TickTrendsOn", "BM_TickTrendsOff", "≤ 1.5",
+                  limit=1.5)
+        t.compare(times, "Simulation page tick and a flush of every visible chart / tick without "
+                  "trends", "BM_TickAndFlush", "BM_TickTrendsOff", "(for scale)")
+
     doc = load(directory, "bench_memory")
     if doc:
         for b in doc["benchmarks"]:
