@@ -465,9 +465,11 @@ void TSimPage::Fill() {
   for (QLabel* u : unitLabels_) u->setText(Q(app->timeUnit));
   trends_->SetUnit(app->timeUnit);
 
-  if (proc->VSID == 0 && proc->VSN() > 0) {
-    proc->VSID = 1;
-    proc->VSOrder = VSOrderAt(*proc, 1);
+  // A set position that names no set (none chosen yet, or the set deleted by a path that did
+  // not rebind it) shows the first set, as the run's preparation takes it.
+  if (!proc->VSs.Valid(proc->VSID)) {
+    proc->VSID = proc->VSN() > 0 ? 1 : 0;
+    proc->VSOrder = VSOrderAt(*proc, proc->VSID);
   }
   {
     const QSignalBlocker b(setBox);

@@ -393,6 +393,11 @@ TEST_F(SimPageTest, ValueDialogForAVariableDeletedMeanwhileChangesNothing) {
   // The rows held by the page name no variable any more; a double click on one does nothing.
   emit page_->controlGrid->doubleClicked(
       page_->controlGrid->model()->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));
+  // A set position that names no set shows the first set.
+  Proc().VSID = 9;
+  page_->Fill();
+  EXPECT_EQ(Proc().VSID, 1);
+  EXPECT_EQ(page_->setBox->currentIndex(), 0);
   host_.ws.CurProc = 0;  // no current processor while the run goes on
   page_->RunTimerTick();
   page_->ControlGridRefresh();
