@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractAxis>
+#include <QAction>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
@@ -131,6 +132,25 @@ TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
 
   QTest::mouseClick(page_->backButton, Qt::LeftButton);
   EXPECT_EQ(host_.shown, std::vector<int>{kPageProc});
+}
+
+TEST_F(SimPageTest, TheWindowsHooksAnswerTheirButtons) {
+  std::vector<std::string> calls;
+  TSimPage::Hooks hooks;
+  hooks.graphReport = [&] { calls.push_back("report"); };
+  hooks.saveArchive = [&] { calls.push_back("archive"); };
+  hooks.opcSwitch = [&](bool on) { calls.push_back(on ? "opc on" : "opc off"); };
+  hooks.messageLogClear = [&] { calls.push_back("log"); };
+  page_->SetHooks(hooks);
+  QTest::mouseClick(page_->trendsButton, Qt::LeftButton);
+  ASSERT_EQ(page_->trendsButton->actions().size(), 1);
+  EXPECT_EQ(page_->trendsButton->actions()[0]->text(), "Сохранить архив");
+  page_->trendsButton->actions()[0]->trigger();
+  page_->opcCheck->click();
+  QTest::mouseClick(page_->rewindButton, Qt::LeftButton);
+  EXPECT_EQ(calls, (std::vector<std::string>{"report", "archive", "opc on", "log"}));
+  page_->SetOpcState("ОРС вкл.");
+  EXPECT_EQ(page_->opcLabel->text(), "ОРС вкл.");
 }
 
 TEST_F(SimPageTest, InitialConditionsAreEditedInTheGridAndAppliedByOk) {
