@@ -79,9 +79,15 @@ struct Fixture {
   }
 };
 
-Fixture& Shared() {
-  static Fixture f;
+// Built at the first benchmark and destroyed by main while the QApplication still exists.
+std::unique_ptr<Fixture>& SharedFixture() {
+  static std::unique_ptr<Fixture> f;
   return f;
+}
+
+Fixture& Shared() {
+  if (!SharedFixture()) SharedFixture() = std::make_unique<Fixture>();
+  return *SharedFixture();
 }
 
 void Tick(benchmark::State& state, bool trends) {
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
   vantrel::ui::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  vantrel::ui::SharedFixture().reset();
   const auto& t = reporter.times;
   const auto off = t.find("BM_TickTrendsOff");
   const auto on = t.find("BM_TickTrendsOn");

@@ -5,22 +5,19 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSvgGenerator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "model/records.h"
 #include "model/text.h"
@@ -45,22 +42,29 @@ double NiceStep(double x) {
   }
 }
 
-// What a line of `points` looks like `columns` pixels wide: in each column, the lowest and the
-// highest point in their order. Handing a chart more points than its pixels only costs time.
-QList<QPointF> Decimated(const QList<QPointF>& points, int columns) {
-  if (points.size() <= 2 * static_cast<qsizetype>(columns)) return points;
-  const double x0 = points.front().x();
-  const double span = points.back().x() - x0;
+// What a line of n points (the i-th at x(i), y(i)) looks like `columns` pixels wide: in each
+// column, the lowest and the highest point in their order. Handing a chart more points than its
+// pixels only costs time.
+template <class X, class Y>
+QList<QPointF> Decimated(size_t n, int columns, X x, Y y) {
   QList<QPointF> out;
+  if (n <= 2 * static_cast<size_t>(columns)) {
+    out.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i) out.append(QPointF(x(i), y(i)));
+    return out;
+  }
+  const double x0 = x(0);
+  const double span = x(n - 1) - x0;
   out.reserve(2 * columns + 2);
-  qsizetype lo = 0, hi = 0;
+  size_t lo = 0, hi = 0;
   int bucket = 0;
   const auto flush = [&] {
-    out.append(points[std::min(lo, hi)]);
-    if (lo != hi) out.append(points[std::max(lo, hi)]);
+    const size_t a = std::min(lo, hi), b = std::max(lo, hi);
+    out.append(QPointF(x(a), y(a)));
+    if (a != b) out.append(QPointF(x(b), y(b)));
   };
-  for (qsizetype i = 0; i < points.size(); ++i) {
-    const double f = span > 0 ? (points[i].x() - x0) / span : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double f = span > 0 ? (x(i) - x0) / span : 0;
     const int b = std::min(columns - 1, static_cast<int>(f * columns));
     if (i == 0 || b != bucket) {
       if (i > 0) flush();
@@ -68,8 +72,8 @@ QList<QPointF> Decimated(const QList<QPointF>& points, int columns) {
       lo = hi = i;
       continue;
     }
-    if (points[i].y() < points[lo].y()) lo = i;
-    if (points[i].y() > points[hi].y()) hi = i;
+    if (y(i) < y(lo)) lo = i;
+    if (y(i) > y(hi)) hi = i;
   }
   flush();
   return out;
@@ -88,8 +92,17 @@ struct TTrendCharts::Chart {
   QCategoryAxis* axisX = nullptr;
   QValueAxis* axisY = nullptr;
   std::array<QLineSeries*, kTrendSeries> series{};
-  std::array<QList<QPointF>, kTrendSeries> points;
-  // The Y range of each buffer, kept as points arrive so a flush need not scan them.
+  // The points of one step share their X. The rows form a ring once it holds the newest
+  // `capacity` steps: a new step then takes the place of the oldest, so a long run neither
+  // grows nor moves the buffer.
+  struct Row {
+    double x = 0;
+    std::array<double, kTrendSeries> y{};
+  };
+  std::vector<Row> rows;
+  size_t head = 0;  // the oldest row once the ring is full
+  // The Y range of each series, kept as points arrive so a flush need not scan them; after the
+  // oldest point held one of its ends, it is scanned again when the chart is next drawn.
   std::array<double, kTrendSeries> lo{}, hi{};
   std::array<bool, kTrendSeries> rangeStale{};
   std::array<bool, kTrendSeries> shown{};
@@ -104,6 +117,9 @@ struct TTrendCharts::Chart {
   // the range leaves them (each change of that axis lays every series out again).
   double axisStep = 0, axisFrom = 0, axisTo = -1;
 
+  size_t Count() const { return rows.size(); }
+  const Row& At(size_t i) const { return rows[(head + i) % rows.size()]; }
+
   void ResetRange(int s) {
     lo[static_cast<size_t>(s)] = std::numeric_limits<double>::infinity();
     hi[static_cast<size_t>(s)] = -std::numeric_limits<double>::infinity();
@@ -113,20 +129,54 @@ struct TTrendCharts::Chart {
     lo[static_cast<size_t>(s)] = std::min(lo[static_cast<size_t>(s)], y);
     hi[static_cast<size_t>(s)] = std::max(hi[static_cast<size_t>(s)], y);
   }
-  // Keeps the newest `keep` points of series s. The range may then be wider than the points
-  // left; it is scanned again when the chart is next drawn.
-  void Trim(int s, int keep) {
-    const auto si = static_cast<size_t>(s);
-    QList<QPointF>& p = points[si];
-    if (p.size() <= keep) return;
-    p.remove(0, p.size() - keep);  // moves the list's start only, not its points
-    rangeStale[si] = true;
-    stale[si] = true;
+  void Push(const Row& r, size_t capacity) {
+    if (rows.size() < capacity) {
+      // Grow towards the capacity without overshooting it by a doubling.
+      if (rows.size() == rows.capacity())
+        rows.reserve(std::min(capacity, std::max<size_t>(64, rows.size() * 2)));
+      rows.push_back(r);
+    } else {
+      Row& oldest = rows[head];
+      for (size_t s = 0; s < kTrendSeries; ++s) {
+        // The range keeps its ends while the new point repeats the one it replaces (a limit
+        // line, a steady value).
+        if (r.y[s] != oldest.y[s] && (oldest.y[s] <= lo[s] || oldest.y[s] >= hi[s]))
+          rangeStale[s] = true;
+      }
+      oldest = r;
+      head = (head + 1) % rows.size();
+    }
+    for (int s = 0; s < kTrendSeries; ++s) Widen(s, r.y[static_cast<size_t>(s)]);
+    stale.fill(true);
+    dirty = true;
+  }
+  // Keeps the newest `capacity` rows, oldest first.
+  void Keep(size_t capacity) {
+    std::vector<Row> kept;
+    const size_t n = Count();
+    const size_t from = n > capacity ? n - capacity : 0;
+    kept.reserve(std::min(n, capacity));
+    for (size_t i = from; i < n; ++i) kept.push_back(At(i));
+    rows.swap(kept);
+    head = 0;
+    rangeStale.fill(true);
+    stale.fill(true);
+    dirty = true;
+  }
+  void Clear() {
+    rows.clear();
+    head = 0;
+    for (int s = 0; s < kTrendSeries; ++s) {
+      series[static_cast<size_t>(s)]->clear();
+      ResetRange(s);
+    }
+    rangeStale.fill(false);
+    stale.fill(false);
     dirty = true;
   }
   void Rescan(int s) {
     ResetRange(s);
-    for (const QPointF& q : points[static_cast<size_t>(s)]) Widen(s, q.y());
+    for (size_t i = 0; i < Count(); ++i) Widen(s, At(i).y[static_cast<size_t>(s)]);
     rangeStale[static_cast<size_t>(s)] = false;
   }
 };
@@ -198,9 +248,7 @@ void TTrendCharts::SetTimeText(const std::string& text) {
 
 void TTrendCharts::SetCapacity(int points) {
   capacity_ = std::max(points, 2);
-  for (auto& c : charts_) {
-    for (int s = 0; s < kTrendSeries; ++s) c->Trim(s, capacity_);
-  }
+  for (auto& c : charts_) c->Keep(static_cast<size_t>(capacity_));
 }
 
 TrendSwitches TTrendCharts::Switches() {
@@ -312,29 +360,20 @@ void TTrendCharts::Update() {
   if (!app || !proc || charts_.empty()) return;
   const double x = RoundHalfEven(app->CurTime);
   const TrendSwitches sw = Switches();
-  // Trimming one point at a time would move the whole buffer every step: the buffers may run a
-  // little over and are cut back to the newest points in slices.
-  const int slack = std::max(capacity_ / 4, 16);
   for (auto& cp : charts_) {
     Chart& c = *cp;
     // The member positions of the set the charts were built for, read in the processor that is
     // current now; a position that names no variable any more adds nothing.
     const TPV* v = proc->PVs.Find(c.memberPos);
     if (!v) continue;
-    const auto values = TrendPointValues(*v);
     const auto shown = TrendSeriesShown(*v, sw);
-    for (int s = 0; s < kTrendSeries; ++s) {
-      const auto si = static_cast<size_t>(s);
-      c.points[si].append(QPointF(x, values[si]));
-      c.Widen(s, values[si]);
-      if (c.points[si].size() > capacity_ + slack) c.Trim(s, capacity_);
-      c.stale[si] = true;
+    c.Push({x, TrendPointValues(*v)}, static_cast<size_t>(capacity_));
+    for (size_t si = 0; si < kTrendSeries; ++si) {
       if (c.shown[si] != shown[si]) {
         c.shown[si] = shown[si];
         c.series[si]->setVisible(shown[si]);
       }
     }
-    c.dirty = true;
     c.corr = v->CorrValue;
     c.ss = v->SSvalue;
   }
@@ -342,16 +381,7 @@ void TTrendCharts::Update() {
 }
 
 void TTrendCharts::Clear() {
-  for (auto& c : charts_) {
-    for (int s = 0; s < kTrendSeries; ++s) {
-      c->points[static_cast<size_t>(s)].clear();
-      c->series[static_cast<size_t>(s)]->clear();
-      c->stale[static_cast<size_t>(s)] = false;
-      c->rangeStale[static_cast<size_t>(s)] = false;
-      c->ResetRange(s);
-    }
-    c->dirty = true;
-  }
+  for (auto& c : charts_) c->Clear();
 }
 
 void TTrendCharts::Flush() {
@@ -361,7 +391,6 @@ void TTrendCharts::Flush() {
   }
   for (auto& cp : charts_) {
     Chart& c = *cp;
-    for (int s = 0; s < kTrendSeries; ++s) c.Trim(s, capacity_);
     if (!c.dirty || !Seen(c)) continue;
     // The axes first: a range change lays out the series' old points, which are few when the
     // series were cleared and no more than before otherwise.
@@ -369,7 +398,9 @@ void TTrendCharts::Flush() {
     for (int s = 0; s < kTrendSeries; ++s) {
       const auto si = static_cast<size_t>(s);
       if (!c.shown[si] || !c.stale[si]) continue;
-      c.series[si]->replace(Decimated(c.points[si], std::max(c.view->width(), 100)));
+      c.series[si]->replace(Decimated(
+          c.Count(), std::max(c.view->width(), 100), [&](size_t i) { return c.At(i).x; },
+          [&](size_t i) { return c.At(i).y[si]; }));
       c.stale[si] = false;
     }
     const QString corr = QString::fromStdString(TrendValueText(c.corr));
@@ -394,22 +425,21 @@ bool TTrendCharts::Seen(const Chart& c) const {
 
 void TTrendCharts::SetAxes(Chart& c) {
   if (c.view->UserView()) return;  // the user looks at a part of the line
-  double x0 = std::numeric_limits<double>::infinity();
-  double x1 = -x0;
-  double y0 = x0;
-  double y1 = -x0;
+  double x0 = 0, x1 = 0;
+  if (c.Count() > 0) {
+    x0 = c.At(0).x;
+    x1 = c.At(c.Count() - 1).x;
+  }
+  double y0 = std::numeric_limits<double>::infinity();
+  double y1 = -y0;
   for (int s = 0; s < kTrendSeries; ++s) {
     const auto si = static_cast<size_t>(s);
-    const QList<QPointF>& p = c.points[si];
-    if (p.isEmpty()) continue;
-    x0 = std::min(x0, p.front().x());
-    x1 = std::max(x1, p.back().x());
-    if (!c.shown[si]) continue;
+    if (!c.shown[si] || c.Count() == 0) continue;
     if (c.rangeStale[si]) c.Rescan(s);
     y0 = std::min(y0, c.lo[si]);
     y1 = std::max(y1, c.hi[si]);
   }
-  if (!std::isfinite(x0)) x0 = x1 = 0;
+  if (!std::isfinite(x0) || !std::isfinite(x1)) x0 = x1 = 0;
   if (x1 <= x0) x1 = x0 + 1;
   if (!std::isfinite(y0) || !std::isfinite(y1)) y0 = y1 = 0;
   const double pad = y1 > y0 ? (y1 - y0) * 0.05 : std::max(std::abs(y0) * 0.05, 1.0);
@@ -433,7 +463,7 @@ void TTrendCharts::SetAxes(Chart& c) {
 
 int TTrendCharts::BufferedPoints(int k, int s) const {
   if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return 0;
-  return static_cast<int>(charts_[static_cast<size_t>(k)]->points[static_cast<size_t>(s)].size());
+  return static_cast<int>(charts_[static_cast<size_t>(k)]->Count());
 }
 
 int TTrendCharts::DrawnPoints(int k, int s) const {

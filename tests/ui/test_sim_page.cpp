@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -482,6 +483,15 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   trends->Flush();
   EXPECT_EQ(trends->BufferedPoints(0, 4), 3);
   EXPECT_EQ(trends->DrawnPoints(0, 4), 3);
+  {
+    // The newest three, oldest first.
+    auto* calc = qobject_cast<QLineSeries*>(trends->ChartView(0)->chart()->series().at(4));
+    ASSERT_NE(calc, nullptr);
+    const QList<QPointF> p = calc->points();
+    ASSERT_EQ(p.size(), 3);
+    EXPECT_EQ(p[0].x(), App().CurTime - 2);
+    EXPECT_EQ(p[2].x(), App().CurTime);
+  }
 
   // A chart the user zoomed or panned keeps its ranges until "Показать всё".
   TrendChartView* first = trends->ChartView(0);
