@@ -477,6 +477,14 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   EXPECT_EQ(trends->BufferedPoints(0, 4), 1);
   EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=1");
 
+  // "Обновить" builds the charts again, each with one point.
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  auto* refresh = trends->findChild<QPushButton*>("trendRefresh");
+  ASSERT_NE(refresh, nullptr);
+  QTest::mouseClick(refresh, Qt::LeftButton);
+  EXPECT_EQ(trends->ChartCount(), Proc().VSs[1].VarN);
+  EXPECT_EQ(trends->BufferedPoints(0, 4), 1);
+
   // Only the newest points are kept.
   trends->SetCapacity(3);
   for (int i = 0; i < 40; ++i) QTest::mouseClick(page_->stepButton, Qt::LeftButton);
