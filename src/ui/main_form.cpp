@@ -36,6 +36,7 @@
 #include "ui/grid_model.h"
 #include "ui/picture.h"
 #include "ui/rel_prop_page.h"
+#include "ui/sim_page.h"
 #include "ui/tun_page.h"
 
 namespace vantrel::ui {
@@ -207,7 +208,11 @@ void TMainForm::CreatePages() {
   AddPage(kPageSet, new QWidget(pages_));   // "VarSet"
   auto* tun = AddPage<TTunPage>(kPageTun);
   AddPage<TEFPage>(kPageEF);
-  AddPage(kPageSim, new QWidget(pages_));  // "Sim"
+  auto* sim = AddPage<TSimPage>(kPageSim);
+  TSimPage::Hooks simHooks;
+  // The plant exchange, the graph report and the archive filter are hooked here when they come.
+  simHooks.messageLogClear = [this] { memo2_->clear(); };
+  sim->SetHooks(std::move(simHooks));
   auto* relProp = AddPage<TRelPropPage>(kPageRelProp);
   // A relation of the matrix opens the relation page on itself; the page keeps the relation by
   // its variables' identities, so showing it again refills the same relation.
