@@ -57,13 +57,22 @@ Decimal SplitScientific(const char* first, const char* last) {
   return d;
 }
 
-// FormatReal's notation: fixed for 0.0001 <= |x| < 10000, otherwise mantissa and exponent.
-std::string Compose(bool negative, const Decimal& d) {
+// How a number is laid out: fixed notation while the exponent lies in fixedMin..fixedMax,
+// otherwise mantissa, "E", a "-" for a negative exponent and at least expDigits digits.
+struct Notation {
+  int fixedMin, fixedMax, expDigits;
+};
+// FormatReal's notation: fixed for 0.0001 <= |x| < 10000, otherwise a two-digit exponent.
+constexpr Notation kShortNotation{-4, 3, 2};
+// FloatToText's: fixed for 0.00001 <= |x| < 1E15, otherwise the exponent's own digits.
+constexpr Notation kLongNotation{-5, 14, 1};
+
+std::string Compose(bool negative, const Decimal& d, const Notation& n = kShortNotation) {
   const char sep = DecimalSeparator();
   std::string out;
   if (negative) out += '-';
   const std::string& g = d.digits;
-  if (d.exp >= -4 && d.exp <= 3) {
+  if (d.exp >= n.fixedMin && d.exp <= n.fixedMax) {
     if (d.exp >= 0) {
       const size_t intLen = static_cast<size_t>(d.exp) + 1;
       if (g.size() <= intLen) {
@@ -89,9 +98,9 @@ std::string Compose(bool negative, const Decimal& d) {
   }
   out += 'E';
   if (d.exp < 0) out += '-';
-  const int e = d.exp < 0 ? -d.exp : d.exp;
-  if (e < 10) out += '0';
-  out += std::to_string(e);
+  const std::string e = std::to_string(d.exp < 0 ? -d.exp : d.exp);
+  if (e.size() < static_cast<size_t>(n.expDigits)) out.append(n.expDigits - e.size(), '0');
+  out += e;
   return out;
 }
 
@@ -236,6 +245,16 @@ std::string FormatRealExact(double x) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
   return Compose(x < 0, SplitScientific(buf, r.ptr));
+}
+
+std::string FloatToText(double x) {
+  if (std::isnan(x)) return "NAN";
+  if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
+  if (x == 0) return "0";
+  char buf[64];
+  const auto r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 14);
+  return Compose(x < 0, SplitScientific(buf, r.ptr), kLongNotation);
 }
 
 double ParseReal(std::string_view text) {

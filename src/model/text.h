@@ -33,6 +33,10 @@ std::string FormatReal(double x);
 // The shortest text that ParseReal reads back as the same double, in FormatReal's notation:
 // 12345.678 -> "1.2345678E04", 0.012345 -> "0.012345", 1e-5 -> "1E-05", -0.0 -> "-0".
 std::string FormatRealExact(double x);
+// The general number text of the edit fields: up to 15 significant digits, fixed notation for
+// 0.00001 <= |x| < 1E15, otherwise mantissa and exponent: 1234.5678 -> "1234.5678",
+// 1e20 -> "1E20", -1.5e-7 -> "-1.5E-7"; "NAN", "INF", "-INF".
+std::string FloatToText(double x);
 
 // Lenient reader: digits, the first '.' or ',' as separator, a leading '-', an exponent part;
 // everything else is skipped. A text without number characters reads as 0. Throws

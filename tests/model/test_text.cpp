@@ -121,6 +121,30 @@ TEST_P(Separators, FormatRealExactIsShortestAndInFormatRealNotation) {
   for (const auto& c : cases) EXPECT_EQ(FormatRealExact(c.x), Local(c.text)) << c.x;
 }
 
+TEST_P(Separators, FloatToTextShowsFifteenDigitsAndShortExponents) {
+  const struct {
+    double x;
+    const char* text;
+  } cases[] = {
+      {1234.5678, "1234.5678"},
+      {0.1 + 0.2, "0.3"},  // 0.30000000000000004: fifteen digits
+      {1.0 / 3, "0.333333333333333"},
+      {-12.5, "-12.5"},
+      {0.00001, "0.00001"},
+      {0.000001, "1E-6"},
+      {-1.5e-7, "-1.5E-7"},
+      {123456789012345.0, "123456789012345"},
+      {1e15, "1E15"},
+      {1e20, "1E20"},
+      {999999999999999.9, "1E15"},  // rounding to fifteen digits carries into the exponent
+      {0, "0"},
+      {-0.0, "0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToText(c.x), Local(c.text)) << c.x;
+  EXPECT_EQ(FloatToText(std::numeric_limits<double>::quiet_NaN()), "NAN");
+  EXPECT_EQ(FloatToText(-std::numeric_limits<double>::infinity()), "-INF");
+}
+
 TEST_P(Separators, FormatRealExactRoundTripsThroughParseReal) {
   const double values[] = {12345.678,
                            0.012345,
