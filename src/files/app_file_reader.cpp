@@ -496,6 +496,7 @@ Status AppFileLoad(Workspace& ws, const std::filesystem::path& path) {
   std::unique_ptr<TApp> app = std::move(*read);
   app->FileName = path.string();
   app->InitRequired = true;
+  app->Serial = ++ws.AppSerialN;
   ws.Apps.Append(std::move(app));
   ws.CurApp = ws.AppN();
   ws.CurProc = 1;

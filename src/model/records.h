@@ -552,6 +552,9 @@ struct TApp {
   uint8_t ActMode = kModeSimulate;
   uint8_t ReqMode = kModeSimulate;
   bool InitRequired = false;  // not saved
+  // Identity within the workspace, never reused, so that a window left open can tell its
+  // application from a later one at the same position. Not saved.
+  uint64_t Serial = 0;
 };
 
 }  // namespace vantrel

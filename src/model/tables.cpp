@@ -40,6 +40,7 @@ int AppAdd(Workspace& ws) {
   TApp* app = ws.Apps.Append();
   if (!app) return 0;
   app->name = Numbered("Приложение ", ws.AppN());
+  app->Serial = ++ws.AppSerialN;
   ws.CurApp = ws.AppN();
   return ws.CurApp;
 }

@@ -18,6 +18,8 @@ struct Workspace {
   int CurItem = 0;  // selected set, matrix or estimator of the current processor
   int CurVar = 0;   // selected variable of the current processor
 
+  uint64_t AppSerialN = 0;  // the last TApp::Serial issued
+
   double StepLength = 1;      // discretisation step of the dynamic models
   bool TimerLock = true;      // while set, the run timer does nothing
   bool OptAllRequest = true;  // the next step recomputes every processor's control solution

@@ -320,6 +320,7 @@ TEST_F(AppFileTest, LoadAddsTheApplicationOnlyWhenTheWholeFileIsRead) {
   EXPECT_EQ(ws.Apps[2].name, "Малое");
   EXPECT_EQ(ws.Apps[2].FileName, good.string());
   EXPECT_TRUE(ws.Apps[2].InitRequired);
+  EXPECT_EQ(ws.Apps[2].Serial, 2u);  // a loaded application gets the next identity too
 
   while (ws.AppN() < kMaxApps) AppAdd(ws);
   s = AppFileLoad(ws, good);

@@ -27,6 +27,17 @@ TEST(Tables, NewApplicationHoldsOneProcessorWithOneSetAndOneMatrix) {
   EXPECT_EQ(ws.CurrentProc(), &proc);
 }
 
+TEST(Tables, ApplicationIdentitiesAreNeverReused) {
+  Workspace ws;
+  AppAdd(ws);
+  AppAdd(ws);
+  EXPECT_EQ(ws.Apps[1].Serial, 1u);
+  EXPECT_EQ(ws.Apps[2].Serial, 2u);
+  AppDelete(ws, 2);
+  AppAdd(ws);  // the same position, a new application
+  EXPECT_EQ(ws.Apps[2].Serial, 3u);
+}
+
 TEST(Tables, AddsReturnZeroWhenFullAndChangeNothing) {
   Workspace ws;
   for (int i = 1; i <= kMaxApps; ++i) ASSERT_EQ(AppAdd(ws), i);
