@@ -214,9 +214,9 @@ EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields) {
   TApp* app = ws.CurrentApp();
   TProcessor* proc = ws.CurrentProc();
   if (!app || !proc) return {};
-  double period = 0;
+  double period = proc->ProcPeriod;
   try {
-    period = ParseReal(fields.period);
+    if (!fields.periodUntouched) period = ParseReal(fields.period);
   } catch (const ConversionError& e) {
     return Say(Kind::Error, e.what());  // read before anything is stored: all or nothing
   }

@@ -42,6 +42,9 @@ struct ProcPageFields {
   std::string period;   // "Период работы процессора", minutes
   bool simMode = true;  // "Режим отладки (ускоренная работа)"
   bool initInnoToZero = false;  // "Обнулять смещения при сбросе на нач. условия"
+  // The period field still shows what the page filled it with: ProcPeriod stays exactly as it
+  // is rather than being read back from its 4-digit text.
+  bool periodUntouched = false;
 };
 
 // "OK" of the processor page, with the run timing; the reply carries the run timer's interval.

@@ -18,56 +18,104 @@ using Kind = EditReply::Kind;
 constexpr uint8_t kConditionCodes[] = {3, 4, 0};
 
 // Reads the page into a variable (a copy: the caller stores it only when everything was read).
-// Returns whether the limits had to be repaired. Throws ConversionError.
-bool ReadPage(TPV& pv, const VarPageFields& page) {
+// With `keepUntouched`, the fields the user left as they were filled leave their attributes
+// alone. Returns whether the limits had to be repaired. Throws ConversionError.
+bool ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched) {
   for (const auto& [caption, value] : page.attributes) {
-    const std::string key = AttrNameByCaption(caption);
-    if (!key.empty() && key != "-") SetAttrText(pv, key, value);
+    const TAttrDef* def = FindAttr(AttrNameByCaption(caption));
+    if (def && def->Access == "a") SetAttrText(pv, def->Name, value);
   }
+  const auto typed = [&](VarField f) { return !keepUntouched || !page.Untouched(f); };
+  const auto real = [&](VarField f, double& field, const std::string& text) {
+    if (typed(f)) field = ParseReal(text);
+  };
 
-  pv.name = ModelText(page.name, kShortText);
-  pv.unitstr = ModelText(page.unit, kShortText);
-  pv.comment = ModelText(page.comment, kLongText);
-  pv.InitValue = ParseReal(page.initValue);
-  pv.ProcValue = pv.CalcValue = pv.OldValue = pv.OldCalcValue = pv.SSvalue = pv.InitValue;
+  if (typed(VarField::Name)) pv.name = ModelText(page.name, kShortText);
+  if (typed(VarField::Unit)) pv.unitstr = ModelText(page.unit, kShortText);
+  if (typed(VarField::Comment)) pv.comment = ModelText(page.comment, kLongText);
+  // A new initial value seats the variable's values on it; so does every new variable.
+  const bool reseat = typed(VarField::InitValue);
+  real(VarField::InitValue, pv.InitValue, page.initValue);
+  if (reseat)
+    pv.ProcValue = pv.CalcValue = pv.OldValue = pv.OldCalcValue = pv.SSvalue = pv.InitValue;
 
   // Nothing selected in the role list (a POV variable) gives code 0, as position + 1 does; a
   // list without selection elsewhere keeps the stored code.
-  if (page.role >= -1 && page.role <= 3) pv.role = static_cast<uint8_t>(page.role + 1);
-  if (page.type >= 0 && page.type <= 3) pv.io = static_cast<uint8_t>(page.type);
+  if (typed(VarField::Role) && page.role >= -1 && page.role <= 3) {
+    pv.role = static_cast<uint8_t>(page.role + 1);
+  }
+  if (typed(VarField::Type) && page.type >= 0 && page.type <= 3) {
+    pv.io = static_cast<uint8_t>(page.type);
+  }
 
-  pv.limited = page.limited;
-  pv.LimitMin = ParseReal(page.limitMin);
-  pv.LimitMax = ParseReal(page.limitMax);
-  pv.ValidLL = ParseReal(page.validLL);
-  pv.ValidHL = ParseReal(page.validHL);
-  pv.ControlMin = ParseReal(page.controlMin);
-  pv.ControlMax = ParseReal(page.controlMax);
+  if (typed(VarField::Limited)) pv.limited = page.limited;
+  real(VarField::LimitMin, pv.LimitMin, page.limitMin);
+  real(VarField::LimitMax, pv.LimitMax, page.limitMax);
+  real(VarField::ValidLL, pv.ValidLL, page.validLL);
+  real(VarField::ValidHL, pv.ValidHL, page.validHL);
+  real(VarField::ControlMin, pv.ControlMin, page.controlMin);
+  real(VarField::ControlMax, pv.ControlMax, page.controlMax);
 
-  pv.predictionError = 0;
-  pv.innovation = 0;
-  pv.ProcAverage = pv.CalcAverage = pv.ProcValue;
+  if (reseat) {
+    pv.predictionError = 0;
+    pv.innovation = 0;
+    pv.ProcAverage = pv.CalcAverage = pv.ProcValue;
+    pv.move = 0;
+  }
 
-  pv.averageTime = ParseReal(pv.role == kRoleDV ? page.dvAverageTime : page.averageTime);
+  if (pv.role == kRoleDV) {
+    real(VarField::DvAverageTime, pv.averageTime, page.dvAverageTime);
+  } else {
+    real(VarField::AverageTime, pv.averageTime, page.averageTime);
+  }
 
-  pv.calibrationHiLimit = ParseReal(page.calibrationHiLimit);
-  pv.calibrationLoLimit = ParseReal(page.calibrationLoLimit);
-  pv.maxInnovationSize = ParseReal(page.maxInnovationSize);
-  pv.move = 0;
-  pv.MaxMoveUp = ParseReal(page.maxMoveUp);
-  pv.MaxMoveDown = ParseReal(page.maxMoveDown);
-  pv.MinMove = ParseReal(page.minMove);
-  pv.MoveControl = page.moveControl;
-  if (page.calibration >= 0 && page.calibration <= 2) {
+  real(VarField::CalibrationHiLimit, pv.calibrationHiLimit, page.calibrationHiLimit);
+  real(VarField::CalibrationLoLimit, pv.calibrationLoLimit, page.calibrationLoLimit);
+  real(VarField::MaxInnovationSize, pv.maxInnovationSize, page.maxInnovationSize);
+  real(VarField::MaxMoveUp, pv.MaxMoveUp, page.maxMoveUp);
+  real(VarField::MaxMoveDown, pv.MaxMoveDown, page.maxMoveDown);
+  real(VarField::MinMove, pv.MinMove, page.minMove);
+  if (typed(VarField::MoveControl)) pv.MoveControl = page.moveControl;
+  if (typed(VarField::Calibration) && page.calibration >= 0 && page.calibration <= 2) {
     pv.CalibrationStatus = static_cast<uint8_t>(page.calibration);
   }
-  if (page.condition >= 0 && page.condition <= 2) {
+  if (typed(VarField::Condition) && page.condition >= 0 && page.condition <= 2) {
     pv.OptimizationDirect = kConditionCodes[page.condition];
   }
   return RepairLimits(pv);
 }
 
 }  // namespace
+
+void MarkUntouchedFields(VarPageFields& typed, const VarPageFields& shown) {
+  const auto mark = [&typed](VarField f, bool same) {
+    typed.untouched[static_cast<size_t>(f)] = same;
+  };
+  mark(VarField::Name, typed.name == shown.name);
+  mark(VarField::Unit, typed.unit == shown.unit);
+  mark(VarField::Comment, typed.comment == shown.comment);
+  mark(VarField::InitValue, typed.initValue == shown.initValue);
+  mark(VarField::Role, typed.role == shown.role);
+  mark(VarField::Type, typed.type == shown.type);
+  mark(VarField::LimitMin, typed.limitMin == shown.limitMin);
+  mark(VarField::LimitMax, typed.limitMax == shown.limitMax);
+  mark(VarField::Limited, typed.limited == shown.limited);
+  mark(VarField::ControlMin, typed.controlMin == shown.controlMin);
+  mark(VarField::ControlMax, typed.controlMax == shown.controlMax);
+  mark(VarField::ValidLL, typed.validLL == shown.validLL);
+  mark(VarField::ValidHL, typed.validHL == shown.validHL);
+  mark(VarField::MoveControl, typed.moveControl == shown.moveControl);
+  mark(VarField::MaxMoveUp, typed.maxMoveUp == shown.maxMoveUp);
+  mark(VarField::MaxMoveDown, typed.maxMoveDown == shown.maxMoveDown);
+  mark(VarField::MinMove, typed.minMove == shown.minMove);
+  mark(VarField::AverageTime, typed.averageTime == shown.averageTime);
+  mark(VarField::Calibration, typed.calibration == shown.calibration);
+  mark(VarField::CalibrationHiLimit, typed.calibrationHiLimit == shown.calibrationHiLimit);
+  mark(VarField::CalibrationLoLimit, typed.calibrationLoLimit == shown.calibrationLoLimit);
+  mark(VarField::MaxInnovationSize, typed.maxInnovationSize == shown.maxInnovationSize);
+  mark(VarField::DvAverageTime, typed.dvAverageTime == shown.dvAverageTime);
+  mark(VarField::Condition, typed.condition == shown.condition);
+}
 
 bool RepairLimits(TPV& pv) {
   bool changed = false;
@@ -165,7 +213,7 @@ EditReply EditVarPageOk(Workspace& ws, int mode, const VarPageFields& page) {
   }
   bool repaired = false;
   try {
-    repaired = ReadPage(pv, page);
+    repaired = ReadPage(pv, page, !adding);
   } catch (const ConversionError& e) {
     return Say(Kind::Error, e.what());
   }

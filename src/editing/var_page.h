@@ -2,6 +2,7 @@
 // ("OK") with the repair of inconsistent limits, and deleting a variable.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,36 @@
 #include "model/workspace.h"
 
 namespace vantrel {
+
+// The fields of the variable page that show an attribute of the variable.
+enum class VarField : uint8_t {
+  Name,
+  Unit,
+  Comment,
+  InitValue,
+  Role,
+  Type,
+  LimitMin,
+  LimitMax,
+  Limited,
+  ControlMin,
+  ControlMax,
+  ValidLL,
+  ValidHL,
+  MoveControl,
+  MaxMoveUp,
+  MaxMoveDown,
+  MinMove,
+  AverageTime,
+  Calibration,
+  CalibrationHiLimit,
+  CalibrationLoLimit,
+  MaxInnovationSize,
+  DvAverageTime,
+  Condition,
+  kCount
+};
+inline constexpr size_t kVarFieldCount = static_cast<size_t>(VarField::kCount);
 
 // The texts and choices of the variable page's fields, as the window holds them. List choices
 // are positions in their lists; -1 means nothing is selected.
@@ -32,9 +63,19 @@ struct VarPageFields {
   std::string dvAverageTime;  // " Усреднение ": "Время усреднения" (read for a DV)
   int condition = 2;       // "в пределах", "по уставке", "без условий"
   bool essential = false;  // "Значимая для выбранного набора" (mode 18)
-  // Data rows of the attribute list: (caption, value).
+  // Data rows of the attribute list: (caption, value). Only rows of input ("a") attributes are
+  // written back.
   std::vector<std::pair<std::string, std::string>> attributes;
+  // The fields still showing what the page was filled with. When an existing variable is
+  // applied (modes 2 and 18) their attributes stay exactly as they are, so that a field showing
+  // a rounded number (or a list that cannot show the stored code) never changes the model.
+  std::bitset<kVarFieldCount> untouched;
+
+  bool Untouched(VarField f) const { return untouched[static_cast<size_t>(f)]; }
 };
+
+// Marks every field of `typed` whose text or choice is still what `shown` held.
+void MarkUntouchedFields(VarPageFields& typed, const VarPageFields& shown);
 
 // "Добавить переменную": the page's defaults for a new variable over the fields' last contents
 // (the control limits, the other calibration fields, the DV averaging time and the condition
@@ -47,7 +88,8 @@ EditReply EditOpenVariable(Workspace& ws, int row);
 EditReply EditOpenMember(Workspace& ws, int row);
 
 // "OK" of the variable page in mode 1, 2 or 18. Every field is read before anything is stored,
-// so a text that cannot be converted changes nothing and comes back as an Error reply.
+// so a text that cannot be converted changes nothing and comes back as an Error reply. In modes
+// 2 and 18 the untouched fields keep their attributes; a new variable (mode 1) reads them all.
 EditReply EditVarPageOk(Workspace& ws, int mode, const VarPageFields& page);
 
 // The limit repair of the variable page: control limits inside the engineering limits, each pair
