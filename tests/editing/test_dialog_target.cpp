@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "editing/choice.h"
+#include "editing/dialog_commands.h"
 #include "editing/dialog_target.h"
 #include "editing/priority.h"
+#include "editing/terms.h"
 #include "editing/var_page.h"
 #include "editing_fixture.h"
 
@@ -94,6 +97,53 @@ TEST(DialogTarget, EstimatorsWithoutIdentityAreToldApartByRecord) {
   EXPECT_EQ(RunOnTarget(f.ws, first, p.Command(f.ws)).state, TargetState::Gone);
   EXPECT_EQ(RunOnTarget(f.ws, second, p.Command(f.ws)).state, TargetState::Ok);
   EXPECT_EQ(p.item, 1);
+}
+
+TEST(DialogCommands, TheChoiceAddsTheChosenVariableByIdentity) {
+  EditFixture f(4);
+  f.ws.CurItem = 1;
+  const EditReply ask = EditSetAddMemberAsk(f.ws);  // V1..V4, no member yet
+  const OpenedChoice opened = OpenVarChoice(f.ws, ask.mode.value(), ask.choice);
+  const int v4 = f.order(4);
+  EditDeleteVariableAsk(f.ws, 1);
+  EditDeleteVariableApply(f.ws);  // V4 moves to position 3
+
+  EXPECT_EQ(VarChoiceAdd(f.ws, opened, -1).reply.kind, Kind::None);  // nothing chosen
+  TargetRun run = VarChoiceAdd(f.ws, opened, 0);                     // V1: gone
+  EXPECT_EQ(run.state, TargetState::Ok);
+  EXPECT_EQ(run.reply.text, kVariableGoneMessage);
+  EXPECT_EQ(f.proc().VSs[1].VarN, 0);
+
+  run = VarChoiceAdd(f.ws, opened, 3);
+  EXPECT_TRUE(run.reply.refresh);
+  ASSERT_EQ(f.proc().VSs[1].VarN, 1);
+  EXPECT_EQ(f.proc().VSs[1].VarOrder[1], v4);
+  EXPECT_EQ(f.proc().VSs[1].VarID[1], 3);
+}
+
+TEST(DialogCommands, TheTermDialogFindsItsVariableAndItsTermAgain) {
+  EditFixture f(3);
+  f.ws.CurItem = EFAdd(f.proc());
+  const EditReply ask = EditTermAddAsk(f.ws);
+  const OpenedChoice adding = OpenTermChoice(f.ws, kEditAddTerm, 0, ask.choice);
+  EditDeleteVariableAsk(f.ws, 1);
+  EditDeleteVariableApply(f.ws);
+  ASSERT_TRUE(TermDialogOk(f.ws, adding, 2, "2,5").reply.refresh);  // V3, now at position 2
+  ASSERT_TRUE(TermDialogOk(f.ws, adding, 1, "1").reply.refresh);    // V2
+  TEF& ef = f.proc().EFs[1];
+  ASSERT_EQ(ef.PVNum, 2);
+  EXPECT_EQ(ef.PVID[1], 2);
+  EXPECT_EQ(ef.K[1], 2.5);
+
+  const OpenedChoice editing = OpenTermChoice(f.ws, 2, 2, ask.choice);  // term 2, V2
+  const OpenedChoice freeTerm = OpenTermChoice(f.ws, kEditFreeTerm, 0, ask.choice);
+  EXPECT_EQ(TermDialogOk(f.ws, editing, 1, ".").reply.kind, Kind::Error);
+  EXPECT_TRUE(TermDialogOk(f.ws, freeTerm, -1, "4").reply.refresh);
+  EXPECT_EQ(ef.c, 4);
+  EditTermRemoveApply(f.ws, 1);  // term 2 becomes term 1
+  const TargetRun run = TermDialogOk(f.ws, editing, 2, "9");
+  EXPECT_EQ(run.reply.text, kTargetGoneMessage);
+  EXPECT_EQ(ef.K[1], 1);
 }
 
 TEST(Priority, ChangesTheCurrentVariablesPriorityOnlyFromAnInteger) {
