@@ -16,6 +16,8 @@
 
 namespace vantrel::ui {
 
+class Dialogs;
+
 // The navigation state the window keeps besides the model roots of the workspace.
 struct Navigation {
   int pageState = kPageStart;
@@ -42,6 +44,9 @@ class PageHost {
   virtual void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) = 0;
   // The header label above the pages.
   virtual void SetHeader(const std::string& text) = 0;
+  // The dialogs the pages open (created once by the window and reused); none in a host that
+  // has no dialogs, where nothing opens.
+  virtual Dialogs* Dlg() { return nullptr; }
 };
 
 }  // namespace vantrel::ui
