@@ -1,0 +1,296 @@
+#include "ui/proc_page.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "archive/archive.h"
+#include "editing/var_page.h"
+#include "editing/var_page_form.h"
+#include "ui/grid_model.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+constexpr const char* kArchiveFilter = "Файлы архива|*.csv|Все файлы|*.*";
+// The all-attributes grid scrolls sideways only while this many columns stay beyond the first
+// visible one.
+constexpr int kWheelColumnsLeft = 8;
+
+}  // namespace
+
+TProcPage::TProcPage(PageHost& host, QWidget* parent)
+    : QWidget(parent), host_(host), tabs_(new QTabWidget(this)) {
+  setObjectName("Processor");
+  const char* names[] = {"Параметры", "Переменные",        "Интеграция",
+                         "Сторож MV", "Сторож процессора", "Все атрибуты переменных"};
+  QWidget* tabs[6];
+  for (int i = 0; i < 6; ++i) {
+    tabs[i] = new QWidget(tabs_);
+    tabs_->addTab(tabs[i], names[i]);
+  }
+  BuildParams(tabs[kParams]);
+  BuildVariables(tabs[kVariables]);
+  BuildAllAttributes(tabs[kAllAttributes]);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (index == kAllAttributes) FillVarSetChoice();
+  });
+
+  auto* back = new QPushButton("Назад", this);
+  back->setObjectName("back");
+  connect(back, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageApp); });
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(back);
+  bottom->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  layout->addLayout(bottom);
+}
+
+void TProcPage::BuildParams(QWidget* tab) {
+  edit1_ = new QLineEdit(tab);
+  edit1_->setObjectName("Edit1");
+  edit2_ = new QLineEdit(tab);
+  edit2_->setObjectName("Edit2");
+  edit17_ = new QLineEdit(tab);
+  edit17_->setObjectName("Edit17");
+  label31_ = new QLabel("мин", tab);
+  label31_->setObjectName("Label31");
+  archive_ = new QLineEdit(tab);
+  archive_->setObjectName("archive");
+  auto* browse = new QPushButton("...", tab);
+  browse->setObjectName("browse");
+  auto* ok = new QPushButton("OK", tab);
+  ok->setObjectName("ok");
+
+  auto* period = new QHBoxLayout;
+  period->addWidget(edit17_);
+  period->addWidget(label31_);
+  auto* file = new QHBoxLayout;
+  file->addWidget(archive_);
+  file->addWidget(browse);
+  auto* form = new QFormLayout;
+  form->addRow("Имя", edit1_);
+  form->addRow("Комментарий", edit2_);
+  form->addRow("Период работы процессора", period);
+  form->addRow("Файл архива", file);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(form);
+  layout->addWidget(ok, 0, Qt::AlignLeft);
+  layout->addStretch();
+
+  connect(ok, &QPushButton::clicked, this, &TProcPage::ApplyParams);
+  connect(browse, &QPushButton::clicked, this, &TProcPage::ChooseArchive);
+  connect(archive_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { host_.Run().archiveField = text.toStdString(); });
+}
+
+void TProcPage::BuildVariables(QWidget* tab) {
+  grid4_ = new QTableView(tab);
+  grid4_->setObjectName("StringGrid4");
+  model4_ = SetUpGrid(grid4_);
+  grid4_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid4_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid4_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { OpenVariable(index.row()); });
+  connect(grid4_, &QTableView::customContextMenuRequested, this, &TProcPage::PopupMenu);
+
+  popup_ = new QMenu(this);
+  editAction_ =
+      popup_->addAction("Изменить параметры", this, [this] { OpenVariable(SelectedRow()); });
+  deleteAction_ = popup_->addAction("Удалить переменную", this, &TProcPage::DeleteVariable);
+  popup_->addAction("Добавить переменную", this, &TProcPage::AddVariable);
+  // The value table of a workbook arrives with the import window.
+  QAction* fromFile = popup_->addAction("Указать в файле");
+  fromFile->setEnabled(false);
+
+  auto* add = new QPushButton("Добавить", tab);
+  add->setObjectName("add");
+  auto* edit = new QPushButton("Редактировать", tab);
+  edit->setObjectName("edit");
+  auto* remove = new QPushButton("Удалить", tab);
+  remove->setObjectName("delete");
+  auto* file = new QPushButton("Указать в файле", tab);
+  file->setObjectName("fromFile");
+  file->setEnabled(false);
+  file->setToolTip("Таблица значений из файла появится вместе с окном импорта");
+  connect(add, &QPushButton::clicked, this, &TProcPage::AddVariable);
+  connect(edit, &QPushButton::clicked, this, [this] { OpenVariable(SelectedRow()); });
+  connect(remove, &QPushButton::clicked, this, &TProcPage::DeleteVariable);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(add);
+  buttons->addWidget(edit);
+  buttons->addWidget(remove);
+  buttons->addWidget(file);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(grid4_);
+  layout->addLayout(buttons);
+}
+
+void TProcPage::BuildAllAttributes(QWidget* tab) {
+  combo16_ = new QComboBox(tab);
+  combo16_->setObjectName("ComboBox16");
+  combo16_->setMinimumContentsLength(16);
+  combo15_ = new QComboBox(tab);
+  combo15_->setObjectName("ComboBox15");
+  for (std::string_view text : kAttrRoleFilterTexts) combo15_->addItem(Q(text));
+  combo15_->setCurrentIndex(static_cast<int>(AttrRoleFilter::All));
+  auto* refresh = new QPushButton("Обновить", tab);
+  refresh->setObjectName("Button4");
+  connect(refresh, &QPushButton::clicked, this, &TProcPage::FillAllAttributesGrid);
+
+  grid15_ = new QTableView(tab);
+  grid15_->setObjectName("StringGrid15");
+  model15_ = SetUpGrid(grid15_);
+  grid15_->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  grid15_->viewport()->installEventFilter(this);
+
+  auto* bar = new QHBoxLayout;
+  bar->addWidget(new QLabel("Набор переменных:", tab));
+  bar->addWidget(combo16_);
+  bar->addWidget(new QLabel("Тип переменных:", tab));
+  bar->addWidget(combo15_);
+  bar->addWidget(refresh);
+  bar->addStretch();
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(bar);
+  layout->addWidget(grid15_);
+}
+
+void TProcPage::Fill() {
+  TApp* app = host_.Ws().CurrentApp();
+  TProcessor* proc = host_.Ws().CurrentProc();
+  if (!app || !proc) return;
+  const ProcPageFields fields = ProcPageFieldsOf(*app, *proc);
+  shown_ = fields;
+  edit1_->setText(Q(fields.name));
+  edit2_->setText(Q(fields.comment));
+  edit17_->setText(Q(fields.period));
+  label31_->setText(Q(app->timeUnit));
+  archive_->setText(Q(host_.Run().archiveField));
+  host_.SetHeader(HeaderText(fields.name, fields.comment));
+
+  model4_->SetGrid(VariablesGridRows(*proc), static_cast<int>(kVariablesHeaders.size()),
+                   [&ws = host_.Ws()](int row, int column) {
+                     const TProcessor* p = ws.CurrentProc();
+                     return p ? VariablesGridCell(*p, row, column) : GridCell{};
+                   });
+  for (size_t c = 0; c < kVariablesWidths.size(); ++c) {
+    grid4_->setColumnWidth(static_cast<int>(c), kVariablesWidths[c]);
+  }
+  if (tabs_->currentIndex() == kAllAttributes) FillVarSetChoice();
+}
+
+void TProcPage::ApplyParams() {
+  TApp* app = host_.Ws().CurrentApp();
+  TProcessor* proc = host_.Ws().CurrentProc();
+  if (!app || !proc) return;
+  ProcPageFields fields;
+  fields.name = edit1_->text().toStdString();
+  fields.comment = edit2_->text().toStdString();
+  fields.period = edit17_->text().toStdString();
+  fields.periodUntouched = shown_ && fields.period == shown_->period;
+  // The run mode boxes live on the simulation page, which stores them at every click.
+  fields.simMode = app->SimMode;
+  fields.initInnoToZero = proc->InitInnoToZero;
+  host_.ApplyReply(EditProcPageOk(host_.Ws(), fields), {});
+}
+
+void TProcPage::ChooseArchive() {
+  const auto chosen = host_.Prompt().ChooseSave(kArchiveFilter);
+  if (!chosen) return;
+  ArchiveChooseFile(host_.Run().archive, chosen->path);
+  host_.Run().archiveField = chosen->path;
+  archive_->setText(Q(chosen->path));
+}
+
+int TProcPage::SelectedRow() const {
+  const QModelIndex index = grid4_->currentIndex();
+  return index.isValid() ? index.row() : 0;
+}
+
+void TProcPage::OpenVariable(int row) {
+  if (row < 1) return;  // the header row opens nothing
+  host_.ApplyReply(EditOpenVariable(host_.Ws(), row), {});
+}
+
+void TProcPage::AddVariable() {
+  // The variable page fills itself with a new variable's defaults (mode 1); the variable is
+  // created by its "OK".
+  EditReply r;
+  r.page = kPageVar;
+  r.mode = kEditNewVar;
+  host_.ApplyReply(r, {});
+}
+
+void TProcPage::DeleteVariable() {
+  Workspace& ws = host_.Ws();
+  host_.ApplyReply(EditDeleteVariableAsk(ws, SelectedRow()),
+                   [&ws] { return EditDeleteVariableApply(ws); });
+}
+
+void TProcPage::PopupMenu(const QPoint& pos) {
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  const bool any = proc && proc->PVN() > 0;
+  editAction_->setVisible(any);
+  deleteAction_->setVisible(any);
+  popup_->popup(grid4_->viewport()->mapToGlobal(pos));
+}
+
+void TProcPage::FillVarSetChoice() {
+  const QSignalBlocker block(combo16_);
+  combo16_->clear();
+  if (const TProcessor* proc = host_.Ws().CurrentProc()) {
+    for (const TVarSet& set : proc->VSs) combo16_->addItem(Q(set.name));
+  }
+  combo16_->setCurrentIndex(combo16_->count() > 0 ? 0 : -1);
+}
+
+void TProcPage::FillAllAttributesGrid() {
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  if (!proc) return;
+  const auto filter = static_cast<AttrRoleFilter>(std::max(combo15_->currentIndex(), 0));
+  const EditReply r = FillAllAttributes(*proc, combo16_->currentIndex() + 1, filter, table15_);
+  if (r.kind != EditReply::Kind::None) {
+    host_.ApplyReply(r, {});
+    return;
+  }
+  model15_->SetGrid(
+      AllAttributesRows(table15_), AllAttributesColumns(),
+      [this](int row, int column) { return AllAttributesCell(table15_, row, column); });
+  grid15_->horizontalScrollBar()->setValue(0);
+}
+
+bool TProcPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid15_->viewport() && event->type() == QEvent::Wheel) {
+    // The wheel moves the first visible column, never the rows.
+    const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
+    QScrollBar* bar = grid15_->horizontalScrollBar();
+    const int first = bar->value();
+    if (dy < 0 && first < model15_->columnCount() - kWheelColumnsLeft) bar->setValue(first + 1);
+    if (dy > 0 && first > 0) bar->setValue(first - 1);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,74 @@
+// The processor page (sheet "Processor"): the processor's parameters, its variables, and the
+// table of every attribute of a set's members. The tabs of the plant links and watchdogs are
+// there, empty, for their own pages to fill.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "editing/proc_page_grids.h"
+#include "ui/page_host.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace vantrel::ui {
+
+class GridModel;
+
+class TProcPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TProcPage(PageHost& host, QWidget* parent = nullptr);
+
+  // Fills the page from the current processor.
+  void Fill();
+
+  // The tabs, in their fixed order.
+  enum Tab { kParams, kVariables, kIntegration, kMVWatchdog, kProcWatchdog, kAllAttributes };
+
+ private:
+  void BuildParams(QWidget* tab);
+  void BuildVariables(QWidget* tab);
+  void BuildAllAttributes(QWidget* tab);
+
+  void ApplyParams();  // "OK"
+  void ChooseArchive();
+  int SelectedRow() const;  // the variables grid's current row, 0 when none
+  void OpenVariable(int row);
+  void AddVariable();
+  void DeleteVariable();
+  void PopupMenu(const QPoint& pos);
+  void FillVarSetChoice();
+  void FillAllAttributesGrid();  // "Обновить"
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  PageHost& host_;
+  QTabWidget* tabs_;
+  // "Параметры"
+  QLineEdit* edit1_;    // "Имя"
+  QLineEdit* edit2_;    // "Комментарий"
+  QLineEdit* edit17_;   // "Период работы процессора"
+  QLabel* label31_;     // its unit
+  QLineEdit* archive_;  // "Файл архива"
+  std::optional<ProcPageFields> shown_;
+  // "Переменные"
+  QTableView* grid4_;
+  GridModel* model4_;
+  QMenu* popup_;
+  QAction* editAction_;
+  QAction* deleteAction_;
+  // "Все атрибуты переменных"
+  QComboBox* combo16_;  // "Набор переменных:"
+  QComboBox* combo15_;  // "Тип переменных:"
+  QTableView* grid15_;
+  GridModel* model15_;
+  AllAttributesTable table15_;
+};
+
+}  // namespace vantrel::ui

@@ -1,0 +1,41 @@
+// The variable-set page (sheet "VarSet"): the set's name, comment and significance, and the
+// grid of its members with the commands that choose them.
+#pragma once
+
+#include <QWidget>
+
+#include "ui/page_host.h"
+
+class QCheckBox;
+class QLineEdit;
+class QMenu;
+class QTableView;
+
+namespace vantrel::ui {
+
+class GridModel;
+
+class TVarSetPage : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TVarSetPage(PageHost& host, QWidget* parent = nullptr);
+
+  // Fills the page from the current set, after rebuilding its role lists.
+  void Fill();
+
+ private:
+  int SelectedRow() const;  // the members grid's current row, 0 when none
+  void AddMember();
+  void RemoveMember();
+  void AddAll();
+
+  PageHost& host_;
+  QLineEdit* edit37_;  // "Имя"
+  QLineEdit* edit38_;  // "Комментарий"
+  QCheckBox* checkBox14_;
+  QTableView* grid14_;
+  GridModel* model14_;
+  QMenu* popup_;
+};
+
+}  // namespace vantrel::ui
