@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include "editing/choice.h"
+#include "editing/tree_commands.h"
 #include "model/catalogue.h"
 #include "model/enums.h"
 #include "model/tables.h"

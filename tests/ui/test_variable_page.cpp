@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "editing/tree_commands.h"
+#include "model/enums.h"
+#include "model/tables.h"
+#include "recording_page_host.h"
+#include "ui/variable_page.h"
+
+namespace vantrel::ui {
+namespace {
+
+// A processor with one variable of each role, V1 CV, V2 MV, V3 DV, V4 POV, V5 None, and the
+// variable page.
+class VariablePageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EditAddApp(host.ws);
+    const uint8_t roles[] = {kRoleCV, kRoleMV, kRoleDV, kRolePOV, kRoleNone};
+    for (int i = 1; i <= 5; ++i) {
+      TPV& pv = proc().PVs[PVAdd(proc())];
+      pv.name = "V" + std::to_string(i);
+      pv.role = roles[i - 1];
+    }
+    host.pages[kPageVar] = [this] { page.Fill(); };
+    page.resize(1000, 700);
+    page.show();
+  }
+  void Open(int pos, uint8_t mode = kEditVar) {
+    host.ws.CurVar = pos;
+    host.nav.editMode = mode;
+    host.ShowPage(kPageVar);
+  }
+  TProcessor& proc() { return host.ws.Apps[1].Procs[1]; }
+  QWidget* Group(const char* name) { return Child<QWidget>(&page, name); }
+  // Where each group stands: 'L', 'R' or '-' for mv, calibration, limits, measurement,
+  // condition and averaging.
+  std::string Places() {
+    std::string out;
+    for (const char* name :
+         {"mvBox", "calibration", "limits", "measurement", "condition", "averaging"}) {
+      QWidget* g = Group(name);
+      out += !g->isVisibleTo(&page)    ? '-'
+             : g->x() == kLeftColumnX  ? 'L'
+             : g->x() == kRightColumnX ? 'R'
+                                       : '?';
+    }
+    return out;
+  }
+  QColor Title() {
+    auto* panel = Child<QLabel>(&page, "Panel4");
+    return panel->palette().color(QPalette::Window);
+  }
+  QLineEdit* Edit(const char* name) { return Child<QLineEdit>(&page, name); }
+  QComboBox* Combo(const char* name) { return Child<QComboBox>(&page, name); }
+  void Ok() { Click(Child<QPushButton>(&page, "BitBtn8")); }
+
+  RecordingPageHost host;
+  TVariablePage page{host};
+};
+
+TEST_F(VariablePageTest, GroupsAndTitleFollowTheStoredRole) {
+  const struct {
+    int pos;
+    const char* places;
+    QColor title;
+  } cases[] = {
+      {1, "-LRRR-", QColor(224, 255, 224)}, {2, "R-R---", QColor(255, 255, 188)},
+      {3, "---R-L", QColor(255, 236, 235)}, {4, "---R--", QColor(240, 240, 240)},
+      {5, "-LRR--", QColor(240, 240, 240)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    Open(c.pos);
+    EXPECT_EQ(Places(), c.places);
+    EXPECT_EQ(Title(), c.title);
+  }
+  EXPECT_EQ(Combo("ComboBox3")->currentIndex(), 3);  // None
+  Open(4);
+  EXPECT_EQ(Combo("ComboBox3")->currentIndex(), -1);  // POV selects no role
+}
+
+TEST_F(VariablePageTest, ChoosingNoneLaysTheFormOutDifferentlyFromAStoredNone) {
+  Open(5);
+  Choose(Combo("ComboBox3"), 3);
+  EXPECT_EQ(Places(), "---R--");
+  EXPECT_EQ(Title(), QApplication::palette("QMenuBar").color(QPalette::Window));
+  Choose(Combo("ComboBox3"), 2);
+  EXPECT_EQ(Places(), "---R-L");
+}
+
+TEST_F(VariablePageTest, ALaboratoryTypeShowsTheCalibrationWhateverTheRole) {
+  Open(2);
+  Choose(Combo("ComboBox5"), 2);  // "Лабораторная (Lab)"
+  EXPECT_EQ(Places(), "RLR---");
+  Choose(Combo("ComboBox5"), 0);
+  EXPECT_EQ(Places(), "R-R---");
+  Open(1);
+  Choose(Combo("ComboBox5"), 2);
+  Choose(Combo("ComboBox5"), 0);  // also hidden for a CV
+  EXPECT_EQ(Places(), "--RRR-");
+}
+
+TEST_F(VariablePageTest, NumbersShowFifteenOrFourDigitsByField) {
+  proc().PVs[1].InitValue = 1234.5678;
+  proc().PVs[1].averageTime = 1234.5678;
+  proc().PVs[1].OptimizationDirect = kOptSV;
+  proc().PVs[1].io = kIoCalc;
+  proc().PVs[1].comment = "расход";
+  Open(1);
+  EXPECT_EQ(Edit("Edit18")->text(), "1234.5678");
+  EXPECT_EQ(Edit("Edit26")->text(), "1235");
+  EXPECT_EQ(Combo("ComboBox20")->currentText(), "по уставке");
+  EXPECT_EQ(Combo("ComboBox5")->currentText(), "Вычисляемая (Calc)");
+  EXPECT_EQ(host.header, "V1    расход");
+  EXPECT_FALSE(Child<QWidget>(&page, "CheckBox13")->isVisible());
+}
+
+TEST_F(VariablePageTest, TheAttributeListShowsAndWritesBackEditedInputs) {
+  Open(1);
+  auto* toggle = Child<QPushButton>(&page, "ButtonVarProp");
+  auto* list = Child<QGroupBox>(&page, "GroupBox1");
+  auto* grid = Child<QTableView>(&page, "StringGrid13");
+  EXPECT_TRUE(toggle->isVisible());
+  EXPECT_FALSE(list->isVisible());
+  proc().PVs[1].Kalman = 0.5;
+  Click(toggle);
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_NEAR(proc().PVs[1].Kalman, 2.0 / 11, 1e-15);  // the state was re-derived first
+  EXPECT_EQ(CellText(grid, 0, 2), "Значение");
+  EXPECT_EQ(CellText(grid, 1, 0), "name");
+  const QModelIndex calc = [&] {
+    for (int r = 1; r < grid->model()->rowCount(); ++r) {
+      if (CellText(grid, r, 0) == "CalcValue") return grid->model()->index(r, 2);
+    }
+    return QModelIndex();
+  }();
+  ASSERT_TRUE(calc.isValid());
+  EXPECT_FALSE(grid->model()->flags(calc) & Qt::ItemIsEditable);  // "Все атрибуты"
+
+  Choose(Combo("ComboBox14"), 1);  // "Входные атрибуты"
+  int sv = 0;
+  for (int r = 1; r < grid->model()->rowCount(); ++r) {
+    EXPECT_NE(CellText(grid, r, 0), "CalcValue");
+    if (CellText(grid, r, 0) == "SV") sv = r;
+  }
+  ASSERT_GT(sv, 0);
+  const QModelIndex cell = grid->model()->index(sv, 2);
+  ASSERT_TRUE(grid->model()->flags(cell) & Qt::ItemIsEditable);
+  grid->setCurrentIndex(cell);
+  grid->edit(cell);
+  auto* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  Type(editor, "42");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the delegate commits on the next turn of the loop
+  EXPECT_EQ(CellText(grid, sv, 2), "42");
+
+  Ok();
+  EXPECT_EQ(proc().PVs[1].SV, 42);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(host.LastShown(), kPageProc);
+  Open(1);
+  Click(toggle);
+  EXPECT_TRUE(list->isVisible());
+  Click(toggle);  // a shown list is hidden
+  EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(VariablePageTest, ANewVariablesListIsEmptyButForANameAndTheToggleIsHidden) {
+  Open(0, kEditNewVar);
+  EXPECT_FALSE(Child<QPushButton>(&page, "ButtonVarProp")->isVisible());
+  EXPECT_EQ(Edit("Edit5")->text(), "Variable6");
+  EXPECT_EQ(Places(), "-LRRR-");
+  EXPECT_EQ(Title(), QColor(224, 255, 224));
+  Choose(Combo("ComboBox3"), 1);  // the role refills the list even while it is hidden
+  Ok();
+  ASSERT_EQ(proc().PVN(), 6);
+  EXPECT_EQ(proc().PVs[6].role, kRoleMV);
+  EXPECT_EQ(proc().PVs[6].name, "Variable6");
+}
+
+TEST_F(VariablePageTest, AHundredVariablesRefuseANewOne) {
+  while (proc().PVN() < kMaxVars) PVAdd(proc());
+  Open(0, kEditNewVar);
+  const size_t pages = host.shown.size();
+  Ok();
+  EXPECT_EQ(host.prompt.Last(), "Достигнуто максимальное количество переменных");
+  EXPECT_EQ(proc().PVN(), kMaxVars);
+  EXPECT_EQ(host.shown.size(), pages);
+}
+
+TEST_F(VariablePageTest, BackReturnsWithoutApplying) {
+  Open(2);
+  Type(Edit("Edit5"), "changed");
+  Click(Child<QPushButton>(&page, "BitBtn16"));
+  EXPECT_EQ(host.LastShown(), kPageProc);
+  EXPECT_EQ(proc().PVs[2].name, "V2");
+}
+
+}  // namespace
+}  // namespace vantrel::ui
