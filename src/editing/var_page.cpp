@@ -33,11 +33,16 @@ bool ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched) {
   if (typed(VarField::Name)) pv.name = ModelText(page.name, kShortText);
   if (typed(VarField::Unit)) pv.unitstr = ModelText(page.unit, kShortText);
   if (typed(VarField::Comment)) pv.comment = ModelText(page.comment, kLongText);
-  // A new initial value seats the variable's values on it; so does every new variable.
-  const bool reseat = typed(VarField::InitValue);
+  // A new initial value (and every new variable) seats the variable on it with a fresh run
+  // state; otherwise the run state stays as it is.
   real(VarField::InitValue, pv.InitValue, page.initValue);
-  if (reseat)
+  if (typed(VarField::InitValue)) {
     pv.ProcValue = pv.CalcValue = pv.OldValue = pv.OldCalcValue = pv.SSvalue = pv.InitValue;
+    pv.predictionError = 0;
+    pv.innovation = 0;
+    pv.ProcAverage = pv.CalcAverage = pv.ProcValue;
+    pv.move = 0;
+  }
 
   // Nothing selected in the role list (a POV variable) gives code 0, as position + 1 does; a
   // list without selection elsewhere keeps the stored code.
@@ -55,13 +60,6 @@ bool ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched) {
   real(VarField::ValidHL, pv.ValidHL, page.validHL);
   real(VarField::ControlMin, pv.ControlMin, page.controlMin);
   real(VarField::ControlMax, pv.ControlMax, page.controlMax);
-
-  if (reseat) {
-    pv.predictionError = 0;
-    pv.innovation = 0;
-    pv.ProcAverage = pv.CalcAverage = pv.ProcValue;
-    pv.move = 0;
-  }
 
   if (pv.role == kRoleDV) {
     real(VarField::DvAverageTime, pv.averageTime, page.dvAverageTime);

@@ -199,7 +199,9 @@ QWidget* TVariablePage::BuildForm() {
   ctl->addRow(checkBox1_);
   ctl->addRow("Мин. значение", edit12_);
   ctl->addRow("Макс. значение", edit45_);
-  ctl->addRow(new QLabel("(Не должны выходить за инженерные)", control));
+  auto* note = new QLabel("(Не должны выходить за инженерные)", control);
+  note->setWordWrap(true);
+  ctl->addRow(note);
   auto* lim = new QVBoxLayout(limits_);
   lim->setContentsMargins(0, 0, 0, 0);
   lim->addWidget(engineering);
@@ -217,7 +219,9 @@ QWidget* TVariablePage::BuildForm() {
   combo20_->setObjectName("ComboBox20");
   for (const CodedText& c : kConditionChoices) combo20_->addItem(Q(c.text));
   auto* cond = new QVBoxLayout(condition_);
-  cond->addWidget(new QLabel("Держать значение переменной", condition_));
+  auto* keep = new QLabel("Держать значение переменной", condition_);
+  keep->setWordWrap(true);
+  cond->addWidget(keep);
   cond->addWidget(combo20_);
 
   averaging_ = Group(" Усреднение ", "averaging", form);
