@@ -78,13 +78,14 @@ TargetRun TermDialogOk(Workspace& ws, const OpenedChoice& opened, int chosen,
     if (!SameTerm(ws, opened)) {
       return Say(EditReply::Kind::Notice, std::string(kTargetGoneMessage));
     }
-    int index = -1;  // the term command's list holds every variable in table order
+    Choice now;  // the variable found again by its identity
     if (!freeTerm) {
       const int pos = ChosenPosition(ws, opened, chosen);
       if (pos <= 0) return VariableGone();
-      index = pos - 1;
+      now.positions = {pos};
     }
-    return EditTermDialogOk(ws, opened.mode, opened.editedTerm, index, coefficient);
+    return EditTermDialogOk(ws, opened.mode, opened.editedTerm, now, freeTerm ? -1 : 0,
+                            coefficient);
   });
 }
 

@@ -1,7 +1,6 @@
 #include "editing/ef_page.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "editing/choice.h"
@@ -17,7 +16,6 @@ namespace {
 
 using Kind = EditReply::Kind;
 
-constexpr int kTextDigits = 15;
 constexpr int kDirections = 3;  // "не оптимизировать", "искать минимум", "искать максимум"
 
 struct Current {
@@ -52,22 +50,6 @@ void StoreOptimisation(Workspace& ws, TEF& ef, int direction, bool enabled) {
 }
 
 }  // namespace
-
-std::string FloatToText(double x) {
-  if (std::isnan(x)) return "NAN";
-  if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
-  if (x == 0) return "0";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, kTextDigits);
-  std::string text(buf, res.ptr);
-  // The library writes "1e-05" and "1.5e+20"; the grids write "1E-5" and "1.5E20".
-  if (const size_t e = text.find('e'); e != std::string::npos) {
-    const int exponent = std::stoi(text.substr(e + 1));
-    text = text.substr(0, e) + "E" + std::to_string(exponent);
-  }
-  std::replace(text.begin(), text.end(), '.', DecimalSeparator());
-  return text;
-}
 
 int TermGridRows(const TEF& ef) {
   return TermCount(ef) + 2;

@@ -20,10 +20,6 @@ namespace vantrel {
 // and kEditFreeTerm, which sets the free term).
 inline constexpr uint8_t kEditChangeTerm = 26;
 
-// The general number text with up to 15 significant digits and the decimal separator, as the
-// term grid shows a coefficient: "0.1", "0.333333333333333", "1E-5", "1.5E20".
-std::string FloatToText(double x);
-
 // The term grid: row 0 the headers, rows 1..PVNum the terms, row PVNum + 1 the free term.
 inline constexpr int kTermGridColumns = 2;
 int TermGridRows(const TEF& ef);

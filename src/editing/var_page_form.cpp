@@ -78,10 +78,6 @@ bool MemberEssential(const TProcessor& proc, int setPos, int varPos) {
   return false;
 }
 
-std::string HeaderText(std::string_view name, std::string_view comment) {
-  return std::string(name) + "    " + std::string(comment);
-}
-
 VarPageLayout VarPageLayoutOf(uint8_t role, uint8_t io) {
   VarPageLayout l;
   switch (role) {

@@ -23,9 +23,6 @@ VarPageFields VarPageFieldsOf(const TPV& pv, bool essential);
 // The Essential flag of variable `varPos` as a member of set `setPos`, false when it is none.
 bool MemberEssential(const TProcessor& proc, int setPos, int varPos);
 
-// The header strip above the pages: name, four blanks, comment.
-std::string HeaderText(std::string_view name, std::string_view comment);
-
 // Where a group of the form stands: hidden, or in the left or the right column.
 enum class GroupPlace : uint8_t { Hidden, Left, Right };
 inline constexpr int kLeftColumnX = 3;

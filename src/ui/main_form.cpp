@@ -32,12 +32,18 @@
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "ui/about_form.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/priority_dialog.h"
+#include "ui/dialogs/term_dialog.h"
 #include "ui/ef_page.h"
 #include "ui/grid_model.h"
 #include "ui/picture.h"
+#include "ui/proc_page.h"
 #include "ui/rel_prop_page.h"
 #include "ui/sim_page.h"
 #include "ui/tun_page.h"
+#include "ui/var_set_page.h"
+#include "ui/variable_page.h"
 
 namespace vantrel::ui {
 
@@ -198,16 +204,41 @@ void TMainForm::Create() {
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-// The pages in their fixed order. The start and application pages are the window's own; each of
-// the others is a placeholder until its page class is plugged in by replacing its line with
-// `AddPage<PageClass>(state);` (constructor (PageHost&, QWidget*), filled by Fill()).
+// The pages in their fixed order. The start and application pages are the window's own; the
+// others are page classes constructed as (PageHost&, QWidget*) and filled by Fill(). The dialogs
+// the pages open are created once, here, and reused.
 void TMainForm::CreatePages() {
+  dialogs_ = std::make_unique<Dialogs>(*this, this);
   AddPage(kPageStart, BuildStartPage());
   AddPage(kPageApp, BuildAppPage(), [this] { FillAppPage(); });
-  AddPage(kPageProc, new QWidget(pages_));  // "Processor"
-  AddPage(kPageSet, new QWidget(pages_));   // "VarSet"
+  auto* proc = AddPage<TProcPage>(kPageProc);
+  AddPage<TVarSetPage>(kPageSet);
   auto* tun = AddPage<TTunPage>(kPageTun);
-  AddPage<TEFPage>(kPageEF);
+  tun->openChoice = [this](const Choice& choice, int mode) {
+    EditReply reply;
+    reply.kind = EditReply::Kind::Dialog;
+    reply.mode = mode;
+    reply.choice = choice;
+    dialogs_->OpenFor(reply);
+  };
+  tun->openPriority = [this](const RelGridAction& action) {
+    TFormPriority& dialog = action.kind == RelGridAction::Kind::InputPriority
+                                ? dialogs_->MVPriority()
+                                : dialogs_->Priority();
+    dialog.setWindowTitle(QString::fromStdString(action.caption));
+    dialog.Open(action.varPos);
+  };
+  tun->refillProcessorAttributes = [proc] { proc->RefillAllAttributes(); };
+  auto* ef = AddPage<TEFPage>(kPageEF);
+  ef->openTerm = [this](const Choice& choice, int mode, int editedTerm) {
+    int chosen = -1;
+    if (const TProcessor* p = ws_.CurrentProc(); p && editedTerm > 0) {
+      if (const TEF* e = p->EFs.Find(ws_.CurItem); e && editedTerm <= kMaxMembers) {
+        chosen = e->PVID[editedTerm] - 1;  // the list holds every variable in table order
+      }
+    }
+    dialogs_->Term().Open(choice, mode, editedTerm, chosen);
+  };
   auto* sim = AddPage<TSimPage>(kPageSim);
   TSimPage::Hooks simHooks;
   // The plant exchange, the graph report and the archive filter are hooked here when they come.
@@ -221,7 +252,7 @@ void TMainForm::CreatePages() {
     relProp->Open(input, output);
     PageShow();
   };
-  AddPage(kPageVar, new QWidget(pages_));  // "Variable"
+  AddPage<TVariablePage>(kPageVar);
 }
 
 void TMainForm::AddPage(int state, QWidget* widget, std::function<void()> fill) {

@@ -47,6 +47,7 @@ class TMainForm final : public QMainWindow, public PageHost {
   void RebuildTree() override;
   void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) override;
   void SetHeader(const std::string& text) override;
+  Dialogs* Dlg() override { return dialogs_.get(); }
 
   // "Загрузить приложение" once a file is chosen: checks its extension, opens it as the current
   // application and shows its page. Used by the command and for a file named at start.
@@ -139,6 +140,7 @@ class TMainForm final : public QMainWindow, public PageHost {
   QLabel* statusHint_ = nullptr;
   QLabel* statusVersion_ = nullptr;
   TformAbout* about_ = nullptr;
+  std::unique_ptr<Dialogs> dialogs_;
 };
 
 }  // namespace vantrel::ui

@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include "archive/archive.h"
+#include "editing/window_texts.h"
 #include "editing/var_page.h"
 #include "editing/var_page_form.h"
 #include "ui/grid_model.h"
@@ -174,6 +175,11 @@ void TProcPage::BuildAllAttributes(QWidget* tab) {
   auto* layout = new QVBoxLayout(tab);
   layout->addLayout(bar);
   layout->addWidget(grid15_);
+}
+
+void TProcPage::RefillAllAttributes() {
+  FillVarSetChoice();
+  FillAllAttributesGrid();
 }
 
 void TProcPage::Fill() {

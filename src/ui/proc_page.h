@@ -28,6 +28,9 @@ class TProcPage : public QWidget {
 
   // Fills the page from the current processor.
   void Fill();
+  // The set choice and the grid of "Все атрибуты переменных" again, after a matrix changed the
+  // processor's sets.
+  void RefillAllAttributes();
 
   // The tabs, in their fixed order.
   enum Tab { kParams, kVariables, kIntegration, kMVWatchdog, kProcWatchdog, kAllAttributes };

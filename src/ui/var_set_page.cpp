@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "editing/window_texts.h"
 #include "editing/choice.h"
 #include "editing/set_page_grids.h"
 #include "editing/tree_commands.h"

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "editing/window_texts.h"
 #include "model/catalogue.h"
 #include "model/enums.h"
 #include "ui/attr_list_model.h"

@@ -34,32 +34,6 @@ struct EFFixture : EditFixture {
   }
 };
 
-TEST(FloatToText, FifteenSignificantDigits) {
-  struct Case {
-    double x;
-    const char* point;
-    const char* comma;
-  };
-  const Case cases[] = {
-      {0.1, "0.1", "0,1"},
-      {1.0 / 3, "0.333333333333333", "0,333333333333333"},
-      {-2, "-2", "-2"},
-      {0, "0", "0"},
-      {-0.0, "0", "0"},
-      {1e-5, "1E-5", "1E-5"},
-      {0.0001, "0.0001", "0,0001"},
-      {1.5e20, "1.5E20", "1,5E20"},
-      {123456789012345.0, "123456789012345", "123456789012345"},
-      {1234567890123456.0, "1.23456789012346E15", "1,23456789012346E15"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(FloatToText(c.x), c.point) << c.point;
-    SetDecimalSeparator(',');
-    EXPECT_EQ(FloatToText(c.x), c.comma) << c.comma;
-    SetDecimalSeparator('.');
-  }
-}
-
 TEST(TermGrid, TermsFreeTermAndTheirColours) {
   EFFixture f;
   f.Term(2, 0.1, 1);

@@ -157,7 +157,6 @@ TEST(VarPageForm, MemberEssentialFlagOfTheSet) {
   EXPECT_FALSE(MemberEssential(f.proc(), 1, 3));
   EXPECT_FALSE(MemberEssential(f.proc(), 1, 1));  // not a member
   EXPECT_FALSE(MemberEssential(f.proc(), 2, 2));  // no such set
-  EXPECT_EQ(HeaderText("V1", "расход"), "V1    расход");
 }
 
 // Every attribute's exact text, but the name.
