@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/datetime.h"
 #include "archive/row_cache.h"
 #include "files/atomic_file.h"
+#include "model/datetime.h"
 #include "model/status.h"
 #include "model/workspace.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "archive/datetime.h"
+#include "model/datetime.h"
 #include "model/status.h"
 
 namespace vantrel {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/datetime.h"
+#include "model/datetime.h"
 #include "model/status.h"
 
 namespace vantrel {

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/datetime.h"
 #include "cli/commands.h"
+#include "model/datetime.h"
 #include "model/text.h"
 #include "model/version.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/datetime.h"
+#include "model/datetime.h"
 #include "model/tables.h"
 #include "model/text.h"
 

@@ -1,4 +1,4 @@
-#include "archive/datetime.h"
+#include "model/datetime.h"
 
 #include <cstdlib>
 #include <ctime>

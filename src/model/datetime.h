@@ -1,5 +1,6 @@
-// Dates and times as the archive writes and reads them: the first cell of every row is the date
-// in the short date format, "/", and the time in the long time format. The formats are a plain
+// Dates and times in the short date and long time formats: the archive writes and reads them in
+// the first cell of every row (date, "/", time), and the workbook import shows date cells in
+// them. They live with the model so that both layers reach them. The formats are a plain
 // value chosen once at start-up and handed to every reader and writer, so that tests (and two
 // workspaces in one process) never share hidden state, and the clock is passed in by the caller.
 #pragma once
