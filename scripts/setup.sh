@@ -8,7 +8,8 @@ BUILD_TYPE="${VANTREL_BUILD_TYPE:-RelWithDebInfo}"
 
 # Debian 12 package names; each is checked on its own so a second run installs nothing.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
-  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev)
+  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libzip-dev libpugixml-dev
+  libfreexl-dev libcli11-dev)
 
 ensure_packages() {
   local missing=()

@@ -1,0 +1,199 @@
+// The .ods reader: the first table of content.xml. Rows and cells may stand for many by their
+// repeat counts; trailing empty ones (written to fill the sheet to its edge) are only counted,
+// and a repeated non-empty cell is kept as many times as it stands, within the sheet's limits.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "import/cell_text.h"
+#include "import/readers.h"
+#include "import/xml_util.h"
+#include "import/zip_package.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kContentCap = 256u << 20;
+
+long RepeatOf(pugi::xml_node node, std::string_view attr) {
+  const char* v = AttributeNamed(node, attr);
+  if (v == nullptr) return 1;
+  const long n = std::strtol(v, nullptr, 10);
+  return n < 1 ? 1 : n;
+}
+
+// The text of a paragraph with its spans, blanks (text:s), tabs and line breaks.
+void AppendParagraph(pugi::xml_node p, std::string& out) {
+  for (pugi::xml_node c = p.first_child(); c; c = c.next_sibling()) {
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      out += c.value();
+      continue;
+    }
+    const std::string_view n = LocalName(c.name());
+    if (n == "s") {
+      const long count = std::min(RepeatOf(c, "c"), 1024L);
+      out.append(static_cast<size_t>(count), ' ');
+    } else if (n == "tab") {
+      out += '\t';
+    } else if (n == "line-break") {
+      out += '\n';
+    } else if (n != "annotation" && n != "note") {
+      AppendParagraph(c, out);
+    }
+  }
+}
+
+std::string CellParagraphs(pugi::xml_node cell) {
+  std::string out;
+  bool first = true;
+  for (pugi::xml_node c = cell.first_child(); c; c = c.next_sibling()) {
+    if (LocalName(c.name()) != "p") continue;
+    if (!first) out += '\n';
+    first = false;
+    AppendParagraph(c, out);
+  }
+  return out;
+}
+
+// "2023-03-12" or "2023-03-12T09:05:07.5".
+std::optional<std::string> OdsDateText(std::string_view text, const DateTimeFormat& format) {
+  int f[6] = {0, 0, 0, 0, 0, 0};
+  size_t i = 0;
+  for (int k = 0; k < 6 && i < text.size(); ++k) {
+    const auto res = std::from_chars(text.data() + i, text.data() + text.size(), f[k]);
+    if (res.ec != std::errc()) return std::nullopt;
+    i = static_cast<size_t>(res.ptr - text.data());
+    if (i < text.size()) ++i;
+  }
+  const ArchiveDateTime t{f[0], f[1], f[2], f[3], f[4], f[5]};
+  if (!ParseArchiveDate(FormatArchiveDate(t, DateTimeFormat{}), DateTimeFormat{}) || t.Hour > 23 ||
+      t.Minute > 59 || t.Second > 59) {
+    return std::nullopt;
+  }
+  return WorkbookDateTimeText(t, false, format);
+}
+
+// "PT12H30M05S" (a duration): shown as the time of day when below a day, else as the date and
+// time of the 1900 system, as a time serial of that size would be.
+std::optional<std::string> OdsTimeText(std::string_view text, const DateTimeFormat& format) {
+  if (!text.starts_with("PT")) return std::nullopt;
+  double h = 0, m = 0, s = 0;
+  size_t i = 2;
+  while (i < text.size()) {
+    double v = 0;
+    const auto res = std::from_chars(text.data() + i, text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr == text.data() + text.size()) return std::nullopt;
+    i = static_cast<size_t>(res.ptr - text.data());
+    const char unit = text[i++];
+    if (unit == 'H') {
+      h = v;
+    } else if (unit == 'M') {
+      m = v;
+    } else if (unit == 'S') {
+      s = v;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return WorkbookDateText((h * 3600 + m * 60 + s) / 86400, false, format);
+}
+
+std::string OdsCellText(pugi::xml_node cell, const CellTextOptions& options) {
+  const char* type = AttributeNamed(cell, "value-type");
+  if (type != nullptr) {
+    const std::string_view t = type;
+    if (t == "float" || t == "percentage" || t == "currency") {
+      if (const char* v = AttributeNamed(cell, "value")) {
+        double x = 0;
+        const std::string_view s = v;
+        const auto res = std::from_chars(s.data(), s.data() + s.size(), x);
+        if (res.ec == std::errc()) return WorkbookNumberText(x, options.separator);
+      }
+    } else if (t == "date") {
+      if (const char* v = AttributeNamed(cell, "date-value")) {
+        if (auto d = OdsDateText(v, options.dates)) return *d;
+      }
+    } else if (t == "time") {
+      if (const char* v = AttributeNamed(cell, "time-value")) {
+        if (auto d = OdsTimeText(v, options.dates)) return *d;
+      }
+    } else if (t == "boolean") {
+      if (const char* v = AttributeNamed(cell, "boolean-value")) {
+        return WorkbookBoolText(std::strcmp(v, "true") == 0);
+      }
+    }
+  }
+  return CellParagraphs(cell);
+}
+
+}  // namespace
+
+Result<SheetCells> ReadOdsSheet(const std::filesystem::path& path, const CellTextOptions& options,
+                                const LoadControl& control) {
+  auto pkg = ZipPackage::Open(path);
+  if (!pkg) return pkg.status();
+  auto bytes = pkg->Read("content.xml", kContentCap);
+  if (!bytes) return bytes.status();
+  pugi::xml_document doc;
+  if (Status s = ParseXmlInPlace(doc, *bytes, "content.xml"); !s) return s;
+  const pugi::xml_node sheet = ChildNamed(
+      ChildNamed(ChildNamed(ChildNamed(doc, "document-content"), "body"), "spreadsheet"), "table");
+  if (!sheet) return Status::Error("в книге нет ни одного листа");
+
+  // Rows may sit inside row groups and header-row blocks; they are walked in document order.
+  std::vector<pugi::xml_node> rows;
+  auto collect = [&](auto&& self, pugi::xml_node parent) -> void {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+      const std::string_view n = LocalName(c.name());
+      if (n == "table-row") {
+        rows.push_back(c);
+      } else if (n == "table-row-group" || n == "table-header-rows" || n == "table-rows") {
+        self(self, c);
+      }
+    }
+  };
+  collect(collect, sheet);
+
+  SheetCells cells;
+  const int total = static_cast<int>(rows.size());
+  long long row = 0;
+  for (int k = 0; k < total; ++k) {
+    const pugi::xml_node r = rows[static_cast<size_t>(k)];
+    const long rowRepeat = RepeatOf(r, "number-rows-repeated");
+    long long col = 0;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      const std::string_view n = LocalName(c.name());
+      if (n != "table-cell" && n != "covered-table-cell") continue;
+      const long colRepeat = RepeatOf(c, "number-columns-repeated");
+      std::string text = OdsCellText(c, options);
+      if (text.empty()) {
+        col = std::min<long long>(col + colRepeat, kSheetMaxCols + 1LL);
+        continue;
+      }
+      for (long rr = 0; rr < rowRepeat; ++rr) {
+        for (long cc = 1; cc <= colRepeat; ++cc) {
+          const long long rowAt = row + rr + 1;
+          const long long colAt = col + cc;
+          if (rowAt > kSheetMaxRows || colAt > kSheetMaxCols) {
+            return CellOutsideSheet(
+                CellReference(static_cast<int>(std::min<long long>(rowAt, kSheetMaxRows + 1)),
+                              static_cast<int>(std::min<long long>(colAt, kSheetMaxCols + 1))));
+          }
+          cells.Add(static_cast<int>(rowAt), static_cast<int>(colAt), text);
+          if (static_cast<long long>(cells.Count()) > kMaxTableCells) return TooManyCells();
+        }
+      }
+      col = std::min<long long>(col + colRepeat, kSheetMaxCols + 1LL);
+    }
+    row = std::min<long long>(row + rowRepeat, kSheetMaxRows + 1LL);
+    if ((k + 1) % 256 == 0) {
+      if (control.Cancelled()) return LoadCancelled();
+      control.Report(k + 1, total);
+    }
+  }
+  control.Report(total, total);
+  return cells;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,359 @@
+// The .xlsx reader: the package's relationships lead from the root to the workbook, and from the
+// workbook's sheet list (in tab order) to the first worksheet; chart sheets are passed over.
+// Part names may be relative to the part that names them or absolute, as different writers
+// choose.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "import/cell_text.h"
+#include "import/readers.h"
+#include "import/xml_util.h"
+#include "import/zip_package.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr size_t kSmallPartCap = 16u << 20;   // relationships, workbook, styles
+constexpr size_t kLargePartCap = 256u << 20;  // the sheet and its shared strings
+
+// A target resolved against the folder of the part that names it ("xl/"): absolute targets
+// start at the package root; "." and ".." segments are folded.
+std::string ResolvePart(std::string_view folder, std::string_view target) {
+  std::string joined = target.starts_with('/') ? std::string(target.substr(1))
+                                               : std::string(folder) + std::string(target);
+  std::vector<std::string> segments;
+  size_t start = 0;
+  while (start <= joined.size()) {
+    size_t slash = joined.find('/', start);
+    if (slash == std::string::npos) slash = joined.size();
+    const std::string seg = joined.substr(start, slash - start);
+    if (seg == "..") {
+      if (!segments.empty()) segments.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      segments.push_back(seg);
+    }
+    start = slash + 1;
+  }
+  std::string out;
+  for (const std::string& s : segments) {
+    if (!out.empty()) out += '/';
+    out += s;
+  }
+  return out;
+}
+
+std::string FolderOf(std::string_view part) {
+  const size_t slash = part.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+std::string RelsOf(std::string_view part) {
+  const size_t slash = part.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? part : part.substr(slash + 1);
+  return FolderOf(part) + "_rels/" + std::string(name) + ".rels";
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+struct Relationship {
+  std::string type;
+  std::string part;  // resolved
+};
+
+// Relationships of a part by their Id; external targets are left out. A missing relationships
+// part gives none.
+Result<std::map<std::string, Relationship>> ReadRels(const ZipPackage& pkg,
+                                                     std::string_view source) {
+  std::map<std::string, Relationship> rels;
+  const std::string name = RelsOf(source);
+  if (!pkg.Has(name)) return rels;
+  auto bytes = pkg.Read(name, kSmallPartCap);
+  if (!bytes) return bytes.status();
+  pugi::xml_document doc;
+  if (Status s = ParseXmlInPlace(doc, *bytes, name); !s) return s;
+  const std::string folder = FolderOf(source);
+  for (pugi::xml_node r = ChildNamed(doc, "Relationships").first_child(); r; r = r.next_sibling()) {
+    if (LocalName(r.name()) != "Relationship") continue;
+    const char* mode = AttributeNamed(r, "TargetMode");
+    if (mode != nullptr && std::strcmp(mode, "External") == 0) continue;
+    const char* id = AttributeNamed(r, "Id");
+    const char* type = AttributeNamed(r, "Type");
+    const char* target = AttributeNamed(r, "Target");
+    if (id == nullptr || type == nullptr || target == nullptr) continue;
+    rels.emplace(id, Relationship{type, ResolvePart(folder, target)});
+  }
+  return rels;
+}
+
+// The first relationship of a type (by the type's last path segment).
+const Relationship* FindRel(const std::map<std::string, Relationship>& rels,
+                            std::string_view typeTail) {
+  for (const auto& [id, rel] : rels) {
+    if (EndsWith(rel.type, typeTail)) return &rel;
+  }
+  return nullptr;
+}
+
+// Text of a string item (shared or inline): its plain text or all its runs, without the
+// phonetic guides.
+std::string ItemText(pugi::xml_node item) {
+  std::string out;
+  for (pugi::xml_node c = item.first_child(); c; c = c.next_sibling()) {
+    const std::string_view n = LocalName(c.name());
+    if (n == "t") {
+      out += c.text().get();
+    } else if (n == "r") {
+      out += ChildNamed(c, "t").text().get();
+    }
+  }
+  return DecodeXmlEscapes(out);
+}
+
+Result<std::vector<std::string>> ReadSharedStrings(const ZipPackage& pkg, const std::string& part) {
+  auto bytes = pkg.Read(part, kLargePartCap);
+  if (!bytes) return bytes.status();
+  pugi::xml_document doc;
+  if (Status s = ParseXmlInPlace(doc, *bytes, part); !s) return s;
+  std::vector<std::string> strings;
+  for (pugi::xml_node si = ChildNamed(doc, "sst").first_child(); si; si = si.next_sibling()) {
+    if (LocalName(si.name()) == "si") strings.push_back(ItemText(si));
+  }
+  return strings;
+}
+
+// For each cell format (the s attribute of a cell), whether it shows a date or a time.
+Result<std::vector<bool>> ReadDateStyles(const ZipPackage& pkg, const std::string& part) {
+  auto bytes = pkg.Read(part, kSmallPartCap);
+  if (!bytes) return bytes.status();
+  pugi::xml_document doc;
+  if (Status s = ParseXmlInPlace(doc, *bytes, part); !s) return s;
+  const pugi::xml_node root = ChildNamed(doc, "styleSheet");
+  std::map<long, bool> custom;
+  for (pugi::xml_node f = ChildNamed(root, "numFmts").first_child(); f; f = f.next_sibling()) {
+    const char* id = AttributeNamed(f, "numFmtId");
+    const char* code = AttributeNamed(f, "formatCode");
+    if (id != nullptr && code != nullptr)
+      custom[std::strtol(id, nullptr, 10)] = IsDateFormatCode(code);
+  }
+  std::vector<bool> dates;
+  for (pugi::xml_node xf = ChildNamed(root, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
+    if (LocalName(xf.name()) != "xf") continue;
+    const char* idText = AttributeNamed(xf, "numFmtId");
+    const long id = idText != nullptr ? std::strtol(idText, nullptr, 10) : 0;
+    const auto it = custom.find(id);
+    dates.push_back(it != custom.end() ? it->second : IsBuiltinDateFormat(static_cast<int>(id)));
+  }
+  return dates;
+}
+
+// "F120" -> row 120, column 6. False when the text is no cell reference or lies outside the
+// sheet.
+bool ParseReference(std::string_view ref, int& row, int& col) {
+  size_t i = 0;
+  long c = 0, r = 0;
+  while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z' && i < 4)
+    c = c * 26 + (ref[i++] - 'A' + 1);
+  if (i == 0) return false;
+  const size_t digits = i;
+  while (i < ref.size() && ref[i] >= '0' && ref[i] <= '9' && i - digits < 8)
+    r = r * 10 + (ref[i++] - '0');
+  if (i != ref.size() || i == digits) return false;
+  if (c > kSheetMaxCols || r < 1 || r > kSheetMaxRows) return false;
+  row = static_cast<int>(r);
+  col = static_cast<int>(c);
+  return true;
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double v = 0;
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty())
+    return std::nullopt;
+  return v;
+}
+
+// An ISO 8601 date or date and time ("2023-03-12", "2023-03-12T09:05:07"), as cells of type
+// "d" hold them.
+std::optional<std::string> IsoDateText(std::string_view text, const DateTimeFormat& format) {
+  ArchiveDateTime t;
+  int fields[6] = {0, 0, 0, 0, 0, 0};
+  size_t i = 0;
+  for (int f = 0; f < 6 && i < text.size(); ++f) {
+    const auto res = std::from_chars(text.data() + i, text.data() + text.size(), fields[f]);
+    if (res.ec != std::errc()) return std::nullopt;
+    i = static_cast<size_t>(res.ptr - text.data());
+    if (i < text.size()) ++i;  // the separator: '-', 'T', ':' or '.'
+    if (f == 5) break;
+  }
+  t = {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+  const auto check = ParseArchiveDate(FormatArchiveDate(t, DateTimeFormat{}), DateTimeFormat{});
+  if (!check || t.Year < 1 || t.Hour > 23 || t.Minute > 59 || t.Second > 59) return std::nullopt;
+  return WorkbookDateTimeText(t, false, format);
+}
+
+class SheetWalk {
+ public:
+  SheetWalk(const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
+            bool date1904, const CellTextOptions& options)
+      : strings_(strings), dateStyles_(dateStyles), date1904_(date1904), options_(options) {}
+
+  Status Walk(pugi::xml_node sheetData, const LoadControl& control, SheetCells& out) {
+    int total = 0;
+    for (pugi::xml_node r = sheetData.first_child(); r; r = r.next_sibling()) ++total;
+    int done = 0, row = 0;
+    for (pugi::xml_node r = sheetData.first_child(); r; r = r.next_sibling()) {
+      if (r.type() != pugi::node_element || LocalName(r.name()) != "row") continue;
+      // A row beyond the sheet is refused only when a cell is placed in it.
+      if (const char* rn = AttributeNamed(r, "r")) {
+        const long n = std::strtol(rn, nullptr, 10);
+        row = n < 1 || n > kSheetMaxRows ? kSheetMaxRows + 1 : static_cast<int>(n);
+      } else {
+        row = std::min(row + 1, kSheetMaxRows + 1);
+      }
+      int col = 0;
+      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+        int cellRow = row;
+        if (const char* ref = AttributeNamed(c, "r")) {
+          if (!ParseReference(ref, cellRow, col)) return CellOutsideSheet(ref);
+        } else if (++col > kSheetMaxCols || row > kSheetMaxRows) {
+          return CellOutsideSheet(CellReference(row, col));
+        }
+        auto text = CellText(c, cellRow, col);
+        if (!text) return text.status();
+        out.Add(cellRow, col, std::move(*text));
+        if (static_cast<long long>(out.Count()) > kMaxTableCells) return TooManyCells();
+      }
+      if (++done % 256 == 0) {
+        if (control.Cancelled()) return LoadCancelled();
+        control.Report(done, total);
+      }
+    }
+    control.Report(total, total);
+    return Status::Ok();
+  }
+
+ private:
+  Result<std::string> CellText(pugi::xml_node c, int row, int col) const {
+    const char* typeAttr = AttributeNamed(c, "t");
+    const std::string_view type = typeAttr != nullptr ? typeAttr : "n";
+    if (type == "inlineStr") return ItemText(ChildNamed(c, "is"));
+    const pugi::xml_node vNode = ChildNamed(c, "v");
+    if (!vNode) return std::string();
+    const std::string_view v = vNode.text().get();
+    if (type == "s") {
+      unsigned long index = 0;
+      const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
+      if (res.ec != std::errc() || res.ptr != v.data() + v.size() || index >= strings_.size()) {
+        return Status::Error("ячейка " + CellReference(row, col) + " ссылается на строку " +
+                             std::string(v) + ", которой в книге нет (строк " +
+                             std::to_string(strings_.size()) + ")");
+      }
+      return strings_[index];
+    }
+    if (type == "str") return DecodeXmlEscapes(v);
+    if (type == "e") return std::string(v);
+    if (type == "b") return WorkbookBoolText(v == "1" || v == "true");
+    if (type == "d") {
+      if (auto d = IsoDateText(v, options_.dates)) return *d;
+      return std::string(v);
+    }
+    const auto number = ParseNumber(v);
+    if (!number) {
+      return Status::Error("в ячейке " + CellReference(row, col) +
+                           " не число: " + std::string(v.substr(0, 40)));
+    }
+    if (const char* s = AttributeNamed(c, "s")) {
+      const unsigned long style = std::strtoul(s, nullptr, 10);
+      if (style < dateStyles_.size() && dateStyles_[style]) {
+        if (auto d = WorkbookDateText(*number, date1904_, options_.dates)) return *d;
+      }
+    }
+    return WorkbookNumberText(*number, options_.separator);
+  }
+
+  const std::vector<std::string>& strings_;
+  const std::vector<bool>& dateStyles_;
+  bool date1904_;
+  const CellTextOptions& options_;
+};
+
+}  // namespace
+
+Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTextOptions& options,
+                                 const LoadControl& control) {
+  auto pkg = ZipPackage::Open(path);
+  if (!pkg) return pkg.status();
+
+  // The workbook part: named by the package's relationships; "xl/workbook.xml" when a writer
+  // left them out.
+  auto rootRels = ReadRels(*pkg, "");
+  if (!rootRels) return rootRels.status();
+  const Relationship* office = FindRel(*rootRels, "/officeDocument");
+  const std::string workbookPart = office != nullptr ? office->part : "xl/workbook.xml";
+
+  bool date1904 = false;
+  std::string sheetPart;
+  std::map<std::string, Relationship> bookRels;
+  {
+    auto bytes = pkg->Read(workbookPart, kSmallPartCap);
+    if (!bytes) return bytes.status();
+    pugi::xml_document doc;
+    if (Status s = ParseXmlInPlace(doc, *bytes, workbookPart); !s) return s;
+    const pugi::xml_node book = ChildNamed(doc, "workbook");
+    if (const char* d = AttributeNamed(ChildNamed(book, "workbookPr"), "date1904")) {
+      date1904 = std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0;
+    }
+    auto rels = ReadRels(*pkg, workbookPart);
+    if (!rels) return rels.status();
+    bookRels = std::move(*rels);
+    for (pugi::xml_node s = ChildNamed(book, "sheets").first_child(); s; s = s.next_sibling()) {
+      if (LocalName(s.name()) != "sheet") continue;
+      const char* id = AttributeNamed(s, "id");
+      if (id == nullptr) continue;
+      const auto it = bookRels.find(id);
+      if (it != bookRels.end() && EndsWith(it->second.type, "/worksheet")) {
+        sheetPart = it->second.part;
+        break;
+      }
+    }
+  }
+  if (sheetPart.empty()) return Status::Error("в книге нет ни одного рабочего листа");
+
+  std::vector<std::string> strings;
+  if (const Relationship* sst = FindRel(bookRels, "/sharedStrings"); sst && pkg->Has(sst->part)) {
+    auto read = ReadSharedStrings(*pkg, sst->part);
+    if (!read) return read.status();
+    strings = std::move(*read);
+  }
+  std::vector<bool> dateStyles;
+  if (const Relationship* st = FindRel(bookRels, "/styles"); st && pkg->Has(st->part)) {
+    auto read = ReadDateStyles(*pkg, st->part);
+    if (!read) return read.status();
+    dateStyles = std::move(*read);
+  }
+  if (control.Cancelled()) return LoadCancelled();
+
+  auto bytes = pkg->Read(sheetPart, kLargePartCap);
+  if (!bytes) return bytes.status();
+  pugi::xml_document doc;
+  if (Status s = ParseXmlInPlace(doc, *bytes, sheetPart); !s) return s;
+  SheetCells cells;
+  SheetWalk walk(strings, dateStyles, date1904, options);
+  if (Status s = walk.Walk(ChildNamed(ChildNamed(doc, "worksheet"), "sheetData"), control, cells);
+      !s) {
+    return s;
+  }
+  return cells;
+}
+
+}  // namespace vantrel
