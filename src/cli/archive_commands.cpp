@@ -9,13 +9,9 @@
 
 namespace vantrel {
 
-int CmdArchiveValue(const CliArgs& args) {
-  if (args.size() != 4) {
-    std::cerr << "vantrel-cli: usage: archive-value ARCHIVE DATE TIME COLUMN\n";
-    return kExitError;
-  }
-  const auto value =
-      ArchiveValueAt(std::string(args[0]), args[1], args[2], args[3], DateTimeFormatFromLocale());
+int CmdArchiveValue(const std::string& archive, const std::string& date, const std::string& time,
+                    const std::string& column) {
+  const auto value = ArchiveValueAt(archive, date, time, column, DateTimeFormatFromLocale());
   if (!value) {
     std::cerr << "vantrel-cli: " << value.message() << '\n';
     return kExitError;
@@ -41,39 +37,22 @@ std::optional<ArchiveDateTime> ParseBound(std::string_view text, const DateTimeF
 
 }  // namespace
 
-int CmdArchiveFilter(const CliArgs& args) {
+int CmdArchiveFilter(const ArchiveFilterOptions& options) {
   const DateTimeFormat format = DateTimeFormatFromLocale();
   std::optional<ArchiveDateTime> from, to;
-  CliArgs files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--from" || args[i] == "--to") {
-      if (i + 1 >= args.size()) {
-        std::cerr << "vantrel-cli: " << args[i] << " needs \"DATE TIME\"\n";
-        return kExitError;
-      }
-      const auto stamp = ParseBound(args[i + 1], format);
-      if (!stamp) {
-        std::cerr << "vantrel-cli: \"" << args[i + 1] << "\" is not a date and time: write \""
-                  << format.ShortDate << ' ' << format.LongTime << "\" or " << format.ShortDate
-                  << '/' << format.LongTime << ", as the archive's first column does\n";
-        return kExitError;
-      }
-      (args[i] == "--from" ? from : to) = stamp;
-      ++i;
-    } else {
-      files.push_back(args[i]);
+  for (const auto& [text, bound] : {std::pair{&options.from, &from}, std::pair{&options.to, &to}}) {
+    if (!*text) continue;
+    *bound = ParseBound(**text, format);
+    if (!*bound) {
+      std::cerr << "vantrel-cli: \"" << **text << "\" is not a date and time: write \""
+                << format.ShortDate << ' ' << format.LongTime << "\" or " << format.ShortDate << '/'
+                << format.LongTime << ", as the archive's first column does\n";
+      return kExitError;
     }
-  }
-  if (files.size() != 3 || from.has_value() != to.has_value()) {
-    std::cerr << "vantrel-cli: usage: archive-filter ARCHIVE MASKFILE OUT.csv "
-                 "[--from \"DATE TIME\" --to \"DATE TIME\"]\n";
-    return kExitError;
   }
   std::optional<ArchivePeriod> period;
   if (from) period = ArchivePeriod{*from, *to};
-  if (Status s = ArchiveFilter(std::string(files[0]), std::string(files[1]), std::string(files[2]),
-                               period, format);
-      !s) {
+  if (Status s = ArchiveFilter(options.archive, options.mask, options.out, period, format); !s) {
     std::cerr << "vantrel-cli: " << s.message() << '\n';
     return kExitError;
   }

@@ -1,8 +1,9 @@
-// The commands of vantrel-cli. Each takes its arguments (after the command word) and returns the
-// process exit status: 0 success, 1 a formula that failed, 2 bad usage or unreadable input.
+// The commands of vantrel-cli. Each takes its parsed arguments and returns the process exit
+// status: 0 success, 1 a formula that failed, 2 bad usage or unreadable input.
 #pragma once
 
-#include <string_view>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vantrel {
@@ -11,12 +12,38 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitError = 2;
 
-using CliArgs = std::vector<std::string_view>;
+struct RunOptions {
+  std::string app;
+  int steps = 1;
+  bool manual = false;
+  int processor = 1;
+  std::optional<std::string> scenario;
+  std::optional<std::string> archive;
+  std::optional<std::string> save;
+  std::vector<std::string> get;
+  bool dump = false;
+};
 
-int CmdEval(const CliArgs& args);
-int CmdResave(const CliArgs& args);
-int CmdRun(const CliArgs& args);
-int CmdArchiveValue(const CliArgs& args);
-int CmdArchiveFilter(const CliArgs& args);
+struct ArchiveFilterOptions {
+  std::string archive;
+  std::string mask;
+  std::string out;
+  std::optional<std::string> from;  // "DATE TIME" or DATE/TIME; given with `to`
+  std::optional<std::string> to;
+};
+
+struct TableOptions {
+  std::string file;
+  int titleRow = 0;
+  int dataRow = 0;
+};
+
+int CmdEval(const std::string& text);
+int CmdResave(const std::string& in, const std::string& out);
+int CmdRun(const RunOptions& options);
+int CmdArchiveValue(const std::string& archive, const std::string& date, const std::string& time,
+                    const std::string& column);
+int CmdArchiveFilter(const ArchiveFilterOptions& options);
+int CmdTable(const TableOptions& options);
 
 }  // namespace vantrel

@@ -10,12 +10,8 @@
 
 namespace vantrel {
 
-int CmdEval(const CliArgs& args) {
-  if (args.size() != 1) {
-    std::cerr << "vantrel-cli: usage: eval TEXT\n";
-    return kExitError;
-  }
-  const ExprResult r = ExprEvaluate(ExprNormalize(args[0]));
+int CmdEval(const std::string& text) {
+  const ExprResult r = ExprEvaluate(ExprNormalize(text));
   if (!r.ok) {
     std::cout << "fail\n";
     return kExitFailed;
@@ -26,13 +22,9 @@ int CmdEval(const CliArgs& args) {
   return kExitOk;
 }
 
-int CmdResave(const CliArgs& args) {
-  if (args.size() != 2) {
-    std::cerr << "vantrel-cli: usage: resave IN.flt OUT.flt\n";
-    return kExitError;
-  }
-  const std::filesystem::path in(args[0]);
-  const std::filesystem::path out(args[1]);
+int CmdResave(const std::string& inName, const std::string& outName) {
+  const std::filesystem::path in(inName);
+  const std::filesystem::path out(outName);
   auto app = AppFileRead(in);
   if (!app) {
     std::cerr << "vantrel-cli: " << in.string() << ": " << app.message() << '\n';

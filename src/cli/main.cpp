@@ -1,8 +1,10 @@
 // vantrel-cli: the engine of the workbench without windows, for batch studies, regression runs
-// and scripts.
+// and scripts. One subcommand per command; the command line is parsed by CLI11, which gives the
+// help and the messages for unknown or malformed options.
+#include <CLI/CLI.hpp>
+
 #include <iostream>
-#include <string_view>
-#include <vector>
+#include <string>
 
 #include "cli/commands.h"
 #include "model/datetime.h"
@@ -12,63 +14,146 @@
 namespace vantrel {
 namespace {
 
-void PrintHelp(std::ostream& out) {
+// The command list shows each command with its arguments ("resave IN.flt OUT.flt") and its
+// description indented below, as a command reference reads.
+class CommandListFormatter : public CLI::Formatter {
+ public:
+  std::string make_subcommand(const CLI::App* sub) const override {
+    std::string line = "  " + sub->get_name();
+    bool options = false;
+    for (const CLI::Option* o : sub->get_options()) {
+      if (o->get_positional()) {
+        line += " " + o->get_name();
+        if (o->get_items_expected_max() > 1) line += "...";
+      } else if (o->get_name() != "--help") {
+        options = true;
+      }
+    }
+    if (options) line += " [OPTIONS]";
+    return line + "\n      " + sub->get_description() + "\n";
+  }
+};
+
+std::string Footer() {
   const DateTimeFormat f = DateTimeFormatFromLocale();
-  out << "Usage: vantrel-cli COMMAND [ARGS]\n"
+  return "Dates and times are written and read as DATE " + f.ShortDate + " and TIME " + f.LongTime +
+         " (D day, M month, Y year, H hour, MM minute, SS second).\n"
          "\n"
-         "Commands:\n"
-         "  eval TEXT\n"
-         "      Evaluate a formula without variables. Prints the value, or \"fail\" (exit 1).\n"
-         "  resave IN.flt OUT.flt\n"
-         "      Read an application file and write it back.\n"
-         "  run APP.flt [--steps N] [--manual] [--processor K] [--scenario S.scn]\n"
-         "      [--archive A.csv] [--save OUT.flt] [--get COLUMN]... [--dump]\n"
-         "      Open the application, make processor K (default 1) current, press \"Старт\" and\n"
-         "      perform N run-timer ticks back to back (default 1); with --manual, N presses of\n"
-         "      \" На 1 шаг\" instead. --archive names the run's archive file; --scenario loads\n"
-         "      a scenario first; --save writes the application after the run. --get prints\n"
-         "      COLUMN=VALUE for an archive column (App1.CurTime, App1.Processor1.PV7.CorrValue)\n"
-         "      as a row written after the last step would hold it; --dump prints every column.\n"
-         "  archive-value ARCHIVE DATE TIME COLUMN\n"
-         "      Print the archived value of COLUMN at DATE TIME (\"NaN\" when there is none).\n"
-         "  archive-filter ARCHIVE MASKFILE OUT.csv [--from \"DATE TIME\" --to \"DATE TIME\"]\n"
-         "      Write the columns selected by the mask file (one line per column ending) to\n"
-         "      OUT.csv, optionally only the rows of a period.\n"
-         "\n"
-         "Dates and times are written and read as DATE "
-      << f.ShortDate << " and TIME " << f.LongTime
-      << " (D day, M month, Y year, H hour, MM minute, SS second).\n"
-         "\n"
-         "Options:\n"
-         "  --help       show this text\n"
-         "  --version    show the program version\n"
-         "\n"
-         "Exit status: 0 success, 1 evaluation failed, 2 bad usage or unreadable input.\n";
+         "Run \"vantrel-cli COMMAND --help\" for a command's options.\n"
+         "Exit status: 0 success, 1 evaluation failed, 2 bad usage or unreadable input.";
 }
 
-int Run(const CliArgs& all) {
-  if (all.empty()) {
-    PrintHelp(std::cerr);
+int Run(int argc, char** argv) {
+  CLI::App cli("The Vantrel Design engine without windows.", "vantrel-cli");
+  cli.formatter(std::make_shared<CommandListFormatter>());
+  cli.set_version_flag("--version", std::string(kVersionText));
+  cli.footer(Footer());
+  cli.require_subcommand(1);
+
+  std::string text;
+  CLI::App* eval = cli.add_subcommand(
+      "eval", "Evaluate a formula without variables. Prints the value, or \"fail\" (exit 1).");
+  eval->add_option("TEXT", text, "the formula")->required();
+
+  std::string in, out;
+  CLI::App* resave = cli.add_subcommand("resave", "Read an application file and write it back.");
+  resave->add_option("IN.flt", in, "the application file")->required();
+  resave->add_option("OUT.flt", out, "the file to write")->required();
+
+  RunOptions run;
+  CLI::App* runCmd = cli.add_subcommand(
+      "run",
+      "Open the application, make processor K current, press \"Старт\" and perform N run-timer\n"
+      "      ticks back to back; with --manual, N presses of \" На 1 шаг\" instead.");
+  runCmd->add_option("APP.flt", run.app, "the application file")->required();
+  runCmd->add_option("--steps", run.steps, "number of ticks or steps (default 1)")
+      ->check(CLI::Range(0, 1 << 30))
+      ->type_name("N");
+  runCmd->add_flag("--manual", run.manual, "manual steps instead of timer ticks");
+  runCmd->add_option("--processor", run.processor, "the processor to make current (default 1)")
+      ->check(CLI::Range(1, 1 << 30))
+      ->type_name("K");
+  runCmd->add_option("--scenario", run.scenario, "load this scenario first")->type_name("S.scn");
+  runCmd->add_option("--archive", run.archive, "the run's archive file")->type_name("A.csv");
+  runCmd->add_option("--save", run.save, "write the application after the run")
+      ->type_name("OUT.flt");
+  runCmd
+      ->add_option("--get", run.get,
+                   "print COLUMN=VALUE for an archive column (App1.CurTime,\n"
+                   "App1.Processor1.PV7.CorrValue) as a row written after the last step would "
+                   "hold it")
+      ->type_name("COLUMN")
+      ->allow_extra_args(false);
+  runCmd->add_flag("--dump", run.dump, "print every archive column");
+
+  std::string archive, date, time, column;
+  CLI::App* value = cli.add_subcommand(
+      "archive-value",
+      "Print the archived value of COLUMN at DATE TIME (\"NaN\" when there is none).");
+  value->add_option("ARCHIVE", archive, "the archive file")->required();
+  value->add_option("DATE", date)->required();
+  value->add_option("TIME", time)->required();
+  value->add_option("COLUMN", column)->required();
+
+  ArchiveFilterOptions filter;
+  CLI::App* filterCmd = cli.add_subcommand(
+      "archive-filter",
+      "Write the columns selected by the mask file (one line per column ending) to OUT.csv,\n"
+      "      optionally only the rows of a period (--from \"DATE TIME\" --to \"DATE TIME\").");
+  filterCmd->add_option("ARCHIVE", filter.archive, "the archive file")->required();
+  filterCmd->add_option("MASKFILE", filter.mask, "the column endings, one per line")->required();
+  filterCmd->add_option("OUT.csv", filter.out, "the file to write")->required();
+  CLI::Option* from = filterCmd->add_option("--from", filter.from, "the period's first row")
+                          ->type_name("\"DATE TIME\"");
+  CLI::Option* to =
+      filterCmd->add_option("--to", filter.to, "the period's last row")->type_name("\"DATE TIME\"");
+  from->needs(to);
+  to->needs(from);
+
+  TableOptions table;
+  CLI::App* tableCmd = cli.add_subcommand(
+      "table",
+      "Print the value table of a workbook (.xlsx, .xls, .ods) or text table (.txt) as the\n"
+      "      table window holds it: one line per grid row, cells separated by a tab.");
+  tableCmd->add_option("FILE", table.file, "the workbook or text table")->required();
+  tableCmd->add_option("--title-row", table.titleRow, "mark this table row \"Title:\"")
+      ->check(CLI::Range(0, 1 << 30))
+      ->type_name("R");
+  tableCmd->add_option("--data-row", table.dataRow, "mark this table row \"Data:\"")
+      ->check(CLI::Range(0, 1 << 30))
+      ->type_name("R");
+
+  if (argc < 2) {
+    std::cerr << cli.help();
     return kExitError;
   }
-  const std::string_view cmd = all[0];
-  const CliArgs args(all.begin() + 1, all.end());
-  if (cmd == "--help" || cmd == "-h" || cmd == "help") {
-    PrintHelp(std::cout);
+  const std::string first = argv[1];
+  if (first == "help") {  // has always meant --help
+    std::cout << cli.help();
     return kExitOk;
   }
-  if (cmd == "--version") {
-    std::cout << kVersionText << '\n';
-    return kExitOk;
+  if (!first.starts_with('-') &&
+      cli.get_subcommands([&](const CLI::App* sub) { return sub->check_name(first); }).empty()) {
+    std::cerr << "vantrel-cli: unknown command: " << first << "\n\n" << cli.help();
+    return kExitError;
   }
-  if (cmd == "eval") return CmdEval(args);
-  if (cmd == "resave") return CmdResave(args);
-  if (cmd == "run") return CmdRun(args);
-  if (cmd == "archive-value") return CmdArchiveValue(args);
-  if (cmd == "archive-filter") return CmdArchiveFilter(args);
-  std::cerr << "vantrel-cli: unknown command: " << cmd << "\n\n";
-  PrintHelp(std::cerr);
-  return kExitError;
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "vantrel-cli: " << e.what() << "\nRun \"vantrel-cli --help\" for the commands.\n";
+    return kExitError;
+  }
+
+  if (*eval) return CmdEval(text);
+  if (*resave) return CmdResave(in, out);
+  if (*runCmd) return CmdRun(run);
+  if (*value) return CmdArchiveValue(archive, date, time, column);
+  if (*filterCmd) return CmdArchiveFilter(filter);
+  return CmdTable(table);
 }
 
 }  // namespace
@@ -76,5 +161,5 @@ int Run(const CliArgs& all) {
 
 int main(int argc, char** argv) {
   vantrel::InitDecimalSeparatorFromLocale();
-  return vantrel::Run(vantrel::CliArgs(argv + 1, argv + argc));
+  return vantrel::Run(argc, argv);
 }
