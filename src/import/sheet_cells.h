@@ -59,6 +59,8 @@ class SheetCells {
   int Cols() const { return cols_; }
   size_t Count() const { return cells_.size(); }
   const std::vector<SheetCell>& Cells() const { return cells_; }
+  // The cells to take their texts away (the counts stay).
+  std::vector<SheetCell>& TakeCells() { return cells_; }
 
  private:
   std::vector<SheetCell> cells_;

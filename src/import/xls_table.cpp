@@ -41,7 +41,7 @@ XlsFileKind XlsKindOfName(std::string_view fileName) {
   return XlsFileKind::kNone;
 }
 
-Result<XlsTable> XlsLayOut(const SheetCells& cells) {
+Result<XlsTable> XlsLayOut(SheetCells&& cells) {
   const long long gridCells = (static_cast<long long>(cells.Rows()) + 2) * (cells.Cols() + 1);
   if (gridCells > kMaxTableCells) {
     return Status::Error("лист слишком велик: последняя ячейка " +
@@ -49,7 +49,7 @@ Result<XlsTable> XlsLayOut(const SheetCells& cells) {
                          std::to_string(kMaxTableCells) + " ячеек");
   }
   XlsTable table(cells.Rows(), cells.Cols());
-  for (const SheetCell& c : cells.Cells()) table.SetCell(c.col, c.row + 1, c.text);
+  for (SheetCell& c : cells.TakeCells()) table.SetCell(c.col, c.row + 1, std::move(c.text));
   return table;
 }
 
@@ -111,7 +111,7 @@ Result<XlsTable> XlsReadTable(const XlsTableOwner& owner, const CellTextOptions&
   if (control.Cancelled()) {
     return Status::Error("Файл " + name + " не загружен: " + LoadCancelled().message());
   }
-  auto table = XlsLayOut(*cells);
+  auto table = XlsLayOut(std::move(*cells));
   if (!table) return Status::Error("Файл " + name + " не загружен: " + table.message());
   table->owner = owner;
   return table;

@@ -60,9 +60,9 @@ enum class XlsFileKind { kNone, kXlsx, kXls, kOds, kText };
 // "txt". The test is case-sensitive, so "data.XLSX" stands for none.
 XlsFileKind XlsKindOfName(std::string_view fileName);
 
-// The used range of a sheet laid out as a value table; refused when its grid would pass
-// kMaxTableCells.
-Result<XlsTable> XlsLayOut(const SheetCells& cells);
+// The used range of a sheet laid out as a value table (the texts move into it); refused when its
+// grid would pass kMaxTableCells.
+Result<XlsTable> XlsLayOut(SheetCells&& cells);
 
 // Reads the file into a new table owned by `owner` (whose FileName names the file). The
 // messages are the user's: a missing file, a name of no known kind, a damaged, protected or

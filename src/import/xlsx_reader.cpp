@@ -10,6 +10,7 @@
 
 #include "import/cell_text.h"
 #include "import/readers.h"
+#include "import/xml_slices.h"
 #include "import/xml_util.h"
 #include "import/zip_package.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr size_t kSmallPartCap = 16u << 20;   // relationships, workbook, styles
 constexpr size_t kLargePartCap = 256u << 20;  // the sheet and its shared strings
+constexpr size_t kMaxSharedStrings = 2 * kMaxTableCells;
 
 // A target resolved against the folder of the part that names it ("xl/"): absolute targets
 // start at the package root; "." and ".." segments are folded.
@@ -118,12 +120,16 @@ std::string ItemText(pugi::xml_node item) {
 Result<std::vector<std::string>> ReadSharedStrings(const ZipPackage& pkg, const std::string& part) {
   auto bytes = pkg.Read(part, kLargePartCap);
   if (!bytes) return bytes.status();
-  pugi::xml_document doc;
-  if (Status s = ParseXmlInPlace(doc, *bytes, part); !s) return s;
   std::vector<std::string> strings;
-  for (pugi::xml_node si = ChildNamed(doc, "sst").first_child(); si; si = si.next_sibling()) {
-    if (LocalName(si.name()) == "si") strings.push_back(ItemText(si));
-  }
+  Status s = ForEachChildElement(*bytes, "sst", part, [&](pugi::xml_node si, double) {
+    if (LocalName(si.name()) != "si") return Status::Ok();
+    if (strings.size() >= kMaxSharedStrings) {
+      return Status::Error("в книге больше " + std::to_string(kMaxSharedStrings) + " строк");
+    }
+    strings.push_back(ItemText(si));
+    return Status::Ok();
+  });
+  if (!s) return s;
   return strings;
 }
 
@@ -206,39 +212,30 @@ class SheetWalk {
             bool date1904, const CellTextOptions& options)
       : strings_(strings), dateStyles_(dateStyles), date1904_(date1904), options_(options) {}
 
-  Status Walk(pugi::xml_node sheetData, const LoadControl& control, SheetCells& out) {
-    int total = 0;
-    for (pugi::xml_node r = sheetData.first_child(); r; r = r.next_sibling()) ++total;
-    int done = 0, row = 0;
-    for (pugi::xml_node r = sheetData.first_child(); r; r = r.next_sibling()) {
-      if (r.type() != pugi::node_element || LocalName(r.name()) != "row") continue;
-      // A row beyond the sheet is refused only when a cell is placed in it.
-      if (const char* rn = AttributeNamed(r, "r")) {
-        const long n = std::strtol(rn, nullptr, 10);
-        row = n < 1 || n > kSheetMaxRows ? kSheetMaxRows + 1 : static_cast<int>(n);
-      } else {
-        row = std::min(row + 1, kSheetMaxRows + 1);
-      }
-      int col = 0;
-      for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
-        int cellRow = row;
-        if (const char* ref = AttributeNamed(c, "r")) {
-          if (!ParseReference(ref, cellRow, col)) return CellOutsideSheet(ref);
-        } else if (++col > kSheetMaxCols || row > kSheetMaxRows) {
-          return CellOutsideSheet(CellReference(row, col));
-        }
-        auto text = CellText(c, cellRow, col);
-        if (!text) return text.status();
-        out.Add(cellRow, col, std::move(*text));
-        if (static_cast<long long>(out.Count()) > kMaxTableCells) return TooManyCells();
-      }
-      if (++done % 256 == 0) {
-        if (control.Cancelled()) return LoadCancelled();
-        control.Report(done, total);
-      }
+  // One row element; `row` is the previous row's number on entry and this one's on return.
+  Status Row(pugi::xml_node r, int& row, SheetCells& out) const {
+    if (LocalName(r.name()) != "row") return Status::Ok();
+    // A row beyond the sheet is refused only when a cell is placed in it.
+    if (const char* rn = AttributeNamed(r, "r")) {
+      const long n = std::strtol(rn, nullptr, 10);
+      row = n < 1 || n > kSheetMaxRows ? kSheetMaxRows + 1 : static_cast<int>(n);
+    } else {
+      row = std::min(row + 1, kSheetMaxRows + 1);
     }
-    control.Report(total, total);
+    int col = 0;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
+      int cellRow = row;
+      if (const char* ref = AttributeNamed(c, "r")) {
+        if (!ParseReference(ref, cellRow, col)) return CellOutsideSheet(ref);
+      } else if (++col > kSheetMaxCols || row > kSheetMaxRows) {
+        return CellOutsideSheet(CellReference(row, col));
+      }
+      auto text = CellText(c, cellRow, col);
+      if (!text) return text.status();
+      out.Add(cellRow, col, std::move(*text));
+      if (static_cast<long long>(out.Count()) > kMaxTableCells) return TooManyCells();
+    }
     return Status::Ok();
   }
 
@@ -345,14 +342,22 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
 
   auto bytes = pkg->Read(sheetPart, kLargePartCap);
   if (!bytes) return bytes.status();
-  pugi::xml_document doc;
-  if (Status s = ParseXmlInPlace(doc, *bytes, sheetPart); !s) return s;
   SheetCells cells;
   SheetWalk walk(strings, dateStyles, date1904, options);
-  if (Status s = walk.Walk(ChildNamed(ChildNamed(doc, "worksheet"), "sheetData"), control, cells);
-      !s) {
-    return s;
-  }
+  int row = 0, rows = 0;
+  Status s =
+      ForEachChildElement(*bytes, "sheetData", sheetPart, [&](pugi::xml_node r, double done) {
+        if (Status rs = walk.Row(r, row, cells); !rs) return rs;
+        // The rows still to come are not counted ahead: the total is estimated from the share of
+        // the text read so far.
+        if (++rows % 256 == 0) {
+          if (control.Cancelled()) return LoadCancelled();
+          control.Report(rows, static_cast<int>(std::clamp(rows / done, 1.0 * rows, 1e9)));
+        }
+        return Status::Ok();
+      });
+  if (!s) return s;
+  control.Report(rows, rows);
   return cells;
 }
 

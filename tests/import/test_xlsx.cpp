@@ -177,6 +177,41 @@ TEST(Xlsx, CellsWithoutReferencesFollowTheirNeighbours) {
   EXPECT_EQ(t->Cell(4, 3), "4");
 }
 
+TEST(Xlsx, RowsAreReadOneByOneWhateverStandsBetweenThem) {
+  TempFolder dir;
+  const struct {
+    const char* name;
+    const char* rows;
+    int XLSrows, XLScols;
+  } cases[] = {
+      {"empty.xlsx", "", 0, 0},
+      {"comments.xlsx",
+       "<!-- <row r=\"9\"> --><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>\n <?pi x?>"
+       "<row r=\"5\"/><row r=\"2\" spans=\"1:2\"><c r=\"B2\" t=\"inlineStr\"><is><t>"
+       "<![CDATA[</row>]]></t></is></c></row>",
+       2, 2},
+      {"rowlike.xlsx",
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><rowBreaks/><row r=\"3\"><c r=\"C3\">"
+       "<v>3</v></c></row>",
+       3, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteZip(dir / c.name, WorkbookParts({}, SheetXml(c.rows))));
+    auto t = Read(dir / c.name);
+    ASSERT_TRUE(t) << t.message();
+    EXPECT_EQ(t->XLSrows(), c.XLSrows);
+    EXPECT_EQ(t->XLScols(), c.XLScols);
+  }
+  ASSERT_TRUE(WriteZip(dir / "open.xlsx",
+                       WorkbookParts({},
+                                     "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1"
+                                     "</v></c></row>")));
+  auto t = Read(dir / "open.xlsx");
+  ASSERT_FALSE(t);
+  EXPECT_NE(t.message().find("sheetData не закрыт"), std::string::npos) << t.message();
+}
+
 // Hostile and damaged workbooks: each is refused with a message naming the trouble.
 TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
   TempFolder dir;
