@@ -7,6 +7,7 @@
 
 #include "import/cell_text.h"
 #include "import/readers.h"
+#include "import/xml_slices.h"
 #include "import/xml_util.h"
 #include "import/zip_package.h"
 
@@ -135,43 +136,19 @@ Result<SheetCells> ReadOdsSheet(const std::filesystem::path& path, const CellTex
   if (!pkg) return pkg.status();
   auto bytes = pkg->Read("content.xml", kContentCap);
   if (!bytes) return bytes.status();
-  pugi::xml_document doc;
-  if (Status s = ParseXmlInPlace(doc, *bytes, "content.xml"); !s) return s;
-  const pugi::xml_node sheet = ChildNamed(
-      ChildNamed(ChildNamed(ChildNamed(doc, "document-content"), "body"), "spreadsheet"), "table");
-  if (!sheet) return Status::Error("в книге нет ни одного листа");
-
-  // Rows may sit inside row groups and header-row blocks; they are walked in document order.
-  std::vector<pugi::xml_node> rows;
-  auto collect = [&](auto&& self, pugi::xml_node parent) -> void {
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
-      const std::string_view n = LocalName(c.name());
-      if (n == "table-row") {
-        rows.push_back(c);
-      } else if (n == "table-row-group" || n == "table-header-rows" || n == "table-rows") {
-        self(self, c);
-      }
-    }
-  };
-  collect(collect, sheet);
-
   SheetCells cells;
-  const int total = static_cast<int>(rows.size());
   long long row = 0;
-  for (int k = 0; k < total; ++k) {
-    const pugi::xml_node r = rows[static_cast<size_t>(k)];
+  int rows = 0;
+  // One row: its cells, each repeated as it says, placed from column 1 of the next row(s).
+  auto addRow = [&](pugi::xml_node r) -> Status {
     const long rowRepeat = RepeatOf(r, "number-rows-repeated");
     long long col = 0;
     for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
       const std::string_view n = LocalName(c.name());
       if (n != "table-cell" && n != "covered-table-cell") continue;
       const long colRepeat = RepeatOf(c, "number-columns-repeated");
-      std::string text = OdsCellText(c, options);
-      if (text.empty()) {
-        col = std::min<long long>(col + colRepeat, kSheetMaxCols + 1LL);
-        continue;
-      }
-      for (long rr = 0; rr < rowRepeat; ++rr) {
+      const std::string text = OdsCellText(c, options);
+      for (long rr = 0; rr < rowRepeat && !text.empty(); ++rr) {
         for (long cc = 1; cc <= colRepeat; ++cc) {
           const long long rowAt = row + rr + 1;
           const long long colAt = col + cc;
@@ -187,12 +164,32 @@ Result<SheetCells> ReadOdsSheet(const std::filesystem::path& path, const CellTex
       col = std::min<long long>(col + colRepeat, kSheetMaxCols + 1LL);
     }
     row = std::min<long long>(row + rowRepeat, kSheetMaxRows + 1LL);
-    if ((k + 1) % 256 == 0) {
-      if (control.Cancelled()) return LoadCancelled();
-      control.Report(k + 1, total);
+    return Status::Ok();
+  };
+  // Rows may sit inside row groups and header-row blocks; they count in document order.
+  auto addRows = [&](auto&& self, pugi::xml_node node) -> Status {
+    const std::string_view n = LocalName(node.name());
+    if (n == "table-row") return addRow(node);
+    if (n != "table-row-group" && n != "table-header-rows" && n != "table-rows") {
+      return Status::Ok();
     }
-  }
-  control.Report(total, total);
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+      if (Status s = self(self, c); !s) return s;
+    }
+    return Status::Ok();
+  };
+  // The first table's children are parsed one at a time.
+  Status s =
+      ForEachChildElement(*bytes, "table", "content.xml", [&](pugi::xml_node child, double done) {
+        if (Status rs = addRows(addRows, child); !rs) return rs;
+        if (++rows % 256 == 0) {
+          if (control.Cancelled()) return LoadCancelled();
+          control.Report(rows, static_cast<int>(std::clamp(rows / done, 1.0 * rows, 1e9)));
+        }
+        return Status::Ok();
+      });
+  if (!s) return s;
+  control.Report(rows, rows);
   return cells;
 }
 
