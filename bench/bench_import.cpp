@@ -1,0 +1,164 @@
+// Loading a 10,000-row by 50-column .xlsx into the value table, against the least any reader of
+// it must do: inflate its sheet part and parse that XML with pugixml. Goal: the load takes at
+// most 1.5 times the reference.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <pugixml.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "import/xls_table.h"
+#include "import/zip_package.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kCols = 50;
+
+std::filesystem::path Dir() {
+  static const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                           ("vantrel-bench-import-" + std::to_string(::getpid()));
+  return dir;
+}
+
+std::string ColumnLetters(int col) {
+  std::string s;
+  for (int c = col; c > 0; c = (c - 1) / 26)
+    s.insert(s.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return s;
+}
+
+// A workbook as Excel writes one: titles in shared strings, then rows of varied reals.
+const std::filesystem::path& Workbook() {
+  static const std::filesystem::path path = [] {
+    std::filesystem::create_directories(Dir());
+    const std::filesystem::path p = Dir() / "table.xlsx";
+    const std::string ns =
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    std::string sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "><sheetData>";
+    std::string sst = "<sst " + ns + ">";
+    sheet += "<row r=\"1\">";
+    for (int c = 1; c <= kCols; ++c) {
+      sst += "<si><t>Variable " + std::to_string(c) + "</t></si>";
+      sheet +=
+          "<c r=\"" + ColumnLetters(c) + "1\" t=\"s\"><v>" + std::to_string(c - 1) + "</v></c>";
+    }
+    sheet += "</row>";
+    sst += "</sst>";
+    char buf[32];
+    for (int r = 2; r <= kRows; ++r) {
+      sheet += "<row r=\"" + std::to_string(r) + "\">";
+      for (int c = 1; c <= kCols; ++c) {
+        const double v = (r * 37 + c * 101) % 1000 * 0.123456789 + c;
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        sheet += "<c r=\"" + ColumnLetters(c) + std::to_string(r) + "\"><v>" +
+                 std::string(buf, res.ptr) + "</v></c>";
+      }
+      sheet += "</row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    auto rels = [](const std::string& body) {
+      return "<Relationships "
+             "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+             body + "</Relationships>";
+    };
+    const std::pair<std::string, std::string> parts[] = {
+        {"_rels/.rels", rels("<Relationship Id=\"rId1\" Type=\"" + rel +
+                             "officeDocument\" Target=\"xl/workbook.xml\"/>")},
+        {"xl/workbook.xml",
+         "<workbook " + ns +
+             "><sheets><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+             "</workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         rels("<Relationship Id=\"rId1\" Type=\"" + rel +
+              "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" +
+              rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>")},
+        {"xl/sharedStrings.xml", sst},
+        {"xl/worksheets/sheet1.xml", sheet},
+    };
+    int error = 0;
+    zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : parts) {
+      zip_file_add(z, name.c_str(), zip_source_buffer(z, bytes.data(), bytes.size(), 0), 0);
+    }
+    zip_close(z);
+    return p;
+  }();
+  return path;
+}
+
+void BM_LoadXlsx(benchmark::State& st) {
+  const XlsTableOwner owner{1, 1, Workbook().string()};
+  for (auto _ : st) {
+    auto table = XlsReadTable(owner, {}, {});
+    if (!table || table->XLSrows() != kRows || table->XLScols() != kCols) {
+      st.SkipWithError(table ? "wrong size" : table.message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(table->Cell(kCols, kRows + 1));
+  }
+  st.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(kRows) * st.iterations(), benchmark::Counter::kIsRate);
+}
+
+void BM_UnzipAndParseSheet(benchmark::State& st) {
+  for (auto _ : st) {
+    auto pkg = ZipPackage::Open(Workbook());
+    auto bytes = pkg->Read("xl/worksheets/sheet1.xml", 256u << 20);
+    pugi::xml_document doc;
+    benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes->data(), bytes->size()));
+  }
+  st.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(kRows) * st.iterations(), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_LoadXlsx)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnzipAndParseSheet)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's CPU time per iteration (steadier than wall time on a shared machine)
+// so that main can print the ratio.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+        ns[r.benchmark_name()] =
+            r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  vantrel::Recorder rec;
+  benchmark::RunSpecifiedBenchmarks(&rec);
+  std::printf("workbook: %d rows x %d columns, %.1f MB on disk\n", vantrel::kRows, vantrel::kCols,
+              static_cast<double>(std::filesystem::file_size(vantrel::Workbook())) / 1e6);
+  std::error_code ec;
+  std::filesystem::remove_all(vantrel::Dir(), ec);
+  const auto& t = rec.ns;
+  const auto load = t.find("BM_LoadXlsx");
+  const auto ref = t.find("BM_UnzipAndParseSheet");
+  if (load != t.end() && ref != t.end()) {
+    std::printf("load / unzip and parse the sheet: %.2fx (goal <= 1.5x)\n",
+                load->second / ref->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
