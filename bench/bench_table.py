@@ -168,6 +168,13 @@ def main():
         t.compare(times, "Simulation page tick and a flush of every visible chart / tick without "
                   "trends", "BM_TickAndFlush", "BM_TickTrendsOff", "(for scale)")
 
+    doc = load(directory, "bench_import")
+    if doc:
+        times = cpu_times(doc)
+        t.compare(times, "Workbook load, .xlsx of 10,000 rows × 50 columns / inflating its sheet "
+                  "and parsing it with pugixml alone", "BM_LoadXlsx", "BM_UnzipAndParseSheet",
+                  "≤ 1.5", limit=1.5, extra=lambda m: f"{10000 / m[0]:,.0f} rows/s")
+
     doc = load(directory, "bench_memory")
     if doc:
         for b in doc["benchmarks"]:
