@@ -1,8 +1,20 @@
 // The .xls reader on freexl: the first worksheet of an Excel 97-2003 workbook. freexl gives
 // dates and times already decoded as ISO texts; they are shown in the locale's forms here.
+//
+// freexl 1.0.6 writes outside its buffers on some crafted files (fuzzing found a stack overrun in
+// its character conversion), so it never runs in the program's own process: a child process
+// reads the sheet and sends its cells back through a pipe, and whatever happens to the child
+// leaves the program standing with a message.
+#include <fcntl.h>
 #include <freexl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <memory>
 
 #include "import/cell_text.h"
@@ -47,10 +59,8 @@ std::string FreexlDateText(const char* iso, bool hasDate, bool hasTime,
   return WorkbookDateTimeText({f[0], f[1], f[2], f[3], f[4], f[5]}, !hasDate, format);
 }
 
-}  // namespace
-
-Result<SheetCells> ReadXlsSheet(const std::filesystem::path& path, const CellTextOptions& options,
-                                const LoadControl& control) {
+Result<SheetCells> ReadInThisProcess(const std::filesystem::path& path,
+                                     const CellTextOptions& options, const LoadControl& control) {
   const void* raw = nullptr;
   if (const int rc = freexl_open(path.c_str(), &raw); rc != FREEXL_OK) {
     if (raw != nullptr) freexl_close(raw);
@@ -115,6 +125,186 @@ Result<SheetCells> ReadXlsSheet(const std::filesystem::path& path, const CellTex
   }
   control.Report(total, total);
   return cells;
+}
+
+// The child's records: 'P' done total (progress), 'C' row col length text (a cell), 'E' length
+// text (a refusal), 'D' (the end); numbers are 32-bit in the machine's order.
+void PutNumber(std::string& out, uint32_t v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+bool WriteAll(int fd, std::string& buffer) {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  buffer.clear();
+  return true;
+}
+
+[[noreturn]] void ChildMain(int fd, const std::filesystem::path& path,
+                            const CellTextOptions& options) {
+  std::string out;
+  LoadControl control;
+  control.progress = [&](int done, int total) {
+    out += 'P';
+    PutNumber(out, static_cast<uint32_t>(done));
+    PutNumber(out, static_cast<uint32_t>(total));
+    if (!WriteAll(fd, out)) ::_exit(3);
+  };
+  const auto read = ReadInThisProcess(path, options, control);
+  if (!read) {
+    out += 'E';
+    PutNumber(out, static_cast<uint32_t>(read.message().size()));
+    out += read.message();
+  } else {
+    for (const SheetCell& c : read->Cells()) {
+      out += 'C';
+      PutNumber(out, static_cast<uint32_t>(c.row));
+      PutNumber(out, static_cast<uint32_t>(c.col));
+      PutNumber(out, static_cast<uint32_t>(c.text.size()));
+      out += c.text;
+      if (out.size() >= (1u << 16) && !WriteAll(fd, out)) ::_exit(3);
+    }
+  }
+  out += 'D';
+  ::_exit(WriteAll(fd, out) ? 0 : 3);
+}
+
+// The parent's side: records parsed as they arrive, every one checked, since a child that went
+// astray may send anything.
+class RecordReader {
+ public:
+  explicit RecordReader(const LoadControl& control) : control_(control) {}
+
+  // Takes what arrived; false when the stream breaks its own form.
+  bool Feed(std::string_view bytes) {
+    pending_ += bytes;
+    size_t at = 0;
+    for (;;) {
+      const size_t used = One(std::string_view(pending_).substr(at));
+      if (used == 0) break;
+      if (used == kBroken) return false;
+      at += used;
+    }
+    pending_.erase(0, at);
+    return true;
+  }
+  bool finished() const { return finished_; }
+  Result<SheetCells> Take() {
+    if (!message_.empty()) return Status::Error(message_);
+    return std::move(cells_);
+  }
+
+ private:
+  static constexpr size_t kBroken = static_cast<size_t>(-1);
+  static constexpr uint32_t kMaxText = 1u << 20;
+
+  static bool Number(std::string_view s, size_t at, uint32_t& v) {
+    if (s.size() < at + sizeof v) return false;
+    std::memcpy(&v, s.data() + at, sizeof v);
+    return true;
+  }
+
+  // Bytes of the first complete record of `s`, 0 when it is not complete yet, kBroken when it
+  // cannot be one.
+  size_t One(std::string_view s) {
+    if (s.empty() || finished_) return s.empty() ? 0 : kBroken;
+    uint32_t a = 0, b = 0, n = 0;
+    switch (s[0]) {
+      case 'P':
+        if (!Number(s, 1, a) || !Number(s, 5, b)) return 0;
+        control_.Report(static_cast<int>(std::min<uint32_t>(a, 1u << 30)),
+                        static_cast<int>(std::min<uint32_t>(b, 1u << 30)));
+        return 9;
+      case 'C':
+        if (!Number(s, 1, a) || !Number(s, 5, b) || !Number(s, 9, n)) return 0;
+        if (a < 1 || b < 1 || a > static_cast<uint32_t>(kSheetMaxRows) ||
+            b > static_cast<uint32_t>(kSheetMaxCols) || n > kMaxText ||
+            static_cast<long long>(cells_.Count()) >= kMaxTableCells) {
+          return kBroken;
+        }
+        if (s.size() < 13 + n) return 0;
+        cells_.Add(static_cast<int>(a), static_cast<int>(b), std::string(s.substr(13, n)));
+        return 13 + n;
+      case 'E':
+        if (!Number(s, 1, n)) return 0;
+        if (n > kMaxText) return kBroken;
+        if (s.size() < 5 + n) return 0;
+        message_ = std::string(s.substr(5, n));
+        if (message_.empty()) message_ = "книга не читается";
+        return 5 + n;
+      case 'D':
+        finished_ = true;
+        return 1;
+      default:
+        return kBroken;
+    }
+  }
+
+  const LoadControl& control_;
+  std::string pending_;
+  SheetCells cells_;
+  std::string message_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+Result<SheetCells> ReadXlsSheet(const std::filesystem::path& path, const CellTextOptions& options,
+                                const LoadControl& control) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    return Status::Error(std::string("книга не читается: ") + std::strerror(errno));
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int err = errno;
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return Status::Error(std::string("книга не читается: ") + std::strerror(err));
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    ChildMain(fds[1], path, options);
+  }
+  ::close(fds[1]);
+  RecordReader reader(control);
+  bool broken = false, cancelled = false;
+  char buf[65536];
+  for (;;) {
+    if (control.Cancelled()) {
+      cancelled = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, 100);
+    if (ready < 0 && errno != EINTR) {
+      broken = true;
+      break;
+    }
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (!reader.Feed(std::string_view(buf, static_cast<size_t>(n)))) {
+      broken = true;
+      break;
+    }
+  }
+  ::close(fds[0]);
+  if (cancelled || broken) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (cancelled) return LoadCancelled();
+  if (broken || !reader.finished() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return Status::Error("книга повреждена: её чтение прервалось");
+  }
+  return reader.Take();
 }
 
 }  // namespace vantrel

@@ -113,6 +113,21 @@ TEST(XlsLoad, ACancelledLoadChangesNothing) {
   EXPECT_EQ(proc.xls.XLSrows, 0);
 }
 
+TEST(XlsLoad, ACancelledXlsLoadStopsItsReader) {
+  TProcessor proc;
+  proc.xls.XLSfileName = std::string(VANTREL_SOURCE_DIR) + "/tests/import/fixtures/table.xls";
+  std::atomic<bool> cancel = true;
+  LoadControl control;
+  control.cancel = &cancel;
+  XlsTable table;
+  const Status s = XlsLoadTable(1, proc, table, {}, control);
+  ASSERT_FALSE(s);
+  EXPECT_NE(s.message().find("прервана"), std::string::npos) << s.message();
+  cancel = false;
+  ASSERT_TRUE(XlsLoadTable(1, proc, table, {}, control));
+  EXPECT_EQ(table.Cell(1, 3), "flow");
+}
+
 TEST(XlsLoad, NamesFromColumnTitlesLoseControlCharacters) {
   XlsTable table(1, 2);
   table.SetCell(1, 1, "Flow\r\nrate\t(t/h)");

@@ -118,9 +118,13 @@ TEST(Xls, DamagedWorkbooksAreRefused) {
   std::string bytes(std::istreambuf_iterator<char>(in), {});
   WriteFile(dir / "cut.xls", bytes.substr(0, 1200));
   WriteFile(dir / "text.xls", "Name;Value\n");
-  for (const char* name : {"cut.xls", "text.xls"}) {
-    SCOPED_TRACE(name);
-    auto t = Read(dir / name);
+  // freexl_overrun.xls, found by fuzzing, makes freexl 1.0.6 write below a stack buffer: the
+  // reader's child process takes the damage (under the sanitizers it dies of it).
+  const std::filesystem::path overrun =
+      std::string(VANTREL_SOURCE_DIR) + "/tests/import/fixtures/freexl_overrun.xls";
+  for (const std::filesystem::path& path : {dir / "cut.xls", dir / "text.xls", overrun}) {
+    SCOPED_TRACE(path);
+    auto t = Read(path);
     ASSERT_FALSE(t);
     EXPECT_NE(t.message().find("не загружен: "), std::string::npos) << t.message();
   }
