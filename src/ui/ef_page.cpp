@@ -19,9 +19,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "archive/datetime.h"
 #include "archive/lookup.h"
 #include "editing/terms.h"
+#include "model/datetime.h"
 #include "ui/grid_model.h"
 
 namespace vantrel::ui {
