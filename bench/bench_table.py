@@ -159,6 +159,22 @@ def main():
         t.compare(times, "OptRun, same 6 × 6 in a processor of 100 variables / the same plain "
                   "search", "BM_OptRunIn100Variables", "BM_PlainSearch", "(for scale)")
 
+    doc = load(directory, "bench_tun_page")
+    if doc:
+        times = cpu_times(doc)
+        t.compare(times, "Matrix page of a 100 × 100 matrix filled and its grid painted / every "
+                  "cell's text and colour computed alone", "BM_PageFilledAndPainted",
+                  "BM_EveryCellAlone", "≤ 2", limit=2)
+        t.compare(times, "Matrix page filled and grabbed whole (tabs, chart) / every cell alone",
+                  "BM_PageFilledAndGrabbed", "BM_EveryCellAlone", "(for scale)")
+
+    doc = load(directory, "bench_window_open")
+    if doc:
+        times = cpu_times(doc)
+        t.compare(times, "Largest processor's file (21 MB) opened into the window / opened "
+                  "without a window (AppOpen)", "BM_OpenIntoWindow", "BM_AppOpenAlone", "≤ 1.3",
+                  limit=1.3)
+
     doc = load(directory, "bench_sim_tick")
     if doc:
         times = cpu_times(doc)
