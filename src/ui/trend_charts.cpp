@@ -446,16 +446,18 @@ void TTrendCharts::SetAxes(Chart& c) {
   c.axisY->setRange(y0 - pad, y1 + pad);
 
   // The time axis reads minutes:seconds at whole model times, about four labels across, at
-  // multiples of 1, 2 or 5 times a power of ten; labels are laid ahead of the newest point so
-  // that most steps only move the range.
+  // multiples of 1, 2 or 5 times a power of ten. Only labels inside the shown range are laid:
+  // the category axis squeezes (and elides) every label when some lie outside it.
   const double step = NiceStep((x1 - x0) / 4);
-  if (step != c.axisStep || x0 < c.axisFrom || x1 > c.axisTo) {
+  const double first = std::ceil(x0 / step) * step;
+  const double last = std::floor(x1 / step) * step;
+  if (step != c.axisStep || first != c.axisFrom || last != c.axisTo) {
     for (const QString& l : c.axisX->categoriesLabels()) c.axisX->remove(l);
     c.axisStep = step;
-    c.axisFrom = std::floor(x0 / step) * step;
-    c.axisTo = c.axisFrom + std::ceil((x1 - c.axisFrom) / step + 8) * step;
-    c.axisX->setStartValue(c.axisFrom);
-    for (double t = c.axisFrom; t <= c.axisTo; t += step)
+    c.axisFrom = first;
+    c.axisTo = last;
+    c.axisX->setStartValue(x0);
+    for (double t = first; t <= last + step / 2; t += step)
       c.axisX->append(QString::fromStdString(TrendTime(t)), t);
   }
   c.axisX->setRange(x0, x1);
