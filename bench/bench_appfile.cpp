@@ -16,6 +16,7 @@
 #include "files/app_file.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "ratio_reporter.h"
 
 namespace vantrel {
 namespace {
@@ -116,19 +117,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SplitLines)->Apply(Sizes);
 BENCHMARK(BM_Write)->Apply(Sizes);
 BENCHMARK(BM_Read)->Apply(Sizes);
-
-// Keeps the CPU time per iteration of every run so that the ratios can be printed at the end
-// (CPU time: the build machines are shared, and wall time swings with their load).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace vantrel

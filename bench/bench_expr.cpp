@@ -9,6 +9,7 @@
 
 #include "expr/evaluator.h"
 #include "expr/expr_tree.h"
+#include "ratio_reporter.h"
 
 namespace vantrel {
 namespace {
@@ -63,18 +64,6 @@ void BM_Compile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(ExprTree::Compile(Template()));
 }
 BENCHMARK(BM_Compile);
-
-// Keeps the CPU time per iteration of every run (steadier than wall time on a shared machine) so
-// that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 #include "engine/transfer.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "ratio_reporter.h"
 
 namespace vantrel {
 namespace {
@@ -187,18 +188,6 @@ void BM_GainsOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GainsOnly);
-
-// Keeps the time per iteration of every run so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace vantrel

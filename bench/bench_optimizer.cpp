@@ -24,6 +24,7 @@
 #include "engine/optimizer.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "ratio_reporter.h"
 
 namespace vantrel {
 namespace {
@@ -279,18 +280,6 @@ bool SameResult() {
   }
   return same;
 }
-
-// Keeps the CPU time per iteration of every run (steadier than wall time on a shared machine).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 
 #include "engine/cycle.h"
 #include "model/text.h"
+#include "ratio_reporter.h"
 #include "ui/page_host.h"
 #include "ui/sim_page.h"
 #include "ui/trend_charts.h"
@@ -119,17 +120,6 @@ void BM_TickAndFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_TickAndFlush)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's CPU time per iteration (steadier than wall time on a shared machine).
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace vantrel::ui
 
@@ -138,7 +128,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  vantrel::ui::RatioReporter reporter;
+  vantrel::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   vantrel::ui::SharedFixture().reset();

@@ -21,6 +21,7 @@
 #include "engine/transfer.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "ratio_reporter.h"
 #include "ui/tun_page.h"
 
 namespace vantrel {
@@ -157,18 +158,6 @@ void BM_EveryCellAlone(benchmark::State& state) {
   state.counters["cells"] = (kSide + 2) * (kSide + 2);
 }
 BENCHMARK(BM_EveryCellAlone)->Unit(benchmark::kMillisecond);
-
-// Keeps the time per iteration of every run so that the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace vantrel

@@ -17,6 +17,7 @@
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "large_app.h"
+#include "ratio_reporter.h"
 #include "ui/main_form.h"
 
 namespace vantrel {
@@ -78,22 +79,6 @@ void BM_OpenIntoWindow(benchmark::State& state) {
 
 BENCHMARK(BM_AppOpenAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenIntoWindow)->Unit(benchmark::kMillisecond);
-
-// Keeps the CPU time per iteration of every benchmark (the median when it was repeated) so that
-// the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration) times[r.run_name.str()] = r.GetAdjustedCPUTime();
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[r.run_name.str()] = r.GetAdjustedCPUTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 }  // namespace vantrel

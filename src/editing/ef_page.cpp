@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editing/choice.h"
+#include "editing/current.h"
 #include "editing/tun_page.h"
 #include "expr/formula.h"
 #include "model/enums.h"
@@ -18,17 +19,7 @@ using Kind = EditReply::Kind;
 
 constexpr int kDirections = 3;  // "не оптимизировать", "искать минимум", "искать максимум"
 
-struct Current {
-  TProcessor* proc = nullptr;
-  TEF* ef = nullptr;
-};
-
-Current CurrentEF(Workspace& ws) {
-  Current c;
-  c.proc = ws.CurrentProc();
-  if (c.proc) c.ef = c.proc->EFs.Find(ws.CurItem);
-  return c;
-}
+using Current = CurrentEFItem;
 
 int TermCount(const TEF& ef) {
   return std::clamp(ef.PVNum, 0, kMaxMembers);

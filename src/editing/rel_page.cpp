@@ -1,5 +1,6 @@
 #include "editing/rel_page.h"
 
+#include "editing/current.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "expr/formula.h"
@@ -16,17 +17,7 @@ constexpr const char* kCellGone =
     "Связь, для которой открыта страница, больше не существует: откройте её заново из матрицы";
 constexpr const char* kFormulaUnchecked = "Функция не проверена: нажмите \"Проверка\"";
 
-struct Current {
-  TProcessor* proc = nullptr;
-  TTun* tun = nullptr;
-};
-
-Current CurrentTun(Workspace& ws) {
-  Current c;
-  c.proc = ws.CurrentProc();
-  if (c.proc) c.tun = c.proc->Tuns.Find(ws.CurItem);
-  return c;
-}
+using Current = CurrentTunItem;
 
 int OrderOf(const TProcessor& proc, int pos, int order) {
   return order > 0 ? order : PVOrderAt(proc, pos);

@@ -4,6 +4,7 @@
 
 #include "editing/cascade.h"
 #include "editing/choice.h"
+#include "editing/current.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -13,17 +14,7 @@ namespace {
 
 using Kind = EditReply::Kind;
 
-struct Current {
-  TProcessor* proc = nullptr;
-  TEF* ef = nullptr;
-};
-
-Current CurrentEF(Workspace& ws) {
-  Current c;
-  c.proc = ws.CurrentProc();
-  if (c.proc) c.ef = c.proc->EFs.Find(ws.CurItem);
-  return c;
-}
+using Current = CurrentEFItem;
 
 int TermCount(const TEF& ef) {
   return std::clamp(ef.PVNum, 0, kMaxMembers);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "editing/current.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "model/tables.h"
@@ -26,17 +27,7 @@ constexpr int kFormulaShown = 12;  // a longer formula is cut
 constexpr int kFormulaPrefix = 7;  // to its first characters
 constexpr double kKKLimit = 10;    // KK is limited to -10..10
 
-struct Current {
-  TProcessor* proc = nullptr;
-  TTun* tun = nullptr;
-};
-
-Current CurrentTun(Workspace& ws) {
-  Current c;
-  c.proc = ws.CurrentProc();
-  if (c.proc) c.tun = c.proc->Tuns.Find(ws.CurItem);
-  return c;
-}
+using Current = CurrentTunItem;
 
 // The first `n` characters (not bytes) of a UTF-8 text.
 std::string FirstChars(const std::string& text, size_t n) {
