@@ -1,0 +1,114 @@
+// The series chooser of the graph report ("Выбор переменной", TFormVarLoad) and its row editor
+// (TForm11): cascaded lists of processor, set, type, variable and attribute key for the current
+// application, and the rows chosen so far. What the lists hold and what "Добавить" accepts come
+// from reports/series_chooser.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "editing/grid_cell.h"
+#include "model/workspace.h"
+#include "reports/graph_report.h"
+#include "reports/series_chooser.h"
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace vantrel::ui {
+
+class GridModel;
+class Prompter;
+
+// Asks for a colour, starting from `current`; nothing on Cancel. Tests replace the real dialog.
+using ColourChooser = std::function<std::optional<Rgb>(Rgb current)>;
+ColourChooser QtColourChooser(QWidget* parent);
+
+// The row of fields both dialogs share, with the cascade between the lists.
+class SeriesFieldsBox : public QWidget {
+  Q_OBJECT
+ public:
+  SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool multiLineComment,
+                  QWidget* parent = nullptr);
+
+  // Every list, both texts and the swatch cleared; the processors of the current application.
+  void Reset();
+  // The lists built for `row` and its entries chosen, with its colour, unit and comment.
+  void Preselect(const SeriesChoiceRow& row);
+  ChooserFields Fields() const;
+  // All ten texts as the fields hold them now, unchecked.
+  SeriesChoiceRow Texts() const;
+
+  QComboBox* procCombo;
+  QComboBox* setCombo;
+  QComboBox* typeCombo;
+  QComboBox* varCombo;
+  QComboBox* paramCombo;
+  QLineEdit* unitEdit;
+  QPushButton* colourButton;
+  QLineEdit* commentEdit = nullptr;       // the chooser's one-line comment
+  QPlainTextEdit* commentMemo = nullptr;  // the editor's multi-line comment
+
+ private:
+  void ProcChosen();
+  void SetChosen();
+  void TypeChosen();
+  void VarChosen();
+  void SetColour(const std::string& text);
+  std::string CommentText() const;
+
+  Workspace& ws_;
+  ColourChooser& colour_;
+  std::string colourText_;
+};
+
+class TForm11 : public QDialog {
+  Q_OBJECT
+ public:
+  TForm11(Workspace& ws, ColourChooser& colour, QWidget* parent = nullptr);
+  // Shows the editor for `row`; the edited texts on "Сохранить", nothing on "Отмена".
+  std::optional<SeriesChoiceRow> Edit(const SeriesChoiceRow& row);
+
+  SeriesFieldsBox* fields;
+  QPushButton* cancelButton;
+  QPushButton* saveButton;
+};
+
+class TFormVarLoad : public QDialog {
+  Q_OBJECT
+ public:
+  TFormVarLoad(Workspace& ws, Prompter& prompt, QWidget* parent = nullptr);
+
+  // initVarLoadWindow with the page's rows; then the dialog runs modally. True on "Сохранить".
+  bool Choose(const std::vector<SeriesChoiceRow>& rows);
+  const std::vector<SeriesChoiceRow>& Rows() const { return rows_; }
+  void ClearRows();  // clearGrid
+
+  // Handlers, public so that tests can drive them as the buttons and the pop-up menu do.
+  void AddClicked();
+  void RemoveRow(int row);  // grid row, 1-based
+  void EditRow(int row);
+
+  ColourChooser colourChooser;
+  SeriesFieldsBox* fields;
+  QPushButton* addButton;
+  QTableView* grid;
+  QPushButton* cancelButton;
+  QPushButton* saveButton;
+  TForm11* editor;
+
+ private:
+  void RefreshGrid();
+
+  Workspace& ws_;
+  Prompter& prompt_;
+  GridModel* model_;
+  std::vector<SeriesChoiceRow> rows_;
+};
+
+}  // namespace vantrel::ui
