@@ -1,0 +1,319 @@
+// The graph report window offscreen: choosing series through the chooser, the page selector and
+// relative mode, showing the window again, and the archive filter dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeAxis>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QValueAxis>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "archive/archive.h"
+#include "model/tables.h"
+#include "model/text.h"
+#include "ui/archive_filter_form.h"
+#include "ui/graph_report_form.h"
+#include "ui/page_host.h"
+#include "ui/scripted_prompter.h"
+#include "ui/var_load_form.h"
+
+namespace vantrel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct GraphHost final : PageHost {
+  Workspace ws;
+  RunState run;
+  ScriptedPrompter prompt;
+  Navigation nav;
+  Workspace& Ws() override { return ws; }
+  RunState& Run() override { return run; }
+  Prompter& Prompt() override { return prompt; }
+  Navigation& Nav() override { return nav; }
+  void ShowPage(int) override {}
+  void RefreshPage() override {}
+  void RebuildTree() override {}
+  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
+  void SetHeader(const std::string&) override {}
+};
+
+ArchiveDateTime At(int minute) {
+  return ArchiveDateTime{2024, 5, 17, 10, minute, 0};
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One processor with a CV "TI 1" and an MV "FC2" in its first set, and an archive of three rows.
+class GraphWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDecimalSeparator('.');
+    dir_ = fs::temp_directory_path() /
+           ("vantrel_graph_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    AppAddWithProcessor(host_.ws);
+    TProcessor& proc = Proc();
+    for (const auto& [name, role] : {std::pair{"TI 1", kRoleCV}, std::pair{"FC2", kRoleMV}}) {
+      TPV& pv = proc.PVs[PVAdd(proc)];
+      pv.name = name;
+      pv.role = role;
+    }
+    TVarSet& set = proc.VSs[1];
+    set.VarN = 2;
+    set.VarOrder[1] = proc.PVs[1].Order;
+    set.VarOrder[2] = proc.PVs[2].Order;
+    VSRebuild(proc, set);
+    ArchiveState& archive = host_.run.archive;
+    archive.ArchiveFileName = (dir_ / "arc.csv").string();
+    archive.ArchiveReady = true;
+    for (int i = 0; i < 3; ++i) {
+      proc.PVs[1].ProcValue = 10 * (i + 1);
+      proc.PVs[2].ProcValue = i;
+      ASSERT_TRUE(ArchiveWriteRow(archive, host_.ws, At(i)).ok());
+    }
+    form_ = std::make_unique<TFormGraphReport>(host_);
+  }
+  void TearDown() override {
+    form_.reset();
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  TProcessor& Proc() { return host_.ws.Apps[1].Procs[1]; }
+
+  static void Pick(QComboBox* combo, const QString& text) {
+    const int i = combo->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+  }
+  // Fills the chooser's lists for one variable and parameter and clicks "Добавить".
+  static void AddSeries(TFormVarLoad* chooser, const QString& type, const QString& var,
+                        const QString& param) {
+    SeriesFieldsBox* f = chooser->fields;
+    Pick(f->procCombo, f->procCombo->itemText(0));
+    Pick(f->setCombo, f->setCombo->itemText(0));
+    Pick(f->typeCombo, type);
+    Pick(f->varCombo, var);
+    Pick(f->paramCombo, param);
+    QTest::mouseClick(chooser->addButton, Qt::LeftButton);
+  }
+  // Runs "Выбрать переменные" with `script` acting on the open chooser.
+  void ChooseWith(const std::function<void(TFormVarLoad*)>& script) {
+    TFormVarLoad* chooser = form_->Chooser();
+    QTimer::singleShot(0, chooser, [chooser, script] { script(chooser); });
+    QTest::mouseClick(form_->chooseButton, Qt::LeftButton);
+  }
+  std::vector<double> ChartY(int k) const {
+    std::vector<double> y;
+    for (const QPointF& p : form_->Series()[static_cast<size_t>(k)]->points()) y.push_back(p.y());
+    return y;
+  }
+
+  GraphHost host_;
+  fs::path dir_;
+  std::unique_ptr<TFormGraphReport> form_;
+};
+
+TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
+  TFormVarLoad* chooser = form_->Chooser();
+  chooser->fields->Reset();
+  SeriesFieldsBox* f = chooser->fields;
+  EXPECT_EQ(f->procCombo->count(), 1);
+  Pick(f->procCombo, f->procCombo->itemText(0));
+  Pick(f->setCombo, f->setCombo->itemText(0));
+  ASSERT_EQ(f->typeCombo->count(), 2);  // CV and MV only, CV first
+  EXPECT_EQ(f->typeCombo->itemText(0), "CV");
+  EXPECT_EQ(f->typeCombo->itemText(1), "MV");
+  Pick(f->typeCombo, "MV");
+  ASSERT_EQ(f->varCombo->count(), 1);
+  EXPECT_EQ(f->varCombo->itemText(0), "FC2");
+  QTest::mouseClick(chooser->addButton, Qt::LeftButton);
+  EXPECT_EQ(host_.prompt.Last(), "Заполните все поля!");
+  // Choosing another set empties the lists below it.
+  Pick(f->varCombo, "FC2");
+  EXPECT_GT(f->paramCombo->count(), 0);
+  Pick(f->setCombo, f->setCombo->itemText(0));
+  EXPECT_EQ(f->varCombo->count(), 0);
+  EXPECT_EQ(f->paramCombo->count(), 0);
+  // Ten rows at most: the eleventh is an error box.
+  for (int i = 0; i < 10; ++i) AddSeries(chooser, "CV", "TI 1", "ProcValue");
+  EXPECT_EQ(chooser->Rows().size(), 10u);
+  AddSeries(chooser, "CV", "TI 1", "SV");
+  EXPECT_EQ(chooser->Rows().size(), 10u);
+  EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
+  EXPECT_EQ(host_.prompt.Last(), "Достигнуто максимальное количество переменных!");
+  // Removing asks first; Cancel keeps the row.
+  host_.prompt.answers = {false, true};
+  chooser->RemoveRow(2);
+  EXPECT_EQ(host_.prompt.Last(), "Удалить переменную TI 1.ProcValue?");
+  EXPECT_EQ(chooser->Rows().size(), 10u);
+  chooser->RemoveRow(2);
+  EXPECT_EQ(chooser->Rows().size(), 9u);
+  chooser->RemoveRow(0);  // the title row is no row
+  EXPECT_EQ(chooser->Rows().size(), 9u);
+}
+
+TEST_F(GraphWindowTest, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
+  ChooseWith([](TFormVarLoad* chooser) {
+    AddSeries(chooser, "CV", "TI 1", "ProcValue");
+    AddSeries(chooser, "MV", "FC2", "ProcValue");
+    ASSERT_EQ(chooser->Rows().size(), 2u);
+    EXPECT_EQ(chooser->Rows()[1][kChoiceOrder], "4");
+    EXPECT_EQ(chooser->Rows()[1][kChoiceProcIndex], "1");
+    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+  });
+  ASSERT_EQ(form_->Series().size(), 2u);
+  EXPECT_EQ(form_->Series()[0]->name(), "TI 1.ProcValue");
+  EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(ChartY(1), (std::vector<double>{0, 1, 2}));
+  EXPECT_TRUE(form_->Chooser()->Rows().empty());  // the chooser is emptied after the choice
+  EXPECT_EQ(form_->grid->model()->rowCount(), 3);
+  EXPECT_EQ(form_->grid->model()->index(1, 1).data().toString().toStdString(),
+            "Процессор1.Набор.TI1.ProcValue");
+  EXPECT_EQ(form_->grid->model()->index(1, 3).data().toString(), "30");
+  // The time axis spans the points.
+  EXPECT_EQ(
+      form_->TimeAxis()->max().toMSecsSinceEpoch() - form_->TimeAxis()->min().toMSecsSinceEpoch(),
+      120000);
+
+  Proc().PVs[1].ProcValue = 99;
+  form_->Online(At(3));
+  EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30, 99}));
+  EXPECT_EQ(form_->grid->model()->index(1, 3).data().toString(), "99");
+
+  // Cancelling the chooser keeps the page as it was.
+  ChooseWith([](TFormVarLoad* chooser) {
+    EXPECT_EQ(chooser->Rows().size(), 2u);  // the page's rows are offered
+    QTest::mouseClick(chooser->cancelButton, Qt::LeftButton);
+  });
+  EXPECT_EQ(form_->Series().size(), 2u);
+}
+
+TEST_F(GraphWindowTest, ChoosingIsRefusedWithoutAnArchive) {
+  host_.run.archive.ArchiveReady = false;
+  QTest::mouseClick(form_->chooseButton, Qt::LeftButton);
+  EXPECT_EQ(host_.prompt.Last(), "Архив не найден!");
+}
+
+TEST_F(GraphWindowTest, PageSelectorAndModesActOnThePageDrawn) {
+  ChooseWith([](TFormVarLoad* chooser) {
+    AddSeries(chooser, "CV", "TI 1", "ProcValue");
+    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+  });
+  form_->pageSpin->setValue(4);
+  EXPECT_EQ(form_->Report().CurrentPage, 4);
+  EXPECT_TRUE(form_->Series().empty());
+  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);  // no series: nothing happens
+  EXPECT_TRUE(form_->Report().AbsoluteMode());
+
+  form_->pageSpin->setValue(0);
+  ASSERT_EQ(form_->Series().size(), 1u);
+  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);
+  EXPECT_EQ(ChartY(0), (std::vector<double>{-80, 0, 80}));
+  EXPECT_EQ(form_->ValueAxis()->min(), -100);
+  EXPECT_EQ(form_->Chart()->title(), "TI 1.ProcValue");
+  // Leaving the page brings its points back to real values.
+  form_->pageSpin->setValue(1);
+  form_->pageSpin->setValue(0);
+  EXPECT_TRUE(form_->Report().AbsoluteMode());
+  EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
+  // Relative, then the absolute button: real values again, title hidden.
+  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);
+  QTest::mouseClick(form_->absoluteButton, Qt::LeftButton);
+  EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
+  EXPECT_TRUE(form_->Chart()->title().isEmpty());
+  // Scale buttons: the time button keeps the minimum, the value button scales the maximum.
+  const qint64 lo = form_->TimeAxis()->min().toMSecsSinceEpoch();
+  QTest::mouseClick(form_->timeZoomInButton, Qt::LeftButton);
+  EXPECT_EQ(form_->TimeAxis()->min().toMSecsSinceEpoch(), lo);
+  EXPECT_EQ(form_->TimeAxis()->max().toMSecsSinceEpoch() - lo, 96000);
+  const double ymax = form_->ValueAxis()->max();
+  QTest::mouseClick(form_->valueZoomOutButton, Qt::LeftButton);
+  EXPECT_DOUBLE_EQ(form_->ValueAxis()->max(), ymax * 1.2);
+}
+
+TEST_F(GraphWindowTest, ShowingTheWindowDrawsPageZero) {
+  ChooseWith([](TFormVarLoad* chooser) {
+    AddSeries(chooser, "CV", "TI 1", "ProcValue");
+    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+  });
+  form_->ShowReport();
+  form_->pageSpin->setValue(6);
+  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);  // page 6 is empty: nothing
+  form_->hide();
+  form_->pageSpin->setValue(0);
+  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);
+  form_->pageSpin->blockSignals(true);
+  form_->pageSpin->setValue(9);
+  form_->pageSpin->blockSignals(false);
+  form_->ShowReport();
+  EXPECT_EQ(form_->pageSpin->value(), 0);
+  EXPECT_EQ(form_->Report().CurrentPage, 0);
+  EXPECT_TRUE(form_->Report().AbsoluteMode());
+  EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
+}
+
+TEST_F(GraphWindowTest, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
+  const fs::path mask = dir_ / "mask.txt";
+  std::ofstream(mask) << "SystemTime\r\n  PV.ProcValue \r\n";
+  TFormArchiveFilter dialog(host_);
+  dialog.show();
+  EXPECT_EQ(dialog.fromDate->date(), QDate::currentDate());
+  EXPECT_EQ(dialog.toTime->time(), QTime(12, 0, 0));
+  EXPECT_FALSE(dialog.periodGroup->isVisible());
+  dialog.periodCheck->setChecked(true);
+  EXPECT_TRUE(dialog.periodGroup->isVisible());
+
+  host_.prompt.openPaths = {mask.string()};
+  QTest::mouseClick(dialog.browseButton, Qt::LeftButton);
+  EXPECT_EQ(dialog.maskEdit->text().toStdString(), mask.string());
+  dialog.fromDate->setDate(QDate(2024, 5, 17));
+  dialog.toDate->setDate(QDate(2024, 5, 17));
+  dialog.fromTime->setTime(QTime(10, 0, 30));
+  dialog.toTime->setTime(QTime(10, 2, 0));
+  host_.prompt.savePaths = {Prompter::SaveChoice{(dir_ / "out").string(), false}};
+  QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+  EXPECT_EQ(host_.prompt.Last(), "Файл \"out.csv\" успешно сохранен");
+  const std::string out = ReadAll(dir_ / "out.csv");
+  EXPECT_EQ(out,
+            "SystemTime;App1.Processor1.PV3.ProcValue;App1.Processor1.PV4.ProcValue;\r\n"
+            "17.05.2024/10:01:00;20;1;\r\n"
+            "17.05.2024/10:02:00;30;2;\r\n");
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(GraphWindowTest, FilterDialogCancelledOrWithoutMaskWritesNothing) {
+  TFormArchiveFilter dialog(host_);
+  QTest::mouseClick(dialog.saveButton, Qt::LeftButton);  // the save dialog cancelled
+  EXPECT_TRUE(host_.prompt.boxes.empty());
+  host_.prompt.savePaths = {Prompter::SaveChoice{(dir_ / "out.csv").string(), false}};
+  QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+  ASSERT_EQ(host_.prompt.boxes.size(), 1u);
+  EXPECT_EQ(host_.prompt.boxes[0].kind, "warn");
+  EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
+  // "Выбрать архив" makes the chosen file the run's archive.
+  host_.prompt.openPaths = {(dir_ / "other.csv").string()};
+  QTest::mouseClick(dialog.chooseArchiveButton, Qt::LeftButton);
+  EXPECT_EQ(host_.run.archive.ArchiveFileName, (dir_ / "other.csv").string());
+}
+
+}  // namespace
+}  // namespace vantrel::ui
