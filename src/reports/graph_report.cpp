@@ -161,6 +161,7 @@ Status GraphChooseSeries(GraphReport& report, const std::vector<SeriesChoiceRow>
     names.push_back(GraphColumnName(row));
   }
   page.SeriesN = n;
+  if (n == 0) return Status::Ok();  // nothing to read: an emptied page needs no archive
   std::vector<GraphPoints> points;
   const Status status = ReadGraphHistory(archive, names, format, points);
   for (int k = 0; k < n && k < static_cast<int>(points.size()); ++k) {

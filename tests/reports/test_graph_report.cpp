@@ -200,6 +200,10 @@ TEST_F(GraphReportTest, EmptyPagesAndSeriesAreRefusedOrHarmless) {
   EXPECT_EQ(Page().SeriesScale[0], 1);
   EXPECT_EQ(Page().SeriesOffset[0], 0);
   EXPECT_EQ(GraphCursorLines(report_, 0, {0, 5, -1}, state_.Format).size(), 1u);
+  // Every row removed in the chooser: the page empties without asking the archive.
+  ASSERT_TRUE(Choose({}).ok());
+  EXPECT_EQ(Page().SeriesN, 0);
+  EXPECT_TRUE(report_.AbsoluteMode());
 }
 
 TEST_F(GraphReportTest, PageChangeRestoresTheRelativePageWithItsOwnFactors) {

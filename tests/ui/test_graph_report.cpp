@@ -2,11 +2,14 @@
 // relative mode, showing the window again, and the archive filter dialog.
 #include <gtest/gtest.h>
 
+#include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeAxis>
 #include <QGroupBox>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
@@ -248,6 +251,35 @@ TEST_F(GraphWindowTest, PageSelectorAndModesActOnThePageDrawn) {
   const double ymax = form_->ValueAxis()->max();
   QTest::mouseClick(form_->valueZoomOutButton, Qt::LeftButton);
   EXPECT_DOUBLE_EQ(form_->ValueAxis()->max(), ymax * 1.2);
+}
+
+TEST_F(GraphWindowTest, CursorReadoutAndLegendCheckBoxes) {
+  ChooseWith([](TFormVarLoad* chooser) {
+    AddSeries(chooser, "CV", "TI 1", "ProcValue");
+    AddSeries(chooser, "MV", "FC2", "ProcValue");
+    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+  });
+  form_->ShowReport();
+  QCoreApplication::processEvents();
+  QLineSeries* first = form_->Series()[0];
+  // Half a minute after the second row: each series reads its second point.
+  const QPointF p = first->at(1) + QPointF(30000, 0);
+  form_->CursorAt(form_->Chart()->mapToPosition(p, first));
+  const GraphChartView::Readout& r = form_->View()->readout;
+  ASSERT_TRUE(r.shown);
+  EXPECT_EQ(r.lines, (std::vector<std::string>{"17.05.2024 10:01:30", "TI 1.ProcValue: 20",
+                                               "FC2.ProcValue: 1"}));
+  // Outside the plot the readout stays hidden.
+  form_->CursorAt(QPointF(-5, -5));
+  EXPECT_FALSE(form_->View()->readout.shown);
+  // A cleared legend box hides its series and leaves it out of the readout.
+  const auto markers = form_->Chart()->legend()->markers(first);
+  ASSERT_EQ(markers.size(), 1);
+  emit markers[0]->clicked();
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_TRUE(markers[0]->isVisible());
+  form_->CursorAt(form_->Chart()->mapToPosition(p, first));
+  EXPECT_EQ(form_->View()->readout.lines.size(), 2u);
 }
 
 TEST_F(GraphWindowTest, ShowingTheWindowDrawsPageZero) {
