@@ -282,6 +282,62 @@ TEST_F(GraphWindowTest, CursorReadoutAndLegendCheckBoxes) {
   EXPECT_EQ(form_->View()->readout.lines.size(), 2u);
 }
 
+TEST_F(GraphWindowTest, RowEditorColoursAndTimeRange) {
+  form_->colourChooser = [](Rgb) { return std::optional<Rgb>(Rgb{0, 0, 255}); };
+  ChooseWith([](TFormVarLoad* chooser) {
+    AddSeries(chooser, "CV", "TI 1", "ProcValue");
+    // The editor opens on the row's choices; "Сохранить" stores what its fields hold.
+    QTimer::singleShot(0, chooser->editor, [chooser] {
+      SeriesFieldsBox* f = chooser->editor->fields;
+      EXPECT_EQ(f->varCombo->currentText(), "TI 1");
+      EXPECT_EQ(f->paramCombo->currentText(), "ProcValue");
+      Pick(f->paramCombo, "SV");
+      f->unitEdit->setText("°C");
+      QTest::mouseClick(chooser->editor->saveButton, Qt::LeftButton);
+    });
+    chooser->EditRow(1);
+    ASSERT_EQ(chooser->Rows().size(), 1u);
+    EXPECT_EQ(chooser->Rows()[0][kChoiceParameter], "SV");
+    EXPECT_EQ(chooser->Rows()[0][kChoiceUnit], "°C");
+    // "Отмена" of the editor changes nothing.
+    QTimer::singleShot(0, chooser->editor, [chooser] {
+      Pick(chooser->editor->fields->paramCombo, "ProcValue");
+      QTest::mouseClick(chooser->editor->cancelButton, Qt::LeftButton);
+    });
+    chooser->EditRow(1);
+    EXPECT_EQ(chooser->Rows()[0][kChoiceParameter], "SV");
+    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+  });
+  ASSERT_EQ(form_->Series().size(), 1u);
+  EXPECT_EQ(form_->Series()[0]->name(), "TI 1.SV");
+  // A click on the swatch cell recolours the grid row, the choice and the chart's line.
+  const QModelIndex swatch = form_->grid->model()->index(1, 0);
+  emit form_->grid->clicked(swatch);
+  EXPECT_EQ(form_->Report().Shown().SeriesChoice[0][kChoiceColour], "#0000ff");
+  EXPECT_EQ(form_->Series()[0]->pen().color(), QColor(0, 0, 255));
+  // The time range dialog sets a manual range; "Отмена" leaves the axis alone.
+  GraphTimeRangeDialog* range = form_->TimeRange();
+  QTimer::singleShot(0, range, [range] {
+    range->startDate->setDate(QDate(2024, 5, 17));
+    range->startTime->setTime(QTime(9, 0, 0));
+    range->endDate->setDate(QDate(2024, 5, 18));
+    range->endTime->setTime(QTime(11, 30, 0));
+    QTest::mouseClick(range->okButton, Qt::LeftButton);
+  });
+  QTest::mouseClick(form_->timeRangeButton, Qt::LeftButton);
+  EXPECT_EQ(form_->TimeAxis()->min(), QDateTime(QDate(2024, 5, 17), QTime(9, 0, 0)));
+  EXPECT_EQ(form_->TimeAxis()->max(), QDateTime(QDate(2024, 5, 18), QTime(11, 30, 0)));
+  QTimer::singleShot(0, range, [range] {
+    range->startTime->setTime(QTime(1, 0, 0));
+    QTest::mouseClick(range->cancelButton, Qt::LeftButton);
+  });
+  QTest::mouseClick(form_->timeRangeButton, Qt::LeftButton);
+  EXPECT_EQ(form_->TimeAxis()->min(), QDateTime(QDate(2024, 5, 17), QTime(9, 0, 0)));
+  // Live points do not move a range the user set.
+  form_->Online(At(3));
+  EXPECT_EQ(form_->TimeAxis()->max(), QDateTime(QDate(2024, 5, 18), QTime(11, 30, 0)));
+}
+
 TEST_F(GraphWindowTest, ShowingTheWindowDrawsPageZero) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
