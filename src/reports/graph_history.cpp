@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "archive/lines.h"
 #include "archive/lookup.h"
@@ -119,17 +118,17 @@ Status ReadGraphHistory(const std::filesystem::path& archive, const std::vector<
       return Status::Error(BadStampMessage(archive, reader.number(), stampCell, format));
     }
     // Cells 2.. up to the last one any series needs; the rest of the line is never looked at.
-    size_t pos = firstEnd + 1;
+    const char* p = line.data() + firstEnd + 1;
+    const char* const end = line.data() + line.size();
     for (int c = 2; c <= last; ++c) {
-      const char* start = line.data() + pos;
-      const void* semi = std::memchr(start, ';', line.size() - pos);
-      if (semi == nullptr) break;  // no c-th cell: the values carry over
-      const size_t len = static_cast<size_t>(static_cast<const char*>(semi) - start);
+      const char* start = p;
+      while (p != end && *p != ';') ++p;  // cells are short: a plain scan beats a call per cell
+      if (p == end) break;                // no c-th cell: the values carry over
       if (!wanted[static_cast<size_t>(c)].empty()) {
-        const double v = GraphCellValue(std::string_view(start, len));
+        const double v = GraphCellValue(std::string_view(start, static_cast<size_t>(p - start)));
         for (const size_t k : wanted[static_cast<size_t>(c)]) values[k] = v;
       }
-      pos += len + 1;
+      ++p;
     }
     const auto x = static_cast<double>(GraphSeconds(*stamp));
     for (size_t k = 0; k < series.size(); ++k) series[k].Append(x, values[k]);
