@@ -84,9 +84,19 @@ void GraphChartView::mouseDoubleClickEvent(QMouseEvent* event) {
   emit doubleClickedAt(chart()->mapFromScene(mapToScene(event->position().toPoint())));
 }
 
+void GraphChartView::mousePressEvent(QMouseEvent* event) {
+  pressedAt_ = event->position();
+  QChartView::mousePressEvent(event);
+}
+
 void GraphChartView::mouseReleaseEvent(QMouseEvent* event) {
   QChartView::mouseReleaseEvent(event);
-  emit zoomedByMouse();
+  // A drawn rectangle zooms in and the right button zooms out; a plain click (on a series) does
+  // neither and leaves the ranges automatic.
+  const QPointF moved = event->position() - pressedAt_;
+  if (event->button() == Qt::RightButton || std::fabs(moved.x()) + std::fabs(moved.y()) > 4) {
+    emit zoomedByMouse();
+  }
 }
 
 void GraphChartView::wheelEvent(QWheelEvent* event) {
@@ -426,8 +436,6 @@ void TFormGraphReport::RelativeClicked() {
   RefreshRelativeLabels();
   HideReadout();
   Emphasise();
-  chart_->setTitle(chart_->title());
-  chart_->legend()->update();
 }
 
 void TFormGraphReport::AbsoluteClicked() {

@@ -48,9 +48,13 @@ class GraphChartView : public QChartView {
 
  protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void drawForeground(QPainter* painter, const QRectF& rect) override;
+
+ private:
+  QPointF pressedAt_;
 };
 
 // "Задать диапазон по оси времени": two dates and two times, kept from one opening to the next.
