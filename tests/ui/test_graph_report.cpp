@@ -2,6 +2,7 @@
 // relative mode, showing the window again, and the archive filter dialog.
 #include <gtest/gtest.h>
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
@@ -233,6 +234,16 @@ TEST_F(GraphWindowTest, PageSelectorAndModesActOnThePageDrawn) {
   EXPECT_EQ(ChartY(0), (std::vector<double>{-80, 0, 80}));
   EXPECT_EQ(form_->ValueAxis()->min(), -100);
   EXPECT_EQ(form_->Chart()->title(), "TI 1.ProcValue");
+  // The value axis reads in the emphasised series' real values: 10..30 spread over -80..80.
+  QCategoryAxis* real = nullptr;
+  for (QAbstractAxis* a : form_->Chart()->axes(Qt::Vertical)) {
+    if (auto* c = qobject_cast<QCategoryAxis*>(a); c && c->isVisible()) real = c;
+  }
+  ASSERT_NE(real, nullptr);
+  QStringList labels = real->categoriesLabels();
+  for (QString& l : labels) l = l.trimmed();
+  EXPECT_TRUE(labels.contains("20.00")) << labels.join("|").toStdString();  // axis value 0
+  EXPECT_FALSE(form_->ValueAxis()->labelsVisible());
   // Leaving the page brings its points back to real values.
   form_->pageSpin->setValue(1);
   form_->pageSpin->setValue(0);
@@ -243,6 +254,7 @@ TEST_F(GraphWindowTest, PageSelectorAndModesActOnThePageDrawn) {
   QTest::mouseClick(form_->absoluteButton, Qt::LeftButton);
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
   EXPECT_TRUE(form_->Chart()->title().isEmpty());
+  EXPECT_TRUE(form_->ValueAxis()->labelsVisible());
   // Scale buttons: the time button keeps the minimum, the value button scales the maximum.
   const qint64 lo = form_->TimeAxis()->min().toMSecsSinceEpoch();
   QTest::mouseClick(form_->timeZoomInButton, Qt::LeftButton);
