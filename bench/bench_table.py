@@ -146,6 +146,13 @@ def main():
                   "BM_LayoutKeyCheck", "BM_HeaderRebuildAndHash", "no rebuild while unchanged",
                   limit=0.01)
 
+    doc = load(directory, "bench_graph_history")
+    if doc:
+        times = cpu_times(doc)
+        t.compare(times, "Graph report history, 10 series from an archive of 100,000 rows "
+                  "(143 MB) / reading the file's lines alone", "BM_GraphHistory", "BM_LinesOnly",
+                  "(for scale)", extra=mbps)
+
     doc = load(directory, "bench_optimizer")
     if doc:
         times = cpu_times(doc)
