@@ -2,6 +2,7 @@
 
 #include <QCategoryAxis>
 #include <QChart>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -507,7 +508,8 @@ void TFormGraphReport::GridClicked(const QModelIndex& index) {
   TDataToGraph& page = report_.Shown();
   if (index.column() != 0 || row < 1 || row > page.SeriesN) return;
   const auto i = static_cast<size_t>(row);
-  const auto c = colourChooser(GraphColourFromText(page.GridText[i][0]));
+  const QPoint at = QCursor::pos() + QPoint(10, -150);
+  const auto c = colourChooser(GraphColourFromText(page.GridText[i][0]), at);
   if (!c) return;
   const std::string text = GraphColourText(*c);
   page.GridText[i][0] = text;

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -54,9 +55,11 @@ QWidget* Labelled(const char* caption, QWidget* field) {
 }  // namespace
 
 ColourChooser QtColourChooser(QWidget* parent) {
-  return [parent](Rgb current) -> std::optional<Rgb> {
-    const QColor c = QColorDialog::getColor(QColor(current.r, current.g, current.b), parent);
-    if (!c.isValid()) return std::nullopt;
+  return [parent](Rgb current, QPoint at) -> std::optional<Rgb> {
+    QColorDialog dialog(QColor(current.r, current.g, current.b), parent);
+    dialog.move(at);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QColor c = dialog.selectedColor();
     return Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
                static_cast<uint8_t>(c.blue())};
   };
@@ -97,7 +100,10 @@ SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool mult
   connect(typeCombo, &QComboBox::activated, this, [this] { TypeChosen(); });
   connect(varCombo, &QComboBox::activated, this, [this] { VarChosen(); });
   connect(colourButton, &QPushButton::clicked, this, [this] {
-    if (const auto c = colour_(GraphColourFromText(colourText_))) SetColour(GraphColourText(*c));
+    const QPoint at = QCursor::pos() + QPoint(-200, -150);
+    if (const auto c = colour_(GraphColourFromText(colourText_), at)) {
+      SetColour(GraphColourText(*c));
+    }
   });
 }
 
@@ -262,7 +268,8 @@ TFormVarLoad::TFormVarLoad(Workspace& ws, Prompter& prompt, QWidget* parent)
     // The swatch column of a row opens the colour dialog, as in the report's grid.
     const auto r = static_cast<size_t>(index.row());
     if (index.column() != 0 || index.row() < 1 || r > rows_.size()) return;
-    if (const auto c = colourChooser(GraphColourFromText(rows_[r - 1][kChoiceColour]))) {
+    const QPoint at = QCursor::pos() + QPoint(10, -150);
+    if (const auto c = colourChooser(GraphColourFromText(rows_[r - 1][kChoiceColour]), at)) {
       rows_[r - 1][kChoiceColour] = GraphColourText(*c);
       RefreshGrid();
     }

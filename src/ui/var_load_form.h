@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,8 +26,9 @@ namespace vantrel::ui {
 class GridModel;
 class Prompter;
 
-// Asks for a colour, starting from `current`; nothing on Cancel. Tests replace the real dialog.
-using ColourChooser = std::function<std::optional<Rgb>(Rgb current)>;
+// Asks for a colour, starting from `current`, the dialog's top-left corner at `at` (screen
+// coordinates); nothing on Cancel. Tests replace the real dialog.
+using ColourChooser = std::function<std::optional<Rgb>(Rgb current, QPoint at)>;
 ColourChooser QtColourChooser(QWidget* parent);
 
 // The row of fields both dialogs share, with the cascade between the lists.

@@ -157,6 +157,17 @@ TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
   Pick(f->setCombo, f->setCombo->itemText(0));
   EXPECT_EQ(f->varCombo->count(), 0);
   EXPECT_EQ(f->paramCombo->count(), 0);
+  // The swatch's colour goes into the row; an untouched swatch gives the button face colour.
+  chooser->colourChooser = [](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 255, 0}); };
+  QTest::mouseClick(f->colourButton, Qt::LeftButton);
+  AddSeries(chooser, "CV", "TI 1", "ProcValue");
+  ASSERT_EQ(chooser->Rows().size(), 1u);
+  EXPECT_EQ(chooser->Rows()[0][kChoiceColour], "#00ff00");
+  chooser->ClearRows();
+  chooser->fields->Reset();
+  AddSeries(chooser, "CV", "TI 1", "ProcValue");
+  EXPECT_EQ(chooser->Rows()[0][kChoiceColour], "#f0f0f0");
+  chooser->ClearRows();
   // Ten rows at most: the eleventh is an error box.
   for (int i = 0; i < 10; ++i) AddSeries(chooser, "CV", "TI 1", "ProcValue");
   EXPECT_EQ(chooser->Rows().size(), 10u);
@@ -295,7 +306,7 @@ TEST_F(GraphWindowTest, CursorReadoutAndLegendCheckBoxes) {
 }
 
 TEST_F(GraphWindowTest, RowEditorColoursAndTimeRange) {
-  form_->colourChooser = [](Rgb) { return std::optional<Rgb>(Rgb{0, 0, 255}); };
+  form_->colourChooser = [](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 0, 255}); };
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     // The editor opens on the row's choices; "Сохранить" stores what its fields hold.
