@@ -216,6 +216,7 @@ TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
 
   grid = new QTableView;
   gridModel_ = SetUpGrid(grid);
+  grid->setItemDelegateForColumn(0, new SwatchDelegate(grid));
   grid->setMaximumHeight(200);
 
   auto* lay = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -63,6 +64,15 @@ ColourChooser QtColourChooser(QWidget* parent) {
     return Rgb{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
                static_cast<uint8_t>(c.blue())};
   };
+}
+
+void SwatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+  painter->fillRect(option.rect, Qt::white);
+  const QVariant bg = index.data(Qt::BackgroundRole);
+  if (index.row() >= 1 && bg.isValid()) {
+    painter->fillRect(option.rect.adjusted(3, 3, -3, -3), bg.value<QColor>());
+  }
 }
 
 SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool multiLineComment,
@@ -234,6 +244,7 @@ TFormVarLoad::TFormVarLoad(Workspace& ws, Prompter& prompt, QWidget* parent)
   addButton = new QPushButton("Добавить");
   grid = new QTableView;
   model_ = SetUpGrid(grid);
+  grid->setItemDelegateForColumn(0, new SwatchDelegate(grid));
   cancelButton = new QPushButton("Отмена");
   saveButton = new QPushButton("Сохранить");
   editor = new TForm11(ws, colourChooser, this);

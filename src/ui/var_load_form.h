@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,6 +31,15 @@ class Prompter;
 // coordinates); nothing on Cancel. Tests replace the real dialog.
 using ColourChooser = std::function<std::optional<Rgb>(Rgb current, QPoint at)>;
 ColourChooser QtColourChooser(QWidget* parent);
+
+// Column 0 of the series grids: the row's colour inset by 3 pixels on every side.
+class SwatchDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+};
 
 // The row of fields both dialogs share, with the cascade between the lists.
 class SeriesFieldsBox : public QWidget {
