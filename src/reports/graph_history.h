@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/datetime.h"
+#include "model/datetime.h"
 #include "model/status.h"
 
 namespace vantrel {

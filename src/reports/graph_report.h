@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/datetime.h"
 #include "editing/grid_cell.h"
+#include "model/datetime.h"
 #include "model/status.h"
 #include "model/workspace.h"
 #include "reports/graph_history.h"

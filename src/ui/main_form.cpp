@@ -32,10 +32,12 @@
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "ui/about_form.h"
+#include "ui/archive_filter_form.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/priority_dialog.h"
 #include "ui/dialogs/term_dialog.h"
 #include "ui/ef_page.h"
+#include "ui/graph_report_form.h"
 #include "ui/grid_model.h"
 #include "ui/picture.h"
 #include "ui/proc_page.h"
@@ -241,8 +243,13 @@ void TMainForm::CreatePages() {
   };
   auto* sim = AddPage<TSimPage>(kPageSim);
   TSimPage::Hooks simHooks;
-  // The plant exchange, the graph report and the archive filter are hooked here when they come.
+  // The plant exchange is hooked here when it comes.
   simHooks.messageLogClear = [this] { memo2_->clear(); };
+  graphReport_ = new TFormGraphReport(*this, this);  // its own window, created once
+  archiveFilter_ = new TFormArchiveFilter(*this, this);
+  simHooks.graphReport = [this] { graphReport_->ShowReport(); };  // "Тренды"
+  simHooks.graphReportOnline = [this](const ArchiveDateTime& t) { graphReport_->Online(t); };
+  simHooks.saveArchive = [this] { archiveFilter_->Open(); };  // "Сохранить архив"
   sim->SetHooks(std::move(simHooks));
   auto* relProp = AddPage<TRelPropPage>(kPageRelProp);
   // A relation of the matrix opens the relation page on itself; the page keeps the relation by

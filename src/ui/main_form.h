@@ -28,6 +28,8 @@ namespace vantrel::ui {
 
 class GridModel;
 class TformAbout;
+class TFormArchiveFilter;
+class TFormGraphReport;
 
 class TMainForm final : public QMainWindow, public PageHost {
   Q_OBJECT
@@ -141,6 +143,8 @@ class TMainForm final : public QMainWindow, public PageHost {
   QLabel* statusVersion_ = nullptr;
   TformAbout* about_ = nullptr;
   std::unique_ptr<Dialogs> dialogs_;
+  TFormGraphReport* graphReport_ = nullptr;
+  TFormArchiveFilter* archiveFilter_ = nullptr;
 };
 
 }  // namespace vantrel::ui
