@@ -1,0 +1,97 @@
+// The four OPC operations the client needs from a server (add group, add item, read an item from
+// the cache, write an item), plus creating the server object from its identifier. Adapters put
+// real servers behind this: OPC UA through the bridge process, and an in-process simulated server.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// Result codes: negative means failure, as the client logs them.
+inline constexpr int32_t kOpcOk = 0;
+inline constexpr int32_t kOpcEFail = -2147467259;           // E_FAIL
+inline constexpr int32_t kOpcEInvalidItemId = -1073479672;  // OPC_E_INVALIDITEMID
+inline constexpr int32_t kOpcEUnknownItemId = -1073479673;  // OPC_E_UNKNOWNITEMID
+inline constexpr int32_t kOpcEBadType = -1073479676;        // OPC_E_BADTYPE
+inline constexpr int32_t kOpcETimeout = -2147023436;        // HRESULT of ERROR_TIMEOUT
+
+// Qualities of a read, in the low byte of the quality word.
+inline constexpr uint16_t kOpcQualityGood = 0xC0;
+inline constexpr uint16_t kOpcQualityUncertain = 0x40;
+inline constexpr uint16_t kOpcQualityBad = 0x00;
+
+// Canonical types of items (VARTYPE codes).
+enum : uint16_t {
+  kVtEmpty = 0,
+  kVtI2 = 2,
+  kVtI4 = 3,
+  kVtR4 = 4,
+  kVtR8 = 5,
+  kVtDate = 7,
+  kVtBstr = 8,
+  kVtBool = 11,
+  kVtI1 = 16,
+  kVtUi1 = 17,
+  kVtUi2 = 18,
+  kVtUi4 = 19,
+  kVtI8 = 20,
+  kVtUi8 = 21
+};
+
+inline bool OpcSucceeded(int32_t code) {
+  return code >= 0;
+}
+
+struct OpcAddedItem {
+  int32_t result = kOpcEFail;
+  uint32_t handle = 0;
+  uint16_t canonicalType = kVtEmpty;
+};
+
+struct OpcReadResult {
+  int32_t result = kOpcEFail;
+  std::string text;
+  uint16_t quality = kOpcQualityBad;
+};
+
+// One created server object. Handles are the server's; 0 is never a valid handle.
+class OpcServerItf {
+ public:
+  virtual ~OpcServerItf() = default;
+  // Adds an active group with the requested update rate and a dead band of 0 %.
+  virtual int32_t AddGroup(std::string_view name, int updateRateMs, uint32_t& groupHandle) = 0;
+  virtual OpcAddedItem AddItem(uint32_t groupHandle, std::string_view itemId) = 0;
+  // The value the server keeps for the item, as text, with its quality.
+  virtual OpcReadResult ReadItem(uint32_t groupHandle, uint32_t itemHandle) = 0;
+  // The server converts the text to the item's canonical type.
+  virtual int32_t WriteItem(uint32_t groupHandle, uint32_t itemHandle, std::string_view text) = 0;
+};
+
+class OpcAdapter {
+ public:
+  virtual ~OpcAdapter() = default;
+  // The server object for an identifier, or nullptr when this adapter does not serve the
+  // identifier or the server cannot be reached.
+  virtual std::shared_ptr<OpcServerItf> CreateServer(std::string_view identifier) = 0;
+};
+
+// Tries its adapters in turn; the first that gives a server object wins.
+class OpcAdapterChain : public OpcAdapter {
+ public:
+  explicit OpcAdapterChain(std::vector<OpcAdapter*> adapters) : adapters_(std::move(adapters)) {}
+  std::shared_ptr<OpcServerItf> CreateServer(std::string_view identifier) override {
+    for (OpcAdapter* a : adapters_) {
+      if (auto s = a->CreateServer(identifier)) return s;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<OpcAdapter*> adapters_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,308 @@
+#include "opc/client.h"
+
+#include <cmath>
+#include <optional>
+
+#include "model/catalogue.h"
+#include "model/positions.h"
+#include "model/tables.h"
+#include "model/text.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kClientUpdateRateMs = 500;
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// A plain decimal number: an optional minus, digits with at most one separator, an optional
+// exponent. ParseReal alone would read "abc" or "NaN" as 0.
+bool IsPlainNumber(std::string_view t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  bool digits = false, sep = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if ((c == '.' || c == ',') && !sep) {
+      sep = true;
+    } else {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    bool exp = false;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) exp = true;
+    if (!exp) return false;
+  }
+  return i == t.size();
+}
+
+}  // namespace
+
+void TOpcGroup::AddVar(int varOrder, const std::string& tag, uint8_t direction,
+                       const std::string& attr) {
+  auto item = std::make_unique<TOpcVar>();
+  item->VarOrder = varOrder;
+  item->ItemID = tag;
+  item->Direction = direction;
+  item->AttrName = attr;
+  if (direction == 0) writeList.push_back(item.get());
+  if (direction == 1) readList.push_back(item.get());
+  items.push_back(std::move(item));
+}
+
+void TOpcGroup::Connect(std::shared_ptr<OpcServerItf> itf, uint32_t handle, const OpcLog& log) {
+  ItemMgt = std::move(itf);
+  serverGroupHandle = handle;
+  for (auto& item : items) {
+    OpcAddedItem added;
+    if (ItemMgt) added = ItemMgt->AddItem(serverGroupHandle, item->ItemID);
+    log.Memo2("Group.connect attempt " + item->ItemID + " " + std::to_string(added.result));
+    if (OpcSucceeded(added.result) && added.handle != 0) {
+      log.Memo2("Group.connect");
+      item->ItemHandle = added.handle;
+      item->CanonicalType = added.canonicalType;
+      item->GroupItf = ItemMgt;
+      item->GroupHandle = serverGroupHandle;
+    } else {
+      log.Memo2("Group.notconnect");
+    }
+  }
+}
+
+void TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
+  // A rebuilt connection starts from nothing: the old server object and its items go first, so
+  // the adapter closes the old session before it opens the new one.
+  server.reset();
+  group.ItemMgt.reset();
+  for (auto& item : group.items) {
+    item->GroupItf.reset();
+    item->ItemHandle = 0;
+  }
+  server = adapter.CreateServer(ProgID);
+  if (!server) {
+    log.Debug("Error in connect to OPC server");
+    log.Memo3("Error in connect to OPC server " + ProgID);
+    return;
+  }
+  log.Debug("Connected to OPC server");
+  log.Memo3("Connected to OPC server " + ProgID);
+  uint32_t handle = 0;
+  if (!OpcSucceeded(server->AddGroup(GroupName, UpdateRate, handle))) {
+    log.Debug("Unable to add group to server");
+    log.Memo3("Unable to add group to server " + ProgID);
+    return;
+  }
+  log.Debug("Added group to server");
+  log.Memo3("Added group to server " + ProgID);
+  group.Connect(server, handle, log);
+}
+
+OpcReadResult OpcReadItem(const TOpcVar& item) {
+  if (!item.GroupItf || item.ItemHandle == 0) return {};
+  return item.GroupItf->ReadItem(item.GroupHandle, item.ItemHandle);
+}
+
+int32_t OpcWriteItem(const TOpcVar& item, std::string_view text) {
+  if (!item.GroupItf || item.ItemHandle == 0) return kOpcEFail;
+  return item.GroupItf->WriteItem(item.GroupHandle, item.ItemHandle, text);
+}
+
+bool OpcValueAcceptable(std::string_view attr, std::string_view text) {
+  const TAttrDef* def = FindAttr(attr);
+  if (!def || EqualNoCase(def->Name, "Order")) return false;
+  if (def->Kind == "s") return true;
+  if (def->Kind == "b") return text == "true" || text == "false" || text == "1" || text == "0";
+  if (def->Kind == "r" || def->Kind == "i" || def->Kind == "c") {
+    if (!IsPlainNumber(text)) return false;
+    const std::optional<double> v = TryParseReal(text);
+    return v && std::isfinite(*v);
+  }
+  return false;
+}
+
+std::optional<std::string> OpcValueToWrite(const TPV& pv, std::string_view attr) {
+  const TAttrDef* def = FindAttr(attr);
+  if (!def) return std::nullopt;
+  if (def->Kind != "r") {
+    std::string text = GetAttrCode(pv, attr);
+    if (text == "null") return std::nullopt;
+    return text;
+  }
+  std::string text = GetAttrTextExact(pv, attr);
+  for (char& c : text) {
+    if (c == ',') c = '.';
+  }
+  if (!IsPlainNumber(text)) return std::nullopt;  // "NAN", "INF", "-INF"
+  return text;
+}
+
+OpcClient::ProcConnections* OpcClient::Find(const TProcessor& proc) {
+  auto it = procs_.find(&proc);
+  if (it == procs_.end() || it->second.procOrder != proc.Order) return nullptr;
+  return &it->second;
+}
+
+const OpcClient::ProcConnections* OpcClient::Find(const TProcessor& proc) const {
+  auto it = procs_.find(&proc);
+  if (it == procs_.end() || it->second.procOrder != proc.Order) return nullptr;
+  return &it->second;
+}
+
+bool OpcClient::OpcConnectPending(const TProcessor& proc) const {
+  const ProcConnections* pc = Find(proc);
+  return pc && pc->connectPending;
+}
+
+const std::vector<std::unique_ptr<TServerOpc>>& OpcClient::Connections(
+    const TProcessor& proc) const {
+  static const std::vector<std::unique_ptr<TServerOpc>> kNone;
+  const ProcConnections* pc = Find(proc);
+  return pc ? pc->servers : kNone;
+}
+
+void OpcClient::OpcInitLinks(Workspace& ws) {
+  TProcessor* proc = ws.CurrentProc();
+  if (!proc || proc->ServerN() == 0 || proc->LinkN() == 0) return;
+  // The processor's objects of the last build go first (their sessions close with them).
+  procs_.erase(proc);
+  ProcConnections& pc = procs_[proc];
+  pc.procOrder = proc->Order;
+  for (int k = 1; k <= proc->ServerN(); ++k) {
+    auto server = std::make_unique<TServerOpc>();
+    server->ProgID = (*proc).Servers[k].name;
+    server->GroupName = (*proc).Servers[k].alias;
+    server->UpdateRate = kClientUpdateRateMs;
+    server->group.name = server->GroupName;
+    log_.Memo3("Initing");
+    pc.servers.push_back(std::move(server));
+    pc.sourcePos.push_back(k);
+  }
+  for (const TLink& link : proc->Links) {
+    if (link.LinkDir != 0 && link.LinkDir != 1) continue;
+    if (!proc->Servers.Valid(link.ServerID)) continue;
+    const int pos = PVPosFor(*proc, link.VarID, link.VarOrder);
+    if (pos == 0) continue;
+    pc.servers[static_cast<size_t>(link.ServerID - 1)]->group.AddVar(
+        PVOrderAt(*proc, pos), link.Tag, link.LinkDir, link.Attr);
+  }
+  inited_ = true;
+  pc.connectPending = true;
+}
+
+void OpcClient::ConnectAll(Workspace& ws) {
+  TProcessor* proc = ws.CurrentProc();
+  if (!proc) return;
+  if (ProcConnections* pc = Find(*proc)) {
+    for (auto& server : pc->servers) server->Connect(adapter_, log_);
+  }
+}
+
+void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
+  TProcessor* proc = ws.CurrentProc();
+  if (!proc) return;
+  if (!checked) {
+    proc->OPCmode = false;
+    if (log_.label6) log_.label6("Связь отключена");
+    return;
+  }
+  proc->OPCmode = true;
+  OpcInitLinks(ws);
+  if (log_.memo3Clear) log_.memo3Clear();
+  log_.Memo3("Inited");
+  ProcConnections* pc = Find(*proc);
+  if (pc && pc->connectPending) {
+    for (auto& server : pc->servers) {
+      server->Connect(adapter_, log_);
+      log_.Memo3("Connected");
+      if (log_.label6) log_.label6("Связь установлена");
+    }
+    pc->connectPending = false;
+  }
+}
+
+// Calls f(item, variable) for every item of the read or write lists whose source and variable
+// still exist; a source deleted or replaced since the build takes its items out of the exchange.
+template <typename F>
+void OpcClient::ForLiveItems(TProcessor& proc, bool reads, F&& f) {
+  ProcConnections* pc = Find(proc);
+  if (!pc) return;
+  for (size_t k = 0; k < pc->servers.size(); ++k) {
+    TServerOpc& server = *pc->servers[k];
+    const TServer* source = proc.Servers.Find(pc->sourcePos[k]);
+    if (!source || source->name != server.ProgID) continue;
+    for (TOpcVar* item : reads ? server.group.readList : server.group.writeList) {
+      TPV* pv = proc.PVs.Find(PVPosByOrder(proc, item->VarOrder));
+      if (pv) f(*item, *pv);
+    }
+  }
+}
+
+void OpcClient::OpcReadInputs(TProcessor& proc) {
+  if (!proc.OPCmode) return;
+  ForLiveItems(proc, true, [this](TOpcVar& item, TPV& pv) {
+    const OpcReadResult r = OpcReadItem(item);
+    item.ValueText = r.text;
+    item.Quality = r.quality;
+    if (!OpcSucceeded(r.result) || !OpcValueAcceptable(item.AttrName, r.text)) {
+      log_.Debug("Failed to read item value synchronously");
+      return;
+    }
+    if ((r.quality & 0xC0) != 0xC0) {
+      log_.Debug("Item value was read synchronously, but quality was not good");
+      return;
+    }
+    try {
+      SetAttrCode(pv, item.AttrName, r.text);
+    } catch (const ConversionError&) {
+      log_.Debug("Failed to read item value synchronously");
+      return;
+    }
+    log_.Debug("Item value read synchronously");
+  });
+  if (log_.showLinkValues) log_.showLinkValues(proc);
+}
+
+void OpcClient::OpcWriteOutputs(TProcessor& proc) {
+  if (!proc.OPCmode) return;
+  ForLiveItems(proc, false, [this](TOpcVar& item, TPV& pv) {
+    const std::optional<std::string> text = OpcValueToWrite(pv, item.AttrName);
+    item.ValueText = text.value_or(GetAttrCode(pv, item.AttrName));
+    if (text && OpcSucceeded(OpcWriteItem(item, *text))) {
+      log_.Debug("Item  value written synchronously");
+    } else {
+      log_.Debug("Failed to write item  value synchronously");
+    }
+  });
+  if (log_.showLinkValues) log_.showLinkValues(proc);
+}
+
+EngineHooks OpcClient::Hooks() {
+  EngineHooks h;
+  h.opcRead = [this](TApp&, TProcessor& proc) { OpcReadInputs(proc); };
+  h.opcWrite = [this](TApp&, TProcessor& proc) { OpcWriteOutputs(proc); };
+  return h;
+}
+
+std::function<void()> OpcClient::InitLinksHook(Workspace& ws) {
+  return [this, &ws] { OpcInitLinks(ws); };
+}
+
+std::function<void()> OpcClient::ConnectHook(Workspace& ws) {
+  return [this, &ws] { ConnectAll(ws); };
+}
+
+}  // namespace vantrel

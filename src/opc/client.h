@@ -1,0 +1,133 @@
+// The OPC client of a workbench: the connection objects of a processor (one TServerOpc per source,
+// its TOpcGroup, one TOpcVar per tag link) and the exchange that the processor cycle and the run
+// control call. The objects are run-time state, never saved; each processor keeps its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cycle.h"
+#include "model/records.h"
+#include "model/workspace.h"
+#include "opc/adapter.h"
+
+namespace vantrel {
+
+// Where the client's lines go: Memo3 (connection level), Memo2 (item level), the debug log (every
+// exchange), the OPC state label and the "Значение" column of the link grid. Empty functions
+// drop their lines.
+struct OpcLog {
+  std::function<void(const std::string&)> memo3;
+  std::function<void()> memo3Clear;
+  std::function<void(const std::string&)> memo2;
+  std::function<void(const std::string&)> debug;
+  std::function<void(const std::string&)> label6;
+  std::function<void(const TProcessor&)> showLinkValues;  // OpcShowLinkValues
+
+  void Memo3(const std::string& s) const {
+    if (memo3) memo3(s);
+  }
+  void Memo2(const std::string& s) const {
+    if (memo2) memo2(s);
+  }
+  void Debug(const std::string& s) const {
+    if (debug) debug(s);
+  }
+};
+
+// One item, made for one tag link of direction 0 or 1. The variable is held by its identity and
+// looked up at every exchange, so a deleted variable is skipped rather than reached.
+struct TOpcVar {
+  uint8_t kind = 0;
+  int VarOrder = 0;
+  std::string AttrName;
+  std::string ItemID;
+  std::string ValueText;
+  uint8_t Direction = 1;
+  uint32_t ItemHandle = 0;
+  uint16_t CanonicalType = kVtEmpty;
+  uint16_t Quality = kOpcQualityBad;
+  std::shared_ptr<OpcServerItf> GroupItf;  // set when the item was added
+  uint32_t GroupHandle = 0;
+};
+
+struct TOpcGroup {
+  std::string name;
+  std::vector<std::unique_ptr<TOpcVar>> items;
+  std::vector<TOpcVar*> writeList;
+  std::vector<TOpcVar*> readList;
+  std::shared_ptr<OpcServerItf> ItemMgt;
+  uint32_t serverGroupHandle = 0;
+
+  void AddVar(int varOrder, const std::string& tag, uint8_t direction, const std::string& attr);
+  void Connect(std::shared_ptr<OpcServerItf> itf, uint32_t handle, const OpcLog& log);
+};
+
+struct TServerOpc {
+  std::string ProgID;
+  std::string GroupName;
+  int UpdateRate = 500;
+  std::shared_ptr<OpcServerItf> server;
+  TOpcGroup group;
+
+  void Connect(OpcAdapter& adapter, const OpcLog& log);
+};
+
+// The wrappers over an item's server: an item without a handle or a server gets E_FAIL and the
+// server is not called.
+OpcReadResult OpcReadItem(const TOpcVar& item);
+int32_t OpcWriteItem(const TOpcVar& item, std::string_view text);
+
+// The text a read must carry to be stored in an attribute: numeric attributes take finite
+// numbers only, truth values "true"/"false"/"1"/"0"; the identity is never written.
+bool OpcValueAcceptable(std::string_view attr, std::string_view text);
+// The text written for an attribute, or nothing when the value must not travel (an unknown
+// attribute, a value that is not finite). Reals go with full precision and a "." separator.
+std::optional<std::string> OpcValueToWrite(const TPV& pv, std::string_view attr);
+
+class OpcClient {
+ public:
+  OpcClient(OpcAdapter& adapter, OpcLog log) : adapter_(adapter), log_(std::move(log)) {}
+
+  void OpcInitLinks(Workspace& ws);
+  // TServerOpc.Connect for every connection of the current processor.
+  void ConnectAll(Workspace& ws);
+  // The check box "Включить связи по ОРС" (and the menu item "Обновить ОРС-связи").
+  void OpcSwitch(Workspace& ws, bool checked);
+  void OpcReadInputs(TProcessor& proc);
+  void OpcWriteOutputs(TProcessor& proc);
+
+  bool OpcInited() const { return inited_; }
+  bool OpcConnectPending(const TProcessor& proc) const;
+  // The connections of a processor in source order; empty when none were built for it.
+  const std::vector<std::unique_ptr<TServerOpc>>& Connections(const TProcessor& proc) const;
+
+  // The plant exchange of the processor cycle.
+  EngineHooks Hooks();
+  // The countdown's rebuild (at 4) and connection (at 2) of real-time runs.
+  std::function<void()> InitLinksHook(Workspace& ws);
+  std::function<void()> ConnectHook(Workspace& ws);
+
+ private:
+  struct ProcConnections {
+    int procOrder = 0;
+    bool connectPending = false;
+    std::vector<std::unique_ptr<TServerOpc>> servers;
+    std::vector<int> sourcePos;  // the source each connection was built for
+  };
+  ProcConnections* Find(const TProcessor& proc);
+  const ProcConnections* Find(const TProcessor& proc) const;
+  template <typename F>
+  void ForLiveItems(TProcessor& proc, bool reads, F&& f);
+
+  OpcAdapter& adapter_;
+  OpcLog log_;
+  bool inited_ = false;
+  std::map<const TProcessor*, ProcConnections> procs_;
+};
+
+}  // namespace vantrel
