@@ -1,0 +1,490 @@
+"use strict";
+// The OPC UA bridge of the workbench. The OPC client starts one of these per workbench and talks
+// to it in lines of JSON over standard input and output: one request per line
+// {"id", "op", ...}, one reply per request {"id", "ok", ...}, and unsolicited
+// {"event": "log", "text"} lines for the debug log. Nothing listens on a port.
+//
+// Sessions, groups and item handles are named by the caller, so that after a restart of this
+// program the caller can build the same objects again under the same names.
+
+const util = require("util");
+// The library logs through console; standard output belongs to the protocol.
+for (const k of ["log", "info", "warn", "debug"]) {
+  console[k] = (...a) => process.stderr.write(util.format(...a) + "\n");
+}
+
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const readline = require("readline");
+const {
+  OPCUAClient,
+  OPCUACertificateManager,
+  MessageSecurityMode,
+  SecurityPolicy,
+  AttributeIds,
+  DataType,
+  StatusCodes,
+  TimestampsToReturn,
+  ClientMonitoredItem,
+  UserTokenType,
+  coerceNodeId,
+} = require("node-opcua");
+const { exploreCertificate, makeSHA1Thumbprint } = require("node-opcua-crypto");
+
+const CONNECT_LIMIT_MS = 2500;
+const REBUILD_PAUSE_MS = 1000;
+const RATE_MS = 500;
+
+// Result codes as the client logs them (signed 32-bit).
+const E_FAIL = -2147467259;
+const OPC_E_INVALIDITEMID = -1073479672;
+const OPC_E_BADTYPE = -1073479676;
+
+// Canonical types (VARTYPE) of the built-in data types.
+const VT = {
+  [DataType.Boolean]: 11, [DataType.SByte]: 16, [DataType.Byte]: 17, [DataType.Int16]: 2,
+  [DataType.UInt16]: 18, [DataType.Int32]: 3, [DataType.UInt32]: 19, [DataType.Int64]: 20,
+  [DataType.UInt64]: 21, [DataType.Float]: 4, [DataType.Double]: 5, [DataType.String]: 8,
+  [DataType.DateTime]: 7,
+};
+const INT_RANGE = {
+  [DataType.SByte]: [-128, 127], [DataType.Byte]: [0, 255], [DataType.Int16]: [-32768, 32767],
+  [DataType.UInt16]: [0, 65535], [DataType.Int32]: [-2147483648, 2147483647],
+  [DataType.UInt32]: [0, 4294967295], [DataType.Int64]: [-(2 ** 53), 2 ** 53],
+  [DataType.UInt64]: [0, 2 ** 53],
+};
+
+function send(obj) {
+  process.stdout.write(JSON.stringify(obj) + "\n");
+}
+function log(text) {
+  send({ event: "log", text });
+}
+function signed(code) {
+  return code | 0;
+}
+
+function pkiDir() {
+  if (process.env.VANTREL_OPC_PKI) return process.env.VANTREL_OPC_PKI;
+  const data = process.env.XDG_DATA_HOME || path.join(os.homedir(), ".local", "share");
+  return path.join(data, "vantrel", "pki");
+}
+
+// User name and password for a server come only from a file of the user's own that nobody else
+// can read; the password never appears in a log line.
+function credentialsFor(url) {
+  const config = process.env.XDG_CONFIG_HOME || path.join(os.homedir(), ".config");
+  const file = process.env.VANTREL_OPC_CREDENTIALS || path.join(config, "vantrel", "opc-credentials.json");
+  let st;
+  try {
+    st = fs.statSync(file);
+  } catch {
+    return null;
+  }
+  if ((st.mode & 0o077) !== 0) {
+    log(`Credentials file ${file} is readable by others and is ignored; make it private with chmod 600`);
+    return null;
+  }
+  try {
+    const all = JSON.parse(fs.readFileSync(file, "utf8"));
+    const c = all[url];
+    if (c && typeof c.user === "string" && typeof c.password === "string") return c;
+  } catch {
+    log(`Credentials file ${file} is not valid JSON and is ignored`);
+  }
+  return null;
+}
+
+function withLimit(promise, ms, what) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what} timed out`)), ms);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+let certificateManager = null;
+const rejected = new Map(); // thumbprint -> DER of a server certificate refused
+
+async function initPki() {
+  certificateManager = new OPCUACertificateManager({
+    rootFolder: pkiDir(),
+    automaticallyAcceptUnknownCertificate: false,
+  });
+  await certificateManager.initialize();
+  // The application certificate is made once, on first use, in the user's pki folder.
+  const probe = OPCUAClient.create({
+    applicationName: "Vantrel Design",
+    clientCertificateManager: certificateManager,
+  });
+  await probe.createDefaultCertificate();
+}
+
+function certificateInfo(der) {
+  const tbs = exploreCertificate(der).tbsCertificate;
+  const subject = Object.entries(tbs.subject || {}).map(([k, v]) => `${k}=${v}`).join("/");
+  return {
+    subject,
+    thumbprint: makeSHA1Thumbprint(der).toString("hex"),
+    validFrom: new Date(tbs.validity.notBefore).toISOString(),
+    validTo: new Date(tbs.validity.notAfter).toISOString(),
+  };
+}
+
+function clientOptions(extra) {
+  return Object.assign({
+    applicationName: "Vantrel Design",
+    clientCertificateManager: certificateManager,
+    endpointMustExist: false,
+    keepSessionAlive: true,
+    requestedSessionTimeout: 60000,
+    connectionStrategy: { maxRetry: 1, initialDelay: 200, maxDelay: 500 },
+  }, extra);
+}
+
+// The most secure mode the server offers, with the strongest policy of that mode.
+function chooseEndpoint(endpoints) {
+  const policyRank = [SecurityPolicy.Aes256_Sha256_RsaPss, SecurityPolicy.Basic256Sha256,
+    SecurityPolicy.Aes128_Sha256_RsaOaep, SecurityPolicy.Basic256, SecurityPolicy.Basic128Rsa15];
+  for (const mode of [MessageSecurityMode.SignAndEncrypt, MessageSecurityMode.Sign]) {
+    const offered = endpoints.filter((e) => e.securityMode === mode);
+    for (const p of policyRank) {
+      const e = offered.find((x) => x.securityPolicyUri === p);
+      if (e) return e;
+    }
+  }
+  return endpoints.find((e) => e.securityMode === MessageSecurityMode.None) || null;
+}
+
+class Session {
+  constructor(url) {
+    this.url = url;
+    this.client = null;
+    this.session = null;
+    this.subscription = null;
+    this.items = new Map(); // handle -> {nodeId, dataType, vt, value, quality, monitored}
+    this.group = null;
+    this.alive = false;
+    this.rebuilding = null;
+    this.lastAttempt = 0;
+  }
+
+  markBad(why) {
+    if (this.alive) log(`Connection to ${this.url} lost: ${why}; values are bad until it is back`);
+    this.alive = false;
+    for (const it of this.items.values()) it.quality = 0x00;
+  }
+
+  async open() {
+    this.lastAttempt = Date.now();
+    const probe = OPCUAClient.create(clientOptions({}));
+    let endpoints;
+    try {
+      await withLimit(probe.connect(this.url), CONNECT_LIMIT_MS, "connect");
+      endpoints = await withLimit(probe.getEndpoints(), CONNECT_LIMIT_MS, "getEndpoints");
+    } finally {
+      probe.disconnect().catch(() => {});
+    }
+    const endpoint = chooseEndpoint(endpoints);
+    if (!endpoint) throw new Error("the server offers no endpoint");
+    const mode = endpoint.securityMode;
+    if (mode !== MessageSecurityMode.None && endpoint.serverCertificate) {
+      const der = endpoint.serverCertificate;
+      const status = await certificateManager.getCertificateStatus(der);
+      if (status !== "Good") {
+        await certificateManager.rejectCertificate(der).catch(() => {});
+        const info = certificateInfo(der);
+        rejected.set(info.thumbprint, der);
+        const err = new Error(`Server certificate of ${this.url} (${info.subject}, thumbprint ` +
+          `${info.thumbprint}) is not trusted; to trust it move it from ` +
+          `${path.join(pkiDir(), "rejected")} to ${path.join(pkiDir(), "trusted", "certs")}`);
+        err.certificate = info;
+        throw err;
+      }
+    }
+    const client = OPCUAClient.create(clientOptions({
+      securityMode: mode,
+      securityPolicy: mode === MessageSecurityMode.None ? SecurityPolicy.None : endpoint.securityPolicyUri,
+    }));
+    try {
+      await withLimit(client.connect(this.url), CONNECT_LIMIT_MS, "connect");
+      const cred = credentialsFor(this.url);
+      const identity = cred
+        ? { type: UserTokenType.UserName, userName: cred.user, password: cred.password }
+        : { type: UserTokenType.Anonymous };
+      this.session = await withLimit(client.createSession(identity), CONNECT_LIMIT_MS, "createSession");
+    } catch (e) {
+      client.disconnect().catch(() => {});
+      throw e;
+    }
+    this.client = client;
+    const modeName = MessageSecurityMode[mode];
+    if (mode === MessageSecurityMode.None) {
+      log(`Server ${this.url} offers no security: the session is not signed or encrypted`);
+    } else {
+      log(`Connected to ${this.url} with ${modeName}`);
+    }
+    client.on("connection_lost", () => this.lost("connection lost"));
+    client.on("close", () => this.lost("connection closed"));
+    this.session.on("keepalive_failure", () => this.lost("keep-alive failed"));
+    this.session.on("session_closed", () => this.lost("session closed"));
+    this.alive = true;
+    return modeName;
+  }
+
+  lost(why) {
+    if (!this.client) return;
+    this.markBad(why);
+    this.drop();
+  }
+
+  // Closes the session and the connection; the items keep their handles for a rebuild.
+  drop() {
+    const client = this.client;
+    const session = this.session;
+    this.client = null;
+    this.session = null;
+    this.subscription = null;
+    this.alive = false;
+    for (const it of this.items.values()) it.monitored = null;
+    if (session) session.close().catch(() => {});
+    if (client) client.disconnect().catch(() => {});
+  }
+
+  async addGroup(group) {
+    this.group = group;
+    this.subscription = await withLimit(this.session.createSubscription2({
+      requestedPublishingInterval: RATE_MS,
+      requestedLifetimeCount: 100,
+      requestedMaxKeepAliveCount: 10,
+      maxNotificationsPerPublish: 0,
+      publishingEnabled: true,
+      priority: 1,
+    }), CONNECT_LIMIT_MS, "createSubscription");
+  }
+
+  async resolve(text) {
+    const m = /^nsu=([^;]+);(.*)$/.exec(text);
+    if (m) {
+      const uris = await this.session.readNamespaceArray();
+      const ns = uris.indexOf(m[1]);
+      if (ns < 0) return null;
+      text = `ns=${ns};${m[2]}`;
+    }
+    if (!/^(ns=\d+;)?(s=.+|i=\d+|g=[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}|b=.+)$/.test(text)) {
+      return null;
+    }
+    try {
+      return coerceNodeId(text);
+    } catch {
+      return null;
+    }
+  }
+
+  // Checks the node, reads its data type and starts sampling its value.
+  async addItem(handle, text) {
+    const nodeId = await this.resolve(text);
+    if (!nodeId) return { code: OPC_E_INVALIDITEMID };
+    const dv = await withLimit(this.session.read({ nodeId, attributeId: AttributeIds.DataType }),
+      CONNECT_LIMIT_MS, "read");
+    if (dv.statusCode.value !== 0) return { code: signed(dv.statusCode.value) };
+    const dt = dv.value.value;
+    const dataType = dt && dt.namespace === 0 && typeof dt.value === "number" ? dt.value : DataType.Null;
+    const vt = VT[dataType] || 0;
+    const item = { text, nodeId, dataType, vt, value: "", quality: 0x00, monitored: null };
+    this.items.set(handle, item);
+    await this.monitor(item);
+    return { code: 0, type: vt };
+  }
+
+  async monitor(item) {
+    const monitored = await ClientMonitoredItem.create(this.subscription,
+      { nodeId: item.nodeId, attributeId: AttributeIds.Value },
+      { samplingInterval: RATE_MS, discardOldest: true, queueSize: 1 },
+      TimestampsToReturn.Neither);
+    monitored.on("changed", (dataValue) => {
+      item.seen = true;
+      item.value = valueText(dataValue.value ? dataValue.value.value : null);
+      item.quality = quality(dataValue.statusCode);
+    });
+    item.monitored = monitored;
+    // The first notification may come a publishing interval later: seed the cache now.
+    const dv = await withLimit(this.session.read({ nodeId: item.nodeId, attributeId: AttributeIds.Value }),
+      CONNECT_LIMIT_MS, "read");
+    if (!item.seen) {
+      item.value = valueText(dv.value ? dv.value.value : null);
+      item.quality = quality(dv.statusCode);
+    }
+  }
+
+  // After the server came back: a new session, group and the same items under the same handles.
+  async rebuild() {
+    this.drop();
+    await this.open();
+    if (this.group !== null) {
+      await this.addGroup(this.group);
+      for (const item of this.items.values()) await this.monitor(item);
+    }
+    log(`Connection to ${this.url} restored`);
+  }
+
+  // Starts a rebuild in the background when the connection is down; callers never wait for it.
+  ensureAlive() {
+    if (this.alive || this.rebuilding) return;
+    if (Date.now() - this.lastAttempt < REBUILD_PAUSE_MS) return;
+    this.rebuilding = this.rebuild()
+      .catch((e) => {
+        this.drop();
+        for (const it of this.items.values()) it.quality = 0x00;
+        process.stderr.write(`rebuild of ${this.url} failed: ${e.message}\n`);
+      })
+      .finally(() => { this.rebuilding = null; });
+  }
+}
+
+function quality(statusCode) {
+  const v = statusCode.value >>> 0;
+  if ((v & 0xc0000000) === 0) return 0xc0;
+  if ((v & 0xc0000000) === 0x40000000) return 0x40;
+  return 0x00;
+}
+
+function valueText(v) {
+  if (v === null || v === undefined) return "";
+  if (typeof v === "boolean") return v ? "true" : "false";
+  if (typeof v === "number") return String(v);
+  if (Array.isArray(v) && v.length === 2 && v.every((x) => typeof x === "number")) {
+    return String(v[0] * 4294967296 + v[1]); // 64-bit integers as [high, low]
+  }
+  if (v instanceof Date) return v.toISOString();
+  return String(v);
+}
+
+// The text written converted to the node's type; undefined when it does not convert.
+function convert(text, dataType) {
+  if (dataType === DataType.String) return text;
+  if (dataType === DataType.Boolean) {
+    if (text === "true" || text === "1") return true;
+    if (text === "false" || text === "0") return false;
+    return undefined;
+  }
+  if (!/^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(text)) return undefined;
+  const n = Number(text);
+  if (!Number.isFinite(n)) return undefined;
+  if (dataType === DataType.Double || dataType === DataType.Float) return n;
+  const range = INT_RANGE[dataType];
+  if (!range || !Number.isInteger(n) || n < range[0] || n > range[1]) return undefined;
+  if (dataType === DataType.Int64 || dataType === DataType.UInt64) {
+    return [Math.floor(n / 4294967296), n >>> 0];
+  }
+  return n;
+}
+
+const sessions = new Map();
+// The requests of one session run one after another, in the order they came.
+const queues = new Map();
+function inOrder(key, fn) {
+  const next = (queues.get(key) || Promise.resolve()).then(fn, fn);
+  const tail = next.catch(() => {});
+  queues.set(key, tail);
+  tail.then(() => {
+    if (queues.get(key) === tail) queues.delete(key);
+  });
+  return next;
+}
+
+async function handle(req) {
+  const s = typeof req.session === "string" ? sessions.get(req.session) : undefined;
+  switch (req.op) {
+    case "ping":
+      return { ok: true };
+    case "connect": {
+      if (typeof req.session !== "string" || typeof req.url !== "string") return { ok: false, message: "bad request" };
+      const old = sessions.get(req.session);
+      if (old) old.drop();
+      const fresh = new Session(req.url);
+      sessions.set(req.session, fresh);
+      try {
+        const security = await fresh.open();
+        return { ok: true, security };
+      } catch (e) {
+        fresh.drop();
+        sessions.delete(req.session);
+        if (e.certificate) log(e.message);
+        return { ok: false, message: e.message, certificate: e.certificate };
+      }
+    }
+    case "close":
+      if (s) {
+        s.drop();
+        sessions.delete(req.session);
+      }
+      return { ok: true };
+    case "addGroup":
+      if (!s || !s.session) return { ok: false, code: E_FAIL };
+      await s.addGroup(req.group);
+      return { ok: true, code: 0 };
+    case "addItem": {
+      if (!s || !s.subscription || typeof req.nodeId !== "string") return { ok: true, code: E_FAIL };
+      return Object.assign({ ok: true }, await s.addItem(req.item, req.nodeId));
+    }
+    case "read": {
+      const item = s && s.items.get(req.item);
+      if (!item) return { ok: true, code: E_FAIL };
+      s.ensureAlive();
+      return { ok: true, code: 0, value: item.value, quality: s.alive ? item.quality : 0x00 };
+    }
+    case "write": {
+      const item = s && s.items.get(req.item);
+      if (!item || typeof req.value !== "string") return { ok: true, code: E_FAIL };
+      s.ensureAlive();
+      if (!s.alive) return { ok: true, code: E_FAIL };
+      const value = convert(req.value, item.dataType);
+      if (value === undefined) return { ok: true, code: OPC_E_BADTYPE };
+      const status = await withLimit(s.session.write({
+        nodeId: item.nodeId,
+        attributeId: AttributeIds.Value,
+        value: { value: { dataType: item.dataType, value } },
+      }), CONNECT_LIMIT_MS, "write");
+      return { ok: true, code: signed(status.value) };
+    }
+    case "trust": {
+      const der = rejected.get(req.thumbprint);
+      if (!der) return { ok: false, message: "no such rejected certificate" };
+      await certificateManager.trustCertificate(der);
+      rejected.delete(req.thumbprint);
+      return { ok: true };
+    }
+    default:
+      return { ok: false, message: "unknown op" };
+  }
+}
+
+async function main() {
+  try {
+    await initPki();
+  } catch (e) {
+    log(`OPC UA certificate store ${pkiDir()} could not be prepared: ${e.message}`);
+  }
+  send({ event: "ready" });
+  const rl = readline.createInterface({ input: process.stdin });
+  rl.on("line", (line) => {
+    let req;
+    try {
+      req = JSON.parse(line);
+    } catch {
+      return;
+    }
+    if (!req || typeof req !== "object") return;
+    inOrder(typeof req.session === "string" ? req.session : "", () => handle(req))
+      .then((reply) => send(Object.assign({ id: req.id }, reply)))
+      .catch((e) => send({ id: req.id, ok: false, code: E_FAIL, message: String(e && e.message) }));
+  });
+  rl.on("close", () => {
+    for (const s of sessions.values()) s.drop();
+    setTimeout(() => process.exit(0), 200);
+  });
+}
+
+main();
