@@ -1,8 +1,9 @@
 "use strict";
 // A small OPC UA server for the integration tests: node test_server.js PORT PKI_DIR.
-// Variables in namespace 1: FIC101.PV (Double), Count (Int32), Run (Boolean), Text (String).
+// Variables in namespace 1: FIC101.PV and FIC101.SP (Double), Count (Int32), Run (Boolean), Text (String).
 // Prints "ready" when it listens. Commands on standard input, one per line:
-//   set NAME VALUE [good|uncertain|bad]   changes a variable's value and status
+//   set NAME VALUE [good|uncertain|bad]   changes a variable's value and status; answers "done"
+//   get NAME                              answers the variable's value
 // Only the security mode None is offered.
 const util = require("util");
 for (const k of ["log", "info", "warn", "debug"]) {
@@ -51,6 +52,7 @@ async function main() {
     });
   };
   add("FIC101.PV", DataType.Double, 12.5);
+  add("FIC101.SP", DataType.Double, 0);
   add("Count", DataType.Int32, 7);
   add("Run", DataType.Boolean, true);
   add("Text", DataType.String, "hello");
@@ -61,7 +63,12 @@ async function main() {
   rl.on("line", (line) => {
     const [cmd, name, value, status] = line.trim().split(/\s+/);
     const v = vars[name];
-    if (cmd !== "set" || !v) return;
+    if (!v) return;
+    if (cmd === "get") {
+      process.stdout.write(`${v.readValue().value.value}\n`);
+      return;
+    }
+    if (cmd !== "set") return;
     const dataType = v.dataTypeObj ? v.dataTypeObj.basicDataType : v.getBasicDataType();
     let val = value;
     if (dataType === DataType.Boolean) val = value === "true";

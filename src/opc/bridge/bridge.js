@@ -411,7 +411,7 @@ async function handle(req) {
       } catch (e) {
         fresh.drop();
         sessions.delete(req.session);
-        if (e.certificate) log(e.message);
+        log(e.certificate ? e.message : `Connect to ${req.url} failed: ${e.message}`);
         return { ok: false, message: e.message, certificate: e.certificate };
       }
     }
@@ -462,6 +462,8 @@ async function handle(req) {
 }
 
 async function main() {
+  // The workbench went away: nothing is left to answer.
+  process.stdout.on("error", () => process.exit(0));
   try {
     await initPki();
   } catch (e) {

@@ -1,0 +1,133 @@
+#include "opc/bridge_protocol.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+namespace vantrel {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<int64_t> Integer(const json& j, const char* key, int64_t lo, int64_t hi) {
+  auto it = j.find(key);
+  if (it == j.end()) return std::nullopt;
+  int64_t v = 0;
+  if (it->is_number_integer()) {
+    if (it->is_number_unsigned()) {
+      const uint64_t u = it->get<uint64_t>();
+      if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+      v = static_cast<int64_t>(u);
+    } else {
+      v = it->get<int64_t>();
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::string Text(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string Line(json j) {
+  // Invalid UTF-8 in a tag or value is replaced rather than thrown about.
+  return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+BridgeLine ParseBridgeLine(std::string_view line) {
+  BridgeLine out;
+  const json j = json::parse(line.begin(), line.end(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return out;
+  if (auto ev = j.find("event"); ev != j.end()) {
+    if (!ev->is_string()) return out;
+    const std::string name = ev->get<std::string>();
+    if (name == "ready") {
+      out.kind = BridgeLine::Kind::kReady;
+    } else if (name == "log") {
+      auto t = j.find("text");
+      if (t == j.end() || !t->is_string()) return out;
+      out.kind = BridgeLine::Kind::kLog;
+      out.message = t->get<std::string>();
+    } else {
+      out.kind = BridgeLine::Kind::kOtherEvent;
+    }
+    return out;
+  }
+  const auto id = Integer(j, "id", 1, std::numeric_limits<int64_t>::max());
+  auto ok = j.find("ok");
+  if (!id || ok == j.end() || !ok->is_boolean()) return out;
+  out.id = *id;
+  out.ok = ok->get<bool>();
+  if (j.contains("code")) {
+    const auto code = Integer(j, "code", std::numeric_limits<int32_t>::min(),
+                              std::numeric_limits<int32_t>::max());
+    if (!code) return out;
+    out.code = static_cast<int32_t>(*code);
+  }
+  if (j.contains("type")) {
+    const auto type = Integer(j, "type", 0, 0xFFFF);
+    if (!type) return out;
+    out.type = static_cast<uint16_t>(*type);
+  }
+  if (j.contains("quality")) {
+    const auto q = Integer(j, "quality", 0, 0xFF);
+    if (!q) return out;
+    out.quality = static_cast<uint16_t>(*q);
+  }
+  if (auto v = j.find("value"); v != j.end()) {
+    if (!v->is_string()) return out;
+    out.value = v->get<std::string>();
+  }
+  out.message = Text(j, "message");
+  out.security = Text(j, "security");
+  if (auto c = j.find("certificate"); c != j.end() && c->is_object()) {
+    out.certificate = BridgeCertificate{Text(*c, "subject"), Text(*c, "thumbprint"),
+                                        Text(*c, "validFrom"), Text(*c, "validTo")};
+  }
+  out.kind = BridgeLine::Kind::kReply;
+  return out;
+}
+
+std::string BridgeConnectRequest(int64_t id, std::string_view session, std::string_view url) {
+  return Line({{"id", id}, {"op", "connect"}, {"session", session}, {"url", url}});
+}
+
+std::string BridgeCloseRequest(int64_t id, std::string_view session) {
+  return Line({{"id", id}, {"op", "close"}, {"session", session}});
+}
+
+std::string BridgeAddGroupRequest(int64_t id, std::string_view session, uint32_t group) {
+  return Line({{"id", id}, {"op", "addGroup"}, {"session", session}, {"group", group}});
+}
+
+std::string BridgeAddItemRequest(int64_t id, std::string_view session, uint32_t group,
+                                 uint32_t item, std::string_view nodeId) {
+  return Line({{"id", id},
+               {"op", "addItem"},
+               {"session", session},
+               {"group", group},
+               {"item", item},
+               {"nodeId", nodeId}});
+}
+
+std::string BridgeReadRequest(int64_t id, std::string_view session, uint32_t item) {
+  return Line({{"id", id}, {"op", "read"}, {"session", session}, {"item", item}});
+}
+
+std::string BridgeWriteRequest(int64_t id, std::string_view session, uint32_t item,
+                               std::string_view value) {
+  return Line(
+      {{"id", id}, {"op", "write"}, {"session", session}, {"item", item}, {"value", value}});
+}
+
+std::string BridgeTrustRequest(int64_t id, std::string_view thumbprint) {
+  return Line({{"id", id}, {"op", "trust"}, {"thumbprint", thumbprint}});
+}
+
+}  // namespace vantrel

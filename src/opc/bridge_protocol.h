@@ -1,0 +1,44 @@
+// The lines that pass between the OPC client and the OPC UA bridge process: requests built here,
+// replies and events read here. A reply line is untrusted input: anything malformed, of the
+// wrong type or out of range reads as an invalid line and never reaches the client.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+struct BridgeCertificate {
+  std::string subject, thumbprint, validFrom, validTo;
+};
+
+struct BridgeLine {
+  enum class Kind { kInvalid, kReply, kLog, kReady, kOtherEvent };
+  Kind kind = Kind::kInvalid;
+  int64_t id = 0;
+  bool ok = false;
+  std::optional<int32_t> code;
+  std::optional<uint16_t> type;  // canonical type of an added item
+  std::optional<std::string> value;
+  std::optional<uint16_t> quality;  // 0..255
+  std::string message;              // failure text of a reply, or the text of a log event
+  std::string security;             // the security mode a connect chose
+  std::optional<BridgeCertificate> certificate;
+};
+
+BridgeLine ParseBridgeLine(std::string_view line);
+
+// Request lines (without the newline).
+std::string BridgeConnectRequest(int64_t id, std::string_view session, std::string_view url);
+std::string BridgeCloseRequest(int64_t id, std::string_view session);
+std::string BridgeAddGroupRequest(int64_t id, std::string_view session, uint32_t group);
+std::string BridgeAddItemRequest(int64_t id, std::string_view session, uint32_t group,
+                                 uint32_t item, std::string_view nodeId);
+std::string BridgeReadRequest(int64_t id, std::string_view session, uint32_t item);
+std::string BridgeWriteRequest(int64_t id, std::string_view session, uint32_t item,
+                               std::string_view value);
+std::string BridgeTrustRequest(int64_t id, std::string_view thumbprint);
+
+}  // namespace vantrel

@@ -1,0 +1,140 @@
+#include "opc/ua_adapter.h"
+
+#include <regex>
+#include <utility>
+#include <vector>
+
+namespace vantrel {
+
+namespace {
+
+// One session in the bridge, named by this side. When the bridge was started again since the
+// session was made, the session, its group and its items are made again under the same names
+// before the next operation.
+class UaServerObject : public OpcServerItf {
+ public:
+  UaServerObject(BridgeProcess& bridge, std::string key, std::string url)
+      : bridge_(bridge), key_(std::move(key)), url_(std::move(url)) {}
+  ~UaServerObject() override {
+    if (generation_ == bridge_.Generation()) {
+      bridge_.Post([this](int64_t id) { return BridgeCloseRequest(id, key_); });
+    }
+  }
+
+  std::optional<BridgeLine> Open() {
+    auto r = bridge_.Call([this](int64_t id) { return BridgeConnectRequest(id, key_, url_); },
+                          kUaConnectTimeout);
+    if (r && r->ok) generation_ = bridge_.Generation();
+    return r;
+  }
+
+  int32_t AddGroup(std::string_view, int, uint32_t& groupHandle) override {
+    if (!Current()) return kOpcEFail;
+    const int32_t code = CallAddGroup();
+    if (OpcSucceeded(code)) {
+      group_ = kGroup;
+      groupHandle = kGroup;
+    }
+    return code;
+  }
+
+  OpcAddedItem AddItem(uint32_t groupHandle, std::string_view itemId) override {
+    if (groupHandle != kGroup || group_ != kGroup || !Current()) return {};
+    const uint32_t handle = nextItem_++;
+    const auto r = bridge_.Call(
+        [&](int64_t id) { return BridgeAddItemRequest(id, key_, kGroup, handle, itemId); },
+        kUaCallTimeout);
+    if (!r) return {kOpcETimeout, 0, kVtEmpty};
+    const int32_t code = r->code.value_or(kOpcEFail);
+    if (!OpcSucceeded(code)) return {code, 0, kVtEmpty};
+    items_.emplace_back(handle, std::string(itemId));
+    return {code, handle, r->type.value_or(kVtEmpty)};
+  }
+
+  OpcReadResult ReadItem(uint32_t groupHandle, uint32_t itemHandle) override {
+    if (groupHandle != kGroup || !Known(itemHandle) || !Current()) return {};
+    const auto r = bridge_.Call([&](int64_t id) { return BridgeReadRequest(id, key_, itemHandle); },
+                                kUaCallTimeout);
+    if (!r) return {kOpcETimeout, "", kOpcQualityBad};
+    const int32_t code = r->code.value_or(kOpcEFail);
+    if (!OpcSucceeded(code) || !r->value || !r->quality)
+      return {code < 0 ? code : kOpcEFail, "", kOpcQualityBad};
+    return {code, *r->value, *r->quality};
+  }
+
+  int32_t WriteItem(uint32_t groupHandle, uint32_t itemHandle, std::string_view text) override {
+    if (groupHandle != kGroup || !Known(itemHandle) || !Current()) return kOpcEFail;
+    const auto r = bridge_.Call(
+        [&](int64_t id) { return BridgeWriteRequest(id, key_, itemHandle, text); }, kUaCallTimeout);
+    if (!r) return kOpcETimeout;
+    return r->code.value_or(kOpcEFail);
+  }
+
+ private:
+  static constexpr uint32_t kGroup = 1;
+
+  bool Known(uint32_t item) const {
+    for (const auto& [h, id] : items_) {
+      if (h == item) return true;
+    }
+    return false;
+  }
+
+  int32_t CallAddGroup() {
+    const auto r = bridge_.Call(
+        [this](int64_t id) { return BridgeAddGroupRequest(id, key_, kGroup); }, kUaCallTimeout);
+    if (!r) return kOpcETimeout;
+    return r->code.value_or(kOpcEFail);
+  }
+
+  // Makes the session again in a bridge that was started anew.
+  bool Current() {
+    if (generation_ == bridge_.Generation() && generation_ != 0) return true;
+    const auto r = Open();
+    if (!r || !r->ok) return false;
+    if (group_ == kGroup && !OpcSucceeded(CallAddGroup())) return false;
+    for (const auto& [handle, itemId] : items_) {
+      bridge_.Call(
+          [&](int64_t id) { return BridgeAddItemRequest(id, key_, kGroup, handle, itemId); },
+          kUaCallTimeout);
+    }
+    return generation_ == bridge_.Generation();
+  }
+
+  BridgeProcess& bridge_;
+  std::string key_;
+  std::string url_;
+  uint64_t generation_ = 0;
+  uint32_t group_ = 0;
+  uint32_t nextItem_ = 1;
+  std::vector<std::pair<uint32_t, std::string>> items_;
+};
+
+}  // namespace
+
+bool IsUaEndpointUrl(std::string_view identifier) {
+  static const std::regex kFull(
+      R"(opc\.tcp://([A-Za-z0-9._\-]+|\[[0-9A-Fa-f:.]+\]):[0-9]{1,5}(/\S*)?)");
+  return std::regex_match(identifier.begin(), identifier.end(), kFull);
+}
+
+std::shared_ptr<OpcServerItf> UaOpcAdapter::CreateServer(std::string_view identifier) {
+  if (!IsUaEndpointUrl(identifier)) return nullptr;
+  auto server = std::make_shared<UaServerObject>(bridge_, "s" + std::to_string(nextSession_++),
+                                                 std::string(identifier));
+  const auto r = server->Open();
+  if (!r) return nullptr;
+  if (!r->ok) {
+    if (r->certificate && onUntrustedCertificate) onUntrustedCertificate(*r->certificate);
+    return nullptr;
+  }
+  return server;
+}
+
+bool UaOpcAdapter::Trust(const std::string& thumbprint) {
+  const auto r =
+      bridge_.Call([&](int64_t id) { return BridgeTrustRequest(id, thumbprint); }, kUaCallTimeout);
+  return r && r->ok;
+}
+
+}  // namespace vantrel

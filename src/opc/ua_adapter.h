@@ -1,0 +1,39 @@
+// OPC UA servers through the bridge process: source identifiers "opc.tcp://host:port[/path]",
+// item identifiers NodeId texts ("ns=2;s=FIC101.PV", "ns=3;i=1005", "nsu=...", "g=", "b=").
+// Every call gives up after its time-out, so a dead server never holds the caller.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "opc/adapter.h"
+#include "opc/bridge_process.h"
+
+namespace vantrel {
+
+inline constexpr std::chrono::milliseconds kUaCallTimeout{2000};
+// A connection asks the server for its endpoints first, then opens the session.
+inline constexpr std::chrono::milliseconds kUaConnectTimeout{3000};
+
+// True for "opc.tcp://host:port" with an optional path.
+bool IsUaEndpointUrl(std::string_view identifier);
+
+class UaOpcAdapter : public OpcAdapter {
+ public:
+  explicit UaOpcAdapter(BridgeProcess& bridge) : bridge_(bridge) {}
+  std::shared_ptr<OpcServerItf> CreateServer(std::string_view identifier) override;
+
+  // Called when a server's certificate is not trusted yet (the window offers to trust it).
+  std::function<void(const BridgeCertificate&)> onUntrustedCertificate;
+  // Trusts a server certificate refused earlier, by its thumbprint.
+  bool Trust(const std::string& thumbprint);
+
+ private:
+  BridgeProcess& bridge_;
+  uint64_t nextSession_ = 1;
+};
+
+}  // namespace vantrel

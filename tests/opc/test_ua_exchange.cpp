@@ -1,0 +1,265 @@
+// The OPC client against a real OPC UA server (node-opcua, tests/opc/test_server.js) on
+// 127.0.0.1 through the bridge process.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "opc/ua_adapter.h"
+#include "opc_fixture.h"
+#include "peer_process.h"
+
+namespace vantrel {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::OpcWorld;
+using testing::PeerProcess;
+
+std::filesystem::path& Pki() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
+// The test server on a port of its own.
+class UaTestServer {
+ public:
+  explicit UaTestServer(int port) : port_(port) {}
+  ~UaTestServer() { Stop(); }
+  bool Start() {
+    proc_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/tests/opc/test_server.js",
+                                 std::to_string(port_), Pki().string()});
+    return proc_->ReadLine(60s) == "ready";
+  }
+  void Stop() { proc_.reset(); }
+  bool Set(const std::string& name, const std::string& value, const char* status = "good") {
+    proc_->Send("set " + name + " " + value + " " + status);
+    return proc_->ReadLine(5s) == "done";
+  }
+  std::string Get(const std::string& name) {
+    proc_->Send("get " + name);
+    return proc_->ReadLine(5s);
+  }
+  std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int port_;
+  std::unique_ptr<PeerProcess> proc_;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+class UaExchange : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Pki() =
+        std::filesystem::temp_directory_path() / ("vantrel-opc-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(Pki());
+    setenv("VANTREL_OPC_PKI", (Pki() / "client").c_str(), 1);
+    server_ = new UaTestServer(testing::FreePort());
+    ASSERT_TRUE(server_->Start()) << "the OPC UA test server did not start; run npm ci in "
+                                     "src/opc/bridge (scripts/test does)";
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(Pki(), ec);
+  }
+
+  UaExchange()
+      : bridge(BridgeProcess::DefaultCommand(),
+               [this](const std::string& s) { bridgeLog.push_back(s); }),
+        ua(bridge),
+        client(ua, world.lines.Log()) {}
+
+  // Reads until `done` holds or `limit` passes; the server's cache refreshes every 500 ms.
+  bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      client.OpcReadInputs(world.Proc());
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(150ms);
+    }
+  }
+  TPV& Pv(int pos) { return world.Proc().PVs[pos]; }
+
+  static UaTestServer* server_;
+  OpcWorld world;
+  std::vector<std::string> bridgeLog;
+  BridgeProcess bridge;
+  UaOpcAdapter ua;
+  OpcClient client;
+};
+
+UaTestServer* UaExchange::server_ = nullptr;
+
+TEST_F(UaExchange, ConnectsAddsItemsReadsAndWrites) {
+  const int flow = world.Var("FIC101");
+  const int count = world.Var("Count");
+  const int frac = world.Var("Frac");
+  const std::string url = server_->Url();
+  world.Source(url, "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  world.Link(count, 1, "ns=1;s=Count", 1);
+  world.Link(count, 1, "ns=1;s=Run", 1, "MoveControl");
+  world.Link(count, 1, "ns=1;s=Nope", 1);
+  world.Link(count, 1, "FIC101.PV", 1);  // not a NodeId
+  world.Link(flow, 1, "ns=1;s=FIC101.SP", 0, "SSValue");
+  world.Link(frac, 1, "ns=1;s=Count", 0);  // 2.5 is no Int32
+  client.OpcSwitch(world.ws, true);
+  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server " + url,
+                                             "Added group to server " + url, "Connected"));
+  EXPECT_THAT(world.lines.memo2,
+              ElementsAre("Group.connect attempt ns=1;s=FIC101.PV 0", "Group.connect",
+                          "Group.connect attempt ns=1;s=Count 0", "Group.connect",
+                          "Group.connect attempt ns=1;s=Run 0", "Group.connect",
+                          "Group.connect attempt ns=1;s=Nope -2144075776", "Group.notconnect",
+                          "Group.connect attempt FIC101.PV -1073479672", "Group.notconnect",
+                          "Group.connect attempt ns=1;s=FIC101.SP 0", "Group.connect",
+                          "Group.connect attempt ns=1;s=Count 0", "Group.connect"));
+  EXPECT_TRUE(Contains(bridgeLog, "offers no security"));
+  const auto& items = client.Connections(world.Proc())[0]->group.items;
+  EXPECT_EQ(items[0]->CanonicalType, kVtR8);
+  EXPECT_EQ(items[1]->CanonicalType, kVtI4);
+  EXPECT_EQ(items[2]->CanonicalType, kVtBool);
+
+  client.OpcReadInputs(world.Proc());
+  EXPECT_EQ(Pv(flow).ProcValue, 12.5);
+  EXPECT_EQ(Pv(count).ProcValue, 7);
+  EXPECT_TRUE(Pv(count).MoveControl);
+
+  world.lines.Clear();
+  Pv(flow).SSvalue = M_PI;
+  Pv(frac).ProcValue = 2.5;
+  client.OpcWriteOutputs(world.Proc());
+  EXPECT_THAT(world.lines.debug, ElementsAre("Item  value written synchronously",
+                                             "Failed to write item  value synchronously"));
+  EXPECT_EQ(server_->Get("FIC101.SP"), "3.141592653589793");
+  EXPECT_EQ(server_->Get("Count"), "7");
+}
+
+TEST_F(UaExchange, OnlyGoodQualityChangesTheVariable) {
+  const int flow = world.Var("FIC101");
+  world.Source(server_->Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  for (const char* status : {"uncertain", "bad"}) {
+    SCOPED_TRACE(status);
+    ASSERT_TRUE(server_->Set("FIC101.PV", "50", status));
+    const auto notGood = [&] {
+      return Contains(world.lines.debug, "Item value was read synchronously, but quality");
+    };
+    world.lines.Clear();
+    ASSERT_TRUE(ReadUntil(notGood));  // the server's change has reached the cache
+    Pv(flow).ProcValue = -1;
+    world.lines.Clear();
+    EXPECT_TRUE(ReadUntil(notGood));
+    EXPECT_EQ(Pv(flow).ProcValue, -1);
+  }
+  ASSERT_TRUE(server_->Set("FIC101.PV", "51.25"));
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 51.25; }));
+  ASSERT_TRUE(server_->Set("FIC101.PV", "12.5"));
+}
+
+TEST_F(UaExchange, TwoSourcesEachWithTheirOwnItems) {
+  UaTestServer second(testing::FreePort());
+  ASSERT_TRUE(second.Start());
+  ASSERT_TRUE(second.Set("FIC101.PV", "99"));
+  const int a = world.Var("A");
+  const int b = world.Var("B");
+  world.Source(server_->Url(), "One");
+  world.Source(second.Url(), "Two");
+  world.Link(a, 1, "ns=1;s=FIC101.PV", 1);
+  world.Link(b, 2, "ns=1;s=FIC101.PV", 1);
+  world.Link(b, 2, "ns=1;s=FIC101.SP", 0);
+  client.OpcSwitch(world.ws, true);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(a).ProcValue == 12.5 && Pv(b).ProcValue == 99; }));
+  client.OpcWriteOutputs(world.Proc());
+  EXPECT_EQ(second.Get("FIC101.SP"), "99");
+  EXPECT_EQ(server_->Get("FIC101.SP") == "99", false);
+}
+
+TEST_F(UaExchange, IdentifiersThatNameNoReachableServer) {
+  testing::SilentListener silent;
+  const std::vector<std::string> ids = {
+      "opc.tcp:/127.0.0.1:4840",
+      "http://127.0.0.1:4840",
+      "Matrikon.OPC.Simulation.1",
+      "opc.tcp://127.0.0.1:" + std::to_string(testing::FreePort()),  // nobody listens
+      "opc.tcp://127.0.0.1:" + std::to_string(silent.Port()),        // nobody answers
+  };
+  for (const std::string& id : ids) {
+    SCOPED_TRACE(id);
+    OpcWorld w;
+    const int v = w.Var("X");
+    w.Source(id, "S");
+    w.Link(v, 1, "ns=1;s=FIC101.PV", 1);
+    OpcClient c(ua, w.lines.Log());
+    const auto start = std::chrono::steady_clock::now();
+    c.OpcSwitch(w.ws, true);
+    // The bound is the call's time-out, with room for a slow machine: never a hang.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_THAT(w.lines.memo3,
+                ElementsAre("Inited", "Error in connect to OPC server " + id, "Connected"));
+  }
+  // The bridge still serves the others.
+  const int flow = world.Var("FIC101");
+  world.Source(server_->Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+}
+
+TEST_F(UaExchange, ServerStoppedAndBackAgain) {
+  UaTestServer own(testing::FreePort());
+  ASSERT_TRUE(own.Start());
+  const int flow = world.Var("FIC101");
+  world.Source(own.Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+
+  own.Stop();
+  world.lines.Clear();
+  EXPECT_TRUE(
+      ReadUntil([&] { return Contains(bridgeLog, "Connection to " + own.Url() + " lost"); }));
+  EXPECT_EQ(Pv(flow).ProcValue, 12.5);
+  EXPECT_FALSE(Contains(world.lines.debug, "Item value read synchronously"));
+
+  ASSERT_TRUE(own.Start());
+  ASSERT_TRUE(own.Set("FIC101.PV", "77"));
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 77; }, 20s));
+  EXPECT_TRUE(Contains(bridgeLog, "Connection to " + own.Url() + " restored"));
+}
+
+TEST_F(UaExchange, KilledBridgeIsStartedAgainOnTheNextExchange) {
+  const int flow = world.Var("FIC101");
+  world.Source(server_->Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+  const pid_t first = bridge.Pid();
+  kill(first, SIGKILL);
+  std::this_thread::sleep_for(200ms);
+  Pv(flow).ProcValue = 0;
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }, 30s));
+  EXPECT_NE(bridge.Pid(), first);
+  EXPECT_TRUE(Contains(bridgeLog, "OPC UA bridge stopped; starting it again"));
+}
+
+}  // namespace
+}  // namespace vantrel
