@@ -9,7 +9,11 @@ BUILD_TYPE="${VANTREL_BUILD_TYPE:-RelWithDebInfo}"
 # Debian 12 package names; each is checked on its own so a second run installs nothing.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libzip-dev libpugixml-dev
-  libfreexl-dev libcli11-dev)
+  libfreexl-dev libcli11-dev nlohmann-json3-dev)
+# The OPC UA bridge runs on Node.js. A node and npm already on the PATH (from another packaging
+# of Node.js, whose nodejs package conflicts with Debian's npm) are used as they are.
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 ensure_packages() {
   local missing=()
@@ -24,6 +28,20 @@ ensure_packages() {
     [ "$(id -u)" -eq 0 ] || sudo="sudo"
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# Installs the bridge's npm packages, pinned by its package-lock.json, when they are missing or
+# the lock file changed since the last install.
+ensure_bridge() {
+  local dir="$ROOT/src/opc/bridge"
+  local stamp="$dir/node_modules/.vantrel-lock.sha256"
+  local want
+  want="$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)"
+  if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
+    echo "Installing the OPC UA bridge's packages (npm ci)"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    echo "$want" >"$stamp"
   fi
 }
 
