@@ -22,6 +22,8 @@ struct RunOptions {
   std::optional<std::string> save;
   std::vector<std::string> get;
   bool dump = false;
+  bool opc = false;  // the OPC exchange on before "Старт", as "Включить связи по ОРС"
+  int intervalMs = 0;  // a wait between ticks, for runs against a live plant
 };
 
 struct ArchiveFilterOptions {

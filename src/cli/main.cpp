@@ -85,6 +85,12 @@ int Run(int argc, char** argv) {
       ->type_name("COLUMN")
       ->allow_extra_args(false);
   runCmd->add_flag("--dump", run.dump, "print every archive column");
+  runCmd->add_flag("--opc", run.opc,
+                   "switch the processor's OPC exchange on before \"Старт\" (its lines go to "
+                   "standard error)");
+  runCmd->add_option("--interval", run.intervalMs, "wait MS milliseconds between ticks")
+      ->check(CLI::Range(0, 1 << 30))
+      ->type_name("MS");
 
   std::string archive, date, time, column;
   CLI::App* value = cli.add_subcommand(

@@ -1,10 +1,12 @@
 // run: an application file driven through the run control as the buttons and timers would.
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "archive/archive.h"
 #include "archive/columns.h"
@@ -12,6 +14,8 @@
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "model/text.h"
+#include "opc/client.h"
+#include "opc/ua_adapter.h"
 #include "sim/run_control.h"
 #include "sim/scenario_file.h"
 
@@ -68,7 +72,21 @@ int CmdRun(const RunOptions& options) {
   SimulatedClock clock;
   RunHooks hooks;
   hooks.now = [&clock] { return clock.Now(); };
+  // The OPC client's memos and debug lines all go to standard error.
+  const auto toStderr = [](const std::string& line) { std::cerr << line << '\n'; };
+  BridgeProcess bridge(BridgeProcess::DefaultCommand(), toStderr);
+  UaOpcAdapter ua(bridge);
+  OpcClient opc(ua, OpcLog{toStderr, nullptr, toStderr, toStderr, nullptr, nullptr});
+  if (options.opc) {
+    hooks.engine = opc.Hooks();
+    hooks.opcInitLinks = opc.InitLinksHook(ws);
+    hooks.opcConnect = opc.ConnectHook(ws);
+  }
   RunController run(ws, state, hooks);
+  const auto pause = [&] {
+    if (options.intervalMs > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.intervalMs));
+  };
 
   if (options.scenario) {
     if (Status s = ScenarioOpen(ws, state.scenario, *options.scenario); !s) {
@@ -76,11 +94,16 @@ int CmdRun(const RunOptions& options) {
       return kExitError;
     }
   }
+  if (options.opc) opc.OpcSwitch(ws, true);
   if (options.manual) {
-    for (int i = 0; i < options.steps; ++i) run.StepOnce();
+    for (int i = 0; i < options.steps; ++i) {
+      if (i > 0) pause();
+      run.StepOnce();
+    }
   } else {
     run.Start();
     for (int i = 0; i < options.steps; ++i) {
+      if (i > 0) pause();
       clock.Advance(state.runInterval);
       run.RunTick();
       if (!state.lastArchiveStatus) {

@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+#include "cli/cli_run.h"
+#include "engine/cycle.h"
+#include "files/app_file.h"
 #include "opc/ua_adapter.h"
 #include "opc_fixture.h"
 #include "peer_process.h"
@@ -259,6 +262,31 @@ TEST_F(UaExchange, KilledBridgeIsStartedAgainOnTheNextExchange) {
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }, 30s));
   EXPECT_NE(bridge.Pid(), first);
   EXPECT_TRUE(Contains(bridgeLog, "OPC UA bridge stopped; starting it again"));
+}
+
+TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {
+  Workspace ws;
+  ASSERT_TRUE(AppOpen(ws, VANTREL_SOURCE_DIR "/examples/heater.flt"));
+  TProcessor& proc = *ws.CurrentProc();
+  TServer* source = proc.Servers.Append();
+  source->name = server_->Url();
+  source->alias = "Plant";
+  TLink* link = proc.Links.Append();
+  link->VarID = 1;
+  link->VarOrder = proc.PVs[1].Order;
+  link->ServerID = 1;
+  link->Tag = "ns=1;s=FIC101.SP";
+  link->LinkDir = 0;
+  const auto file = Pki() / "opc.flt";
+  ASSERT_TRUE(AppFileWrite(*ws.CurrentApp(), file));
+  const auto r = testing::RunCli("run " + testing::ShellQuote(file.string()) +
+                                 " --opc --steps 2 --interval 50");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Connected to OPC server " + server_->Url()), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Group.connect attempt ns=1;s=FIC101.SP 0"), std::string::npos);
+  EXPECT_NE(r.out.find("Item  value written synchronously"), std::string::npos);
+  const auto off = testing::RunCli("run " + testing::ShellQuote(file.string()) + " --steps 1");
+  EXPECT_EQ(off.out.find("OPC server"), std::string::npos);
 }
 
 }  // namespace
