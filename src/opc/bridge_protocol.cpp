@@ -61,27 +61,27 @@ BridgeLine ParseBridgeLine(std::string_view line) {
   }
   const auto id = Integer(j, "id", 1, std::numeric_limits<int64_t>::max());
   auto ok = j.find("ok");
-  if (!id || ok == j.end() || !ok->is_boolean()) return out;
+  if (!id || ok == j.end() || !ok->is_boolean()) return BridgeLine{};
   out.id = *id;
   out.ok = ok->get<bool>();
   if (j.contains("code")) {
     const auto code = Integer(j, "code", std::numeric_limits<int32_t>::min(),
                               std::numeric_limits<int32_t>::max());
-    if (!code) return out;
+    if (!code) return BridgeLine{};
     out.code = static_cast<int32_t>(*code);
   }
   if (j.contains("type")) {
     const auto type = Integer(j, "type", 0, 0xFFFF);
-    if (!type) return out;
+    if (!type) return BridgeLine{};
     out.type = static_cast<uint16_t>(*type);
   }
   if (j.contains("quality")) {
     const auto q = Integer(j, "quality", 0, 0xFF);
-    if (!q) return out;
+    if (!q) return BridgeLine{};
     out.quality = static_cast<uint16_t>(*q);
   }
   if (auto v = j.find("value"); v != j.end()) {
-    if (!v->is_string()) return out;
+    if (!v->is_string()) return BridgeLine{};
     out.value = v->get<std::string>();
   }
   out.message = Text(j, "message");
