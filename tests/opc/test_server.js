@@ -4,7 +4,8 @@
 // Prints "ready" when it listens. Commands on standard input, one per line:
 //   set NAME VALUE [good|uncertain|bad]   changes a variable's value and status; answers "done"
 //   get NAME                              answers the variable's value
-// Only the security mode None is offered.
+// Only the security mode None is offered, unless a third argument "secure" asks for Sign and
+// SignAndEncrypt (Basic256Sha256) too; the server accepts any client certificate.
 const util = require("util");
 for (const k of ["log", "info", "warn", "debug"]) {
   console[k] = (...a) => process.stderr.write(util.format(...a) + "\n");
@@ -16,6 +17,7 @@ const { OPCUAServer, DataType, StatusCodes, Variant, OPCUACertificateManager } =
 
 const port = Number(process.argv[2]);
 const pki = process.argv[3];
+const secure = process.argv[4] === "secure";
 
 const STATUS = {
   good: StatusCodes.Good,
@@ -32,8 +34,12 @@ async function main() {
     port,
     hostname: "127.0.0.1",
     serverCertificateManager,
-    securityModes: [opcua.MessageSecurityMode.None],
-    securityPolicies: [opcua.SecurityPolicy.None],
+    securityModes: secure
+      ? [opcua.MessageSecurityMode.None, opcua.MessageSecurityMode.Sign, opcua.MessageSecurityMode.SignAndEncrypt]
+      : [opcua.MessageSecurityMode.None],
+    securityPolicies: secure
+      ? [opcua.SecurityPolicy.None, opcua.SecurityPolicy.Basic256Sha256]
+      : [opcua.SecurityPolicy.None],
     allowAnonymous: true,
   });
   await server.initialize();

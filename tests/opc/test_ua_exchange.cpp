@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -35,12 +36,12 @@ std::filesystem::path& Pki() {
 // The test server on a port of its own.
 class UaTestServer {
  public:
-  explicit UaTestServer(int port) : port_(port) {}
+  explicit UaTestServer(int port, bool secure = false) : port_(port), secure_(secure) {}
   ~UaTestServer() { Stop(); }
   bool Start() {
-    proc_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/tests/opc/test_server.js",
-                                 std::to_string(port_), Pki().string()});
+    proc_ = std::make_unique<PeerProcess>(std::vector<std::string>{
+        "node", VANTREL_SOURCE_DIR "/tests/opc/test_server.js", std::to_string(port_),
+        Pki().string(), secure_ ? "secure" : "open"});
     return proc_->ReadLine(60s) == "ready";
   }
   void Stop() { proc_.reset(); }
@@ -56,6 +57,7 @@ class UaTestServer {
 
  private:
   int port_;
+  bool secure_;
   std::unique_ptr<PeerProcess> proc_;
 };
 
@@ -262,6 +264,56 @@ TEST_F(UaExchange, KilledBridgeIsStartedAgainOnTheNextExchange) {
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }, 30s));
   EXPECT_NE(bridge.Pid(), first);
   EXPECT_TRUE(Contains(bridgeLog, "OPC UA bridge stopped; starting it again"));
+}
+
+TEST_F(UaExchange, UntrustedServerCertificateIsRefusedUntilTrusted) {
+  UaTestServer secure(testing::FreePort(), true);
+  ASSERT_TRUE(secure.Start());
+  std::vector<BridgeCertificate> offered;
+  ua.onUntrustedCertificate = [&](const BridgeCertificate& c) { offered.push_back(c); };
+  const int flow = world.Var("FIC101");
+  world.Source(secure.Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  EXPECT_THAT(world.lines.memo3,
+              ElementsAre("Inited", "Error in connect to OPC server " + secure.Url(), "Connected"));
+  ASSERT_EQ(offered.size(), 1u) << ::testing::PrintToString(bridgeLog);
+  EXPECT_EQ(offered[0].thumbprint.size(), 40u);
+  EXPECT_FALSE(offered[0].validTo.empty());
+  EXPECT_TRUE(Contains(bridgeLog, "is not trusted; to trust it move it from " +
+                                      (Pki() / "client" / "rejected").string()));
+
+  ASSERT_TRUE(ua.Trust(offered[0].thumbprint));
+  client.OpcSwitch(world.ws, true);
+  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server " + secure.Url(),
+                                             "Added group to server " + secure.Url(), "Connected"));
+  EXPECT_TRUE(Contains(bridgeLog, "Connected to " + secure.Url() + " with SignAndEncrypt"))
+      << ::testing::PrintToString(bridgeLog);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+}
+
+TEST_F(UaExchange, CredentialsFileReadableByOthersIsIgnored) {
+  const auto file = Pki() / "credentials.json";
+  const std::string password = "s3cret-pass";
+  {
+    std::ofstream out(file);
+    out << R"({")" << server_->Url() << R"(": {"user": "op", "password": ")" << password
+        << R"("}})";
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  setenv("VANTREL_OPC_CREDENTIALS", file.c_str(), 1);
+  const int flow = world.Var("FIC101");
+  world.Source(server_->Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  unsetenv("VANTREL_OPC_CREDENTIALS");
+  // Anonymous, as if there were no file; the password appears nowhere.
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+  EXPECT_TRUE(Contains(bridgeLog, "is readable by others and is ignored"));
+  EXPECT_FALSE(Contains(bridgeLog, password));
+  EXPECT_FALSE(Contains(world.lines.memo3, password));
 }
 
 TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {

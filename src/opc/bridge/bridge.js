@@ -192,7 +192,7 @@ class Session {
     if (mode !== MessageSecurityMode.None && endpoint.serverCertificate) {
       const der = endpoint.serverCertificate;
       const status = await certificateManager.getCertificateStatus(der);
-      if (status !== "Good") {
+      if (status !== "trusted") {
         await certificateManager.rejectCertificate(der).catch(() => {});
         const info = certificateInfo(der);
         rejected.set(info.thumbprint, der);
