@@ -40,6 +40,7 @@ class PeerProcess {
     out_ = out[0];
   }
   ~PeerProcess() { Stop(); }
+  pid_t Pid() const { return pid_; }
 
   // Ends the peer: closing its input lets it shut down; one that lingers is killed.
   void Stop() {

@@ -54,6 +54,7 @@ class UaTestServer {
     return proc_->ReadLine(5s);
   }
   std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_); }
+  pid_t Pid() const { return proc_ ? proc_->Pid() : -1; }
 
  private:
   int port_;
@@ -249,6 +250,42 @@ TEST_F(UaExchange, ServerStoppedAndBackAgain) {
   ASSERT_TRUE(own.Set("FIC101.PV", "77"));
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 77; }, 20s));
   EXPECT_TRUE(Contains(bridgeLog, "Connection to " + own.Url() + " restored"));
+}
+
+TEST_F(UaExchange, PeersThatStopAnsweringCostOneTimeOutPerCall) {
+  UaTestServer own(testing::FreePort());
+  ASSERT_TRUE(own.Start());
+  const int flow = world.Var("FIC101");
+  world.Source(own.Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  world.Link(flow, 1, "ns=1;s=FIC101.SP", 0);
+  client.OpcSwitch(world.ws, true);
+  ASSERT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+  const auto timed = [&](const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::steady_clock::now() - start;
+  };
+
+  // A server frozen mid-session: the write gives up.
+  kill(own.Pid(), SIGSTOP);
+  world.lines.Clear();
+  EXPECT_LT(timed([&] { client.OpcWriteOutputs(world.Proc()); }), 10s);
+  EXPECT_THAT(world.lines.debug, ElementsAre("Failed to write item  value synchronously"));
+  kill(own.Pid(), SIGCONT);
+
+  // A frozen bridge: each call gives up after its own time-out, the variable stays.
+  kill(bridge.Pid(), SIGSTOP);
+  Pv(flow).ProcValue = 3;
+  world.lines.Clear();
+  const auto took = timed([&] { client.OpcReadInputs(world.Proc()); });
+  EXPECT_GE(took, kUaCallTimeout);
+  EXPECT_LT(took, 10s);
+  EXPECT_EQ(Pv(flow).ProcValue, 3);
+  EXPECT_THAT(world.lines.debug, ElementsAre("Failed to read item value synchronously"));
+  EXPECT_TRUE(Contains(bridgeLog, "OPC UA bridge gave no answer in time"));
+  kill(bridge.Pid(), SIGCONT);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
 }
 
 TEST_F(UaExchange, KilledBridgeIsStartedAgainOnTheNextExchange) {
