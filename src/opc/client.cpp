@@ -175,6 +175,15 @@ const std::vector<std::unique_ptr<TServerOpc>>& OpcClient::Connections(
 }
 
 void OpcClient::OpcInitLinks(Workspace& ws) {
+  // The connections of processors deleted since go now, with their sessions.
+  std::erase_if(procs_, [&ws](const auto& entry) {
+    for (TApp& app : ws.Apps) {
+      for (TProcessor& p : app.Procs) {
+        if (&p == entry.first && p.Order == entry.second.procOrder) return false;
+      }
+    }
+    return true;
+  });
   TProcessor* proc = ws.CurrentProc();
   if (!proc || proc->ServerN() == 0 || proc->LinkN() == 0) return;
   // The processor's objects of the last build go first (their sessions close with them).

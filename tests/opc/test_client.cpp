@@ -321,6 +321,12 @@ TEST_F(OpcClientTest, EachProcessorKeepsItsOwnConnections) {
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);
   EXPECT_EQ(Pv(v2, second).ProcValue, 80);
   EXPECT_EQ(plant().liveObjects, 2);
+
+  // A deleted processor's connections close at the next build.
+  world.ws.Apps[1].Procs.Remove(second);
+  world.ws.CurProc = 1;
+  SwitchOn();
+  EXPECT_EQ(plant().liveObjects, 1);
 }
 
 TEST_F(OpcClientTest, HooksDriveTheExchangeOfTheCycleAndTheCountdown) {
