@@ -1,5 +1,7 @@
 #include "opc/ua_adapter.h"
 
+#include <chrono>
+#include <optional>
 #include <regex>
 #include <utility>
 #include <vector>
@@ -72,6 +74,7 @@ class UaServerObject : public OpcServerItf {
 
  private:
   static constexpr uint32_t kGroup = 1;
+  static constexpr auto kReplayPause = std::chrono::seconds(5);
 
   bool Known(uint32_t item) const {
     for (const auto& [h, id] : items_) {
@@ -87,11 +90,16 @@ class UaServerObject : public OpcServerItf {
     return r->code.value_or(kOpcEFail);
   }
 
-  // Makes the session again in a bridge that was started anew.
+  // Makes the session again in a bridge that was started anew. A failed attempt is not repeated
+  // for a while, so that the items of a server that is down cost one time-out, not one each.
   bool Current() {
     if (generation_ == bridge_.Generation() && generation_ != 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastReplay_ && now - *lastReplay_ < kReplayPause) return false;
+    lastReplay_ = now;
     const auto r = Open();
     if (!r || !r->ok) return false;
+    lastReplay_.reset();
     if (group_ == kGroup && !OpcSucceeded(CallAddGroup())) return false;
     for (const auto& [handle, itemId] : items_) {
       bridge_.Call(
@@ -108,6 +116,7 @@ class UaServerObject : public OpcServerItf {
   uint32_t group_ = 0;
   uint32_t nextItem_ = 1;
   std::vector<std::pair<uint32_t, std::string>> items_;
+  std::optional<std::chrono::steady_clock::time_point> lastReplay_;
 };
 
 }  // namespace
