@@ -24,7 +24,6 @@ const {
   SecurityPolicy,
   AttributeIds,
   DataType,
-  StatusCodes,
   TimestampsToReturn,
   ClientMonitoredItem,
   UserTokenType,
@@ -225,10 +224,14 @@ class Session {
     } else {
       log(`Connected to ${this.url} with ${modeName}`);
     }
-    client.on("connection_lost", () => this.lost("connection lost"));
-    client.on("close", () => this.lost("connection closed"));
-    this.session.on("keepalive_failure", () => this.lost("keep-alive failed"));
-    this.session.on("session_closed", () => this.lost("session closed"));
+    // Events of a client this session has since replaced are old news.
+    const lost = (why) => () => {
+      if (this.client === client) this.lost(why);
+    };
+    client.on("connection_lost", lost("connection lost"));
+    client.on("close", lost("connection closed"));
+    this.session.on("keepalive_failure", lost("keep-alive failed"));
+    this.session.on("session_closed", lost("session closed"));
     this.alive = true;
     return modeName;
   }
