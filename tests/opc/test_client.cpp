@@ -185,10 +185,14 @@ TEST_F(OpcClientTest, ReadValuesAreCheckedBeforeTheyReachTheModel) {
               2);  // the case's item and the identity's
     restore();
   }
-  // Either separator and an exponent are read.
-  plant().Set("FIC101.PV", "-1,25E2");
-  client.OpcReadInputs(world.Proc());
-  EXPECT_EQ(Pv(flow).ProcValue, -125);
+  // Either separator and an exponent in any of the forms servers write are read.
+  for (const auto& [text, value] : std::vector<std::pair<const char*, double>>{
+           {"-1,25E2", -125}, {"1e+21", 1e21}, {"-1.5e-7", -1.5e-7}, {"0.1", 0.1}}) {
+    SCOPED_TRACE(text);
+    plant().Set("FIC101.PV", text);
+    client.OpcReadInputs(world.Proc());
+    EXPECT_EQ(Pv(flow).ProcValue, value);
+  }
 }
 
 TEST_F(OpcClientTest, WrittenValuesKeepFullPrecisionAndNonNumbersStayHome) {
