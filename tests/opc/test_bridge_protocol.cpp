@@ -26,16 +26,30 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
 
   EXPECT_EQ(ParseBridgeLine(R"({"id":3,"ok":true,"code":-2144075776})").code, -2144075776);
 
-  for (const char* bad : {
-           "", "{", "[]", "null", "42", R"({"id":1})", R"({"ok":true})",
-           R"({"id":0,"ok":true})", R"({"id":-1,"ok":true})", R"({"id":"1","ok":true})",
-           R"({"id":1.5,"ok":true})", R"({"id":1,"ok":1})",
-           R"({"id":1,"ok":true,"code":2147483648})", R"({"id":1,"ok":true,"code":-2147483649})",
-           R"({"id":1,"ok":true,"code":1e400})", R"({"id":1,"ok":true,"code":"0"})",
-           R"({"id":1,"ok":true,"quality":256})", R"({"id":1,"ok":true,"quality":-1})",
-           R"({"id":1,"ok":true,"value":12.5})", R"({"id":1,"ok":true,"type":65536})",
-           R"({"id":99999999999999999999999,"ok":true})", R"({"id":1,"ok":true,"code":0)",
-           R"({"event":7})", R"({"event":"log"})"}) {
+  for (const char* bad : {"",
+                          "{",
+                          "[]",
+                          "null",
+                          "42",
+                          R"({"id":1})",
+                          R"({"ok":true})",
+                          R"({"id":0,"ok":true})",
+                          R"({"id":-1,"ok":true})",
+                          R"({"id":"1","ok":true})",
+                          R"({"id":1.5,"ok":true})",
+                          R"({"id":1,"ok":1})",
+                          R"({"id":1,"ok":true,"code":2147483648})",
+                          R"({"id":1,"ok":true,"code":-2147483649})",
+                          R"({"id":1,"ok":true,"code":1e400})",
+                          R"({"id":1,"ok":true,"code":"0"})",
+                          R"({"id":1,"ok":true,"quality":256})",
+                          R"({"id":1,"ok":true,"quality":-1})",
+                          R"({"id":1,"ok":true,"value":12.5})",
+                          R"({"id":1,"ok":true,"type":65536})",
+                          R"({"id":99999999999999999999999,"ok":true})",
+                          R"({"id":1,"ok":true,"code":0)",
+                          R"({"event":7})",
+                          R"({"event":"log"})"}) {
     SCOPED_TRACE(bad);
     const BridgeLine r = ParseBridgeLine(bad);
     EXPECT_EQ(r.kind, BridgeLine::Kind::kInvalid);
