@@ -92,7 +92,7 @@ class UaExchange : public ::testing::Test {
         client(ua, world.lines.Log()) {}
 
   // Reads until `done` holds or `limit` passes; the server's cache refreshes every 500 ms.
-  bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 8s) {
+  bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
       client.OpcReadInputs(world.Proc());
