@@ -75,6 +75,8 @@ int main(int argc, char** argv) {
   ToolPrompter prompter;
   QTemporaryDir recovery;
   vantrel::ui::TMainForm form(prompter, recovery.path().toStdString());
+  // The run's archive goes beside the recovery folder, never into the folder the tool runs in.
+  form.Run().archiveField = recovery.filePath("arc.csv").toStdString();
   form.resize(1400, 900);
   form.show();
   form.OpenAppFile((source / "examples/heater.flt").string());
