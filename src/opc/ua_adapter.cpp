@@ -101,9 +101,11 @@ class UaServerObject : public OpcServerItf {
     if (!r || !r->ok) return false;
     lastReplay_.reset();
     if (group_ == kGroup && !OpcSucceeded(CallAddGroup())) return false;
-    for (const auto& [handle, itemId] : items_) {
+    for (const auto& item : items_) {
       bridge_.Call(
-          [&](int64_t id) { return BridgeAddItemRequest(id, key_, kGroup, handle, itemId); },
+          [&](int64_t id) {
+            return BridgeAddItemRequest(id, key_, kGroup, item.first, item.second);
+          },
           kUaCallTimeout);
     }
     return generation_ == bridge_.Generation();
