@@ -1,6 +1,7 @@
 #include "ui/var_set_page.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -9,13 +10,14 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
-#include "editing/window_texts.h"
 #include "editing/choice.h"
 #include "editing/set_page_grids.h"
 #include "editing/tree_commands.h"
 #include "editing/var_page.h"
 #include "editing/var_page_form.h"
+#include "editing/window_texts.h"
 #include "model/tables.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/grid_model.h"
@@ -118,8 +120,13 @@ void TVarSetPage::Fill() {
                       const TVarSet* s = p ? p->VSs.Find(ws.CurItem) : nullptr;
                       return s ? MembersGridCell(*p, *s, row, column) : GridCell{};
                     });
+  // The stated widths, widened where this platform's font needs more room for the header.
+  const QFontMetrics metrics(grid14_->font());
   for (size_t c = 0; c < kMembersWidths.size(); ++c) {
-    grid14_->setColumnWidth(static_cast<int>(c), kMembersWidths[c]);
+    const QString header = QString::fromUtf8(kMembersHeaders[c].data(),
+                                             static_cast<qsizetype>(kMembersHeaders[c].size()));
+    grid14_->setColumnWidth(static_cast<int>(c),
+                            std::max(kMembersWidths[c], metrics.horizontalAdvance(header) + 12));
   }
 }
 
