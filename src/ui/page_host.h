@@ -10,6 +10,7 @@
 #include <string>
 
 #include "editing/edit_reply.h"
+#include "import/xls_table.h"
 #include "model/workspace.h"
 #include "sim/run_control.h"
 #include "ui/prompter.h"
@@ -47,6 +48,18 @@ class PageHost {
   // The dialogs the pages open (created once by the window and reused); none in a host that
   // has no dialogs, where nothing opens.
   virtual Dialogs* Dlg() { return nullptr; }
+  // "Обновить ОРС-связи": the current processor's plant connections are rebuilt as the switch on
+  // the simulation page does.
+  virtual void OpcRefresh() {}
+  // Sources or links of the current processor were added, changed or deleted: connections that
+  // carried them are closed, so no item outlives the link it was made for.
+  virtual void OpcLinksChanged() {}
+  // The value table of the table window (`XlsTable`): one per workbench, tagged with the
+  // processor and file it was read for (XlsTableIsFor), so a processor never takes another's.
+  XlsTable& ValueTable() { return valueTable_; }
+
+ private:
+  XlsTable valueTable_;
 };
 
 }  // namespace vantrel::ui
