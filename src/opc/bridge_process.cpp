@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 namespace vantrel {
 
@@ -28,10 +29,18 @@ BridgeProcess::~BridgeProcess() {
   Stop();
 }
 
+// The bridge's folder: VANTREL_OPC_BRIDGE when set; else the installed copy beside the program
+// (PREFIX/share/vantrel/opc-bridge for PREFIX/bin/program); else the source tree's.
 std::vector<std::string> BridgeProcess::DefaultCommand() {
-  const char* dir = std::getenv("VANTREL_OPC_BRIDGE");
-  const std::string folder = dir && *dir ? dir : VANTREL_OPC_BRIDGE_DIR;
-  return {"node", folder + "/bridge.js"};
+  if (const char* dir = std::getenv("VANTREL_OPC_BRIDGE"); dir && *dir)
+    return {"node", std::string(dir) + "/bridge.js"};
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto installed = exe.parent_path().parent_path() / "share/vantrel/opc-bridge/bridge.js";
+    if (std::filesystem::is_regular_file(installed, ec)) return {"node", installed.string()};
+  }
+  return {"node", std::string(VANTREL_OPC_BRIDGE_DIR) + "/bridge.js"};
 }
 
 bool BridgeProcess::Start() {

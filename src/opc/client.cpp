@@ -83,7 +83,7 @@ void TOpcGroup::Connect(std::shared_ptr<OpcServerItf> itf, uint32_t handle, cons
   }
 }
 
-void TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
+bool TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
   // A rebuilt connection starts from nothing: the old server object and its items go first, so
   // the adapter closes the old session before it opens the new one.
   server.reset();
@@ -96,7 +96,7 @@ void TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
   if (!server) {
     log.Debug("Error in connect to OPC server");
     log.Memo3("Error in connect to OPC server " + ProgID);
-    return;
+    return false;
   }
   log.Debug("Connected to OPC server");
   log.Memo3("Connected to OPC server " + ProgID);
@@ -104,11 +104,12 @@ void TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
   if (!OpcSucceeded(server->AddGroup(GroupName, UpdateRate, handle))) {
     log.Debug("Unable to add group to server");
     log.Memo3("Unable to add group to server " + ProgID);
-    return;
+    return false;
   }
   log.Debug("Added group to server");
   log.Memo3("Added group to server " + ProgID);
   group.Connect(server, handle, log);
+  return true;
 }
 
 OpcReadResult OpcReadItem(const TOpcVar& item) {
@@ -174,8 +175,7 @@ const std::vector<std::unique_ptr<TServerOpc>>& OpcClient::Connections(
   return pc ? pc->servers : kNone;
 }
 
-void OpcClient::OpcInitLinks(Workspace& ws) {
-  // The connections of processors deleted since go now, with their sessions.
+void OpcClient::Prune(Workspace& ws) {
   std::erase_if(procs_, [&ws](const auto& entry) {
     for (TApp& app : ws.Apps) {
       for (TProcessor& p : app.Procs) {
@@ -184,6 +184,15 @@ void OpcClient::OpcInitLinks(Workspace& ws) {
     }
     return true;
   });
+}
+
+void OpcClient::Release(const TProcessor& proc) {
+  procs_.erase(&proc);
+}
+
+void OpcClient::OpcInitLinks(Workspace& ws) {
+  // The connections of processors deleted since go now, with their sessions.
+  Prune(ws);
   TProcessor* proc = ws.CurrentProc();
   if (!proc || proc->ServerN() == 0 || proc->LinkN() == 0) return;
   // The processor's objects of the last build go first (their sessions close with them).
@@ -234,11 +243,14 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
   log_.Memo3("Inited");
   ProcConnections* pc = Find(*proc);
   if (pc && pc->connectPending) {
+    // "Connected" follows every attempt, as the log has always shown; the state label tells the
+    // truth, so that values frozen by a failed connection never look live.
+    bool allUp = true;
     for (auto& server : pc->servers) {
-      server->Connect(adapter_, log_);
+      allUp = server->Connect(adapter_, log_) && allUp;
       log_.Memo3("Connected");
-      if (log_.label6) log_.label6("Связь установлена");
     }
+    if (log_.label6) log_.label6(allUp ? "Связь установлена" : kOpcStateFailed);
     pc->connectPending = false;
   }
 }

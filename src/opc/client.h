@@ -76,8 +76,12 @@ struct TServerOpc {
   std::shared_ptr<OpcServerItf> server;
   TOpcGroup group;
 
-  void Connect(OpcAdapter& adapter, const OpcLog& log);
+  // True when the server object was made and the group added.
+  bool Connect(OpcAdapter& adapter, const OpcLog& log);
 };
+
+// The OPC state label when a switch-on could not bring up every connection.
+inline constexpr const char* kOpcStateFailed = "Нет связи с сервером ОРС";
 
 // The wrappers over an item's server: an item without a handle or a server gets E_FAIL and the
 // server is not called.
@@ -102,6 +106,11 @@ class OpcClient {
   void OpcSwitch(Workspace& ws, bool checked);
   void OpcReadInputs(TProcessor& proc);
   void OpcWriteOutputs(TProcessor& proc);
+
+  // Closes the connections of processors that are gone (deleted, or their application closed).
+  void Prune(Workspace& ws);
+  // Closes a processor's connections; its exchange finds nothing until they are built again.
+  void Release(const TProcessor& proc);
 
   bool OpcInited() const { return inited_; }
   bool OpcConnectPending(const TProcessor& proc) const;

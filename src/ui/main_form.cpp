@@ -39,6 +39,7 @@
 #include "ui/ef_page.h"
 #include "ui/graph_report_form.h"
 #include "ui/grid_model.h"
+#include "ui/opc_link.h"
 #include "ui/picture.h"
 #include "ui/proc_page.h"
 #include "ui/rel_prop_page.h"
@@ -242,8 +243,19 @@ void TMainForm::CreatePages() {
     dialogs_->Term().Open(choice, mode, editedTerm, chosen);
   };
   auto* sim = AddPage<TSimPage>(kPageSim);
+  // The plant link: item lines in the large box of the start page, connection lines in the box
+  // below it, the state on the simulation page.
+  TOpcLink::Sinks sinks;
+  sinks.memo2 = [this](const std::string& line) { memo_->appendPlainText(Q(line)); };
+  sinks.memo3 = [this](const std::string& line) { memo2_->appendPlainText(Q(line)); };
+  sinks.memo3Clear = [this] { memo2_->clear(); };
+  sinks.state = [sim](const std::string& text) { sim->SetOpcState(text); };
+  opc_ = std::make_unique<TOpcLink>(ws_, *prompt_, std::move(sinks));
   TSimPage::Hooks simHooks;
-  // The plant exchange is hooked here when it comes.
+  simHooks.opcSwitch = [this](bool on) { opc_->Switch(on); };
+  simHooks.engine = opc_->Hooks();
+  simHooks.opcInitLinks = opc_->InitLinksHook();
+  simHooks.opcConnect = opc_->ConnectHook();
   simHooks.messageLogClear = [this] { memo2_->clear(); };
   graphReport_ = new TFormGraphReport(*this, this);  // its own window, created once
   archiveFilter_ = new TFormArchiveFilter(*this, this);
@@ -260,6 +272,23 @@ void TMainForm::CreatePages() {
     PageShow();
   };
   AddPage<TVariablePage>(kPageVar);
+  // Filling the processor page sets "Включить связи по ОРС" from the processor shown.
+  for (Page& page : pageList_) {
+    if (page.state == kPageProc)
+      page.fill = [proc, sim] {
+        proc->Fill();
+        sim->SyncOpcSwitch();
+      };
+  }
+}
+
+void TMainForm::OpcRefresh() {
+  const TProcessor* proc = ws_.CurrentProc();
+  opc_->Switch(proc && proc->OPCmode);
+}
+
+void TMainForm::OpcLinksChanged() {
+  opc_->LinksChanged();
 }
 
 void TMainForm::AddPage(int state, QWidget* widget, std::function<void()> fill) {
@@ -417,6 +446,9 @@ void TMainForm::SetHeader(const std::string& text) {
 }
 
 void TMainForm::RebuildTree() {
+  // The tree is rebuilt after every change of the applications' structure: connections of
+  // processors deleted or closed go with them.
+  if (opc_) opc_->Prune();
   nodes_ = TreeNodes(ws_);
   {
     const QSignalBlocker block(tree_);

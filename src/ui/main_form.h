@@ -30,6 +30,7 @@ class GridModel;
 class TformAbout;
 class TFormArchiveFilter;
 class TFormGraphReport;
+class TOpcLink;
 
 class TMainForm final : public QMainWindow, public PageHost {
   Q_OBJECT
@@ -50,6 +51,9 @@ class TMainForm final : public QMainWindow, public PageHost {
   void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) override;
   void SetHeader(const std::string& text) override;
   Dialogs* Dlg() override { return dialogs_.get(); }
+  void OpcRefresh() override;
+  void OpcLinksChanged() override;
+  TOpcLink& Opc() { return *opc_; }
 
   // "Загрузить приложение" once a file is chosen: checks its extension, opens it as the current
   // application and shows its page. Used by the command and for a file named at start.
@@ -143,6 +147,7 @@ class TMainForm final : public QMainWindow, public PageHost {
   QLabel* statusVersion_ = nullptr;
   TformAbout* about_ = nullptr;
   std::unique_ptr<Dialogs> dialogs_;
+  std::unique_ptr<TOpcLink> opc_;
   TFormGraphReport* graphReport_ = nullptr;
   TFormArchiveFilter* archiveFilter_ = nullptr;
 };

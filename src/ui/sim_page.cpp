@@ -441,10 +441,23 @@ void TSimPage::ControlGridRefresh() {
   setReqLabel_->setText(Q(l.setReq));
 }
 
+void TSimPage::SyncOpcSwitch() {
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  const bool on = proc && proc->OPCmode;
+  if (opcCheck->isChecked() == on) return;
+  {
+    const QSignalBlocker block(opcCheck);
+    opcCheck->setChecked(on);
+  }
+  // A change made this way switches the exchange as a click would.
+  if (hooks_.opcSwitch) hooks_.opcSwitch(on);
+}
+
 void TSimPage::Fill() {
   Workspace& ws = host_.Ws();
   TApp* app = ws.CurrentApp();
   TProcessor* proc = ws.CurrentProc();
+  SyncOpcSwitch();
   controlRows_.clear();
   controlProcOrder_ = 0;
   if (!app || !proc) {

@@ -61,6 +61,9 @@ class TSimPage : public QWidget {
   void SetHooks(Hooks hooks);
   // The OPC state label's text ("ОРС выкл." at first).
   void SetOpcState(const std::string& text);
+  // "Включить связи по ОРС" takes the current processor's OPCmode; a change of the box made this
+  // way switches the exchange as a click does.
+  void SyncOpcSwitch();
 
   RunController& Controller() { return *run_; }
   QTimer* RunTimer() const { return runTimer_; }

@@ -99,6 +99,7 @@ TEST_F(OpcClientTest, ServersThatCannotBeReachedAreLoggedAndChangeNothing) {
     c.OpcSwitch(w.ws, true);
     EXPECT_THAT(w.lines.memo3,
                 ElementsAre("Inited", "Error in connect to OPC server " + id, "Connected"));
+    EXPECT_EQ(w.lines.label6, kOpcStateFailed);
     EXPECT_TRUE(w.lines.memo2.empty());
     w.Proc().PVs[v].ProcValue = 7;
     w.lines.Clear();
@@ -106,6 +107,21 @@ TEST_F(OpcClientTest, ServersThatCannotBeReachedAreLoggedAndChangeNothing) {
     EXPECT_EQ(w.Proc().PVs[v].ProcValue, 7);
     EXPECT_THAT(w.lines.debug, ElementsAre("Failed to read item value synchronously"));
   }
+}
+
+TEST_F(OpcClientTest, OneSourceDownKeepsTheStateLabelFromSayingConnected) {
+  world.Source("sim:plant", "Plant");
+  world.Source("sim:nowhere", "Gone");
+  world.Link(flow, 1, "FIC101.PV", 1);
+  world.Link(temp, 2, "TI102.PV", 1);
+  SwitchOn();
+  EXPECT_THAT(
+      world.lines.memo3,
+      ElementsAre("Inited", "Connected to OPC server sim:plant", "Added group to server sim:plant",
+                  "Connected", "Error in connect to OPC server sim:nowhere", "Connected"));
+  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  Step();
+  EXPECT_EQ(Pv(flow).ProcValue, 12.5);  // the source that came up still serves its links
 }
 
 TEST_F(OpcClientTest, RefusedGroupLeavesItemsUnadded) {
@@ -116,6 +132,7 @@ TEST_F(OpcClientTest, RefusedGroupLeavesItemsUnadded) {
   EXPECT_THAT(world.lines.memo3,
               ElementsAre("Inited", "Connected to OPC server sim:plant",
                           "Unable to add group to server sim:plant", "Connected"));
+  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
   EXPECT_TRUE(world.lines.memo2.empty());
 }
 

@@ -1,11 +1,15 @@
 "use strict";
 // A small OPC UA server for the integration tests: node test_server.js PORT PKI_DIR.
-// Variables in namespace 1: FIC101.PV and FIC101.SP (Double), Count (Int32), Run (Boolean), Text (String).
+// Variables in namespace 1: FIC101.PV and FIC101.SP (Double), Count (Int32), Run (Boolean), Text (String),
+// and two Doubles named by a GUID and by a ByteString (the NodeIds in GUID_ID and BYTES_ID below).
 // Prints "ready" when it listens. Commands on standard input, one per line:
 //   set NAME VALUE [good|uncertain|bad]   changes a variable's value and status; answers "done"
 //   get NAME                              answers the variable's value
-// Only the security mode None is offered, unless a third argument "secure" asks for Sign and
-// SignAndEncrypt (Basic256Sha256) too; the server accepts any client certificate.
+//   nsuri                                 answers the URI of namespace 1
+// The third argument picks the endpoints: "open" offers the security mode None only; "secure"
+// Sign and SignAndEncrypt (Basic256Sha256) too; "sign" Sign alone; "user" SignAndEncrypt alone, with
+// a user name and password required (user "op", password "s3cret-pass"). The server accepts any client
+// certificate.
 const util = require("util");
 for (const k of ["log", "info", "warn", "debug"]) {
   console[k] = (...a) => process.stderr.write(util.format(...a) + "\n");
@@ -17,7 +21,9 @@ const { OPCUAServer, DataType, StatusCodes, Variant, OPCUACertificateManager } =
 
 const port = Number(process.argv[2]);
 const pki = process.argv[3];
-const secure = process.argv[4] === "secure";
+const mode = process.argv[4] || "open";
+const GUID_ID = "g=72962B91-FA75-4AE6-8D28-B404DC7DAF63";
+const BYTES_ID = "b=AQID";
 
 const STATUS = {
   good: StatusCodes.Good,
@@ -34,13 +40,20 @@ async function main() {
     port,
     hostname: "127.0.0.1",
     serverCertificateManager,
-    securityModes: secure
-      ? [opcua.MessageSecurityMode.None, opcua.MessageSecurityMode.Sign, opcua.MessageSecurityMode.SignAndEncrypt]
-      : [opcua.MessageSecurityMode.None],
-    securityPolicies: secure
-      ? [opcua.SecurityPolicy.None, opcua.SecurityPolicy.Basic256Sha256]
-      : [opcua.SecurityPolicy.None],
-    allowAnonymous: true,
+    securityModes: {
+      secure: [opcua.MessageSecurityMode.None, opcua.MessageSecurityMode.Sign, opcua.MessageSecurityMode.SignAndEncrypt],
+      sign: [opcua.MessageSecurityMode.Sign],
+      user: [opcua.MessageSecurityMode.SignAndEncrypt],
+    }[mode] || [opcua.MessageSecurityMode.None],
+    securityPolicies: {
+      secure: [opcua.SecurityPolicy.None, opcua.SecurityPolicy.Basic256Sha256],
+      sign: [opcua.SecurityPolicy.Basic256Sha256],
+      user: [opcua.SecurityPolicy.Basic256Sha256],
+    }[mode] || [opcua.SecurityPolicy.None],
+    allowAnonymous: mode !== "user",
+    userManager: {
+      isValidUser: (user, password) => user === "op" && password === "s3cret-pass",
+    },
   });
   await server.initialize();
   const ns = server.engine.addressSpace.getOwnNamespace();
@@ -62,12 +75,25 @@ async function main() {
   add("Count", DataType.Int32, 7);
   add("Run", DataType.Boolean, true);
   add("Text", DataType.String, "hello");
+  for (const [id, value] of [[GUID_ID, 41.5], [BYTES_ID, 42.5]]) {
+    ns.addVariable({
+      componentOf: folder,
+      nodeId: id,
+      browseName: id,
+      dataType: DataType.Double,
+      value: new Variant({ dataType: DataType.Double, value }),
+    });
+  }
   await server.start();
   process.stdout.write("ready\n");
 
   const rl = readline.createInterface({ input: process.stdin });
   rl.on("line", (line) => {
     const [cmd, name, value, status] = line.trim().split(/\s+/);
+    if (cmd === "nsuri") {
+      process.stdout.write(`${ns.namespaceUri}\n`);
+      return;
+    }
     const v = vars[name];
     if (!v) return;
     if (cmd === "get") {

@@ -19,6 +19,7 @@
 #include "opc/ua_adapter.h"
 #include "opc_fixture.h"
 #include "peer_process.h"
+#include "ua_test_server.h"
 
 namespace vantrel {
 namespace {
@@ -27,40 +28,12 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using testing::OpcWorld;
 using testing::PeerProcess;
+using testing::UaTestServer;
 
 std::filesystem::path& Pki() {
   static std::filesystem::path dir;
   return dir;
 }
-
-// The test server on a port of its own.
-class UaTestServer {
- public:
-  explicit UaTestServer(int port, bool secure = false) : port_(port), secure_(secure) {}
-  ~UaTestServer() { Stop(); }
-  bool Start() {
-    proc_ = std::make_unique<PeerProcess>(std::vector<std::string>{
-        "node", VANTREL_SOURCE_DIR "/tests/opc/test_server.js", std::to_string(port_),
-        Pki().string(), secure_ ? "secure" : "open"});
-    return proc_->ReadLine(60s) == "ready";
-  }
-  void Stop() { proc_.reset(); }
-  bool Set(const std::string& name, const std::string& value, const char* status = "good") {
-    proc_->Send("set " + name + " " + value + " " + status);
-    return proc_->ReadLine(5s) == "done";
-  }
-  std::string Get(const std::string& name) {
-    proc_->Send("get " + name);
-    return proc_->ReadLine(5s);
-  }
-  std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_); }
-  pid_t Pid() const { return proc_ ? proc_->Pid() : -1; }
-
- private:
-  int port_;
-  bool secure_;
-  std::unique_ptr<PeerProcess> proc_;
-};
 
 bool Contains(const std::vector<std::string>& lines, const std::string& part) {
   return std::any_of(lines.begin(), lines.end(),
@@ -74,7 +47,7 @@ class UaExchange : public ::testing::Test {
         std::filesystem::temp_directory_path() / ("vantrel-opc-test-" + std::to_string(getpid()));
     std::filesystem::create_directories(Pki());
     setenv("VANTREL_OPC_PKI", (Pki() / "client").c_str(), 1);
-    server_ = new UaTestServer(testing::FreePort());
+    server_ = new UaTestServer(testing::FreePort(), Pki());
     ASSERT_TRUE(server_->Start()) << "the OPC UA test server did not start; run npm ci in "
                                      "src/opc/bridge (scripts/test does)";
   }
@@ -102,6 +75,18 @@ class UaExchange : public ::testing::Test {
     }
   }
   TPV& Pv(int pos) { return world.Proc().PVs[pos]; }
+  // Switches the exchange on; a server certificate new to the store is trusted and the switch
+  // made again, as the engineer would in the window.
+  void SwitchOnTrusting() {
+    std::vector<BridgeCertificate> offered;
+    ua.onUntrustedCertificate = [&](const BridgeCertificate& c) { offered.push_back(c); };
+    client.OpcSwitch(world.ws, true);
+    ua.onUntrustedCertificate = nullptr;
+    if (offered.empty()) return;
+    world.lines.Clear();
+    ASSERT_TRUE(ua.Trust(offered[0].thumbprint));
+    client.OpcSwitch(world.ws, true);
+  }
 
   static UaTestServer* server_;
   OpcWorld world;
@@ -182,7 +167,7 @@ TEST_F(UaExchange, OnlyGoodQualityChangesTheVariable) {
 }
 
 TEST_F(UaExchange, TwoSourcesEachWithTheirOwnItems) {
-  UaTestServer second(testing::FreePort());
+  UaTestServer second(testing::FreePort(), Pki());
   ASSERT_TRUE(second.Start());
   ASSERT_TRUE(second.Set("FIC101.PV", "99"));
   const int a = world.Var("A");
@@ -231,7 +216,7 @@ TEST_F(UaExchange, IdentifiersThatNameNoReachableServer) {
 }
 
 TEST_F(UaExchange, ServerStoppedAndBackAgain) {
-  UaTestServer own(testing::FreePort());
+  UaTestServer own(testing::FreePort(), Pki());
   ASSERT_TRUE(own.Start());
   const int flow = world.Var("FIC101");
   world.Source(own.Url(), "Plant");
@@ -253,7 +238,7 @@ TEST_F(UaExchange, ServerStoppedAndBackAgain) {
 }
 
 TEST_F(UaExchange, PeersThatStopAnsweringCostOneTimeOutPerCall) {
-  UaTestServer own(testing::FreePort());
+  UaTestServer own(testing::FreePort(), Pki());
   ASSERT_TRUE(own.Start());
   const int flow = world.Var("FIC101");
   world.Source(own.Url(), "Plant");
@@ -304,7 +289,7 @@ TEST_F(UaExchange, KilledBridgeIsStartedAgainOnTheNextExchange) {
 }
 
 TEST_F(UaExchange, UntrustedServerCertificateIsRefusedUntilTrusted) {
-  UaTestServer secure(testing::FreePort(), true);
+  UaTestServer secure(testing::FreePort(), Pki(), "secure");
   ASSERT_TRUE(secure.Start());
   std::vector<BridgeCertificate> offered;
   ua.onUntrustedCertificate = [&](const BridgeCertificate& c) { offered.push_back(c); };
@@ -351,6 +336,87 @@ TEST_F(UaExchange, CredentialsFileReadableByOthersIsIgnored) {
   EXPECT_TRUE(Contains(bridgeLog, "is readable by others and is ignored"));
   EXPECT_FALSE(Contains(bridgeLog, password));
   EXPECT_FALSE(Contains(world.lines.memo3, password));
+}
+
+TEST_F(UaExchange, EveryNodeIdFormReachesItsNode) {
+  world.Source(server_->Url(), "Plant");
+  const std::string uri = server_->NamespaceUri();
+  ASSERT_FALSE(uri.empty());
+  struct Case {
+    std::string tag;
+    double value;
+  };
+  const std::vector<Case> cases = {
+      {"nsu=" + uri + ";s=FIC101.PV", 12.5},
+      {"ns=1;g=72962B91-FA75-4AE6-8D28-B404DC7DAF63", 41.5},
+      {"ns=1;b=AQID", 42.5},
+      {"ns=0;i=2255", 0},  // the server's NamespaceArray: a node, but not a number
+      {"nsu=urn:nobody;s=FIC101.PV", 0},
+  };
+  std::vector<int> vars;
+  for (const Case& c : cases) {
+    vars.push_back(world.Var("V" + std::to_string(vars.size() + 1)));
+    world.Link(vars.back(), 1, c.tag, 1);
+  }
+  client.OpcSwitch(world.ws, true);
+  EXPECT_THAT(
+      world.lines.memo2,
+      ElementsAre("Group.connect attempt " + cases[0].tag + " 0", "Group.connect",
+                  "Group.connect attempt " + cases[1].tag + " 0", "Group.connect",
+                  "Group.connect attempt " + cases[2].tag + " 0", "Group.connect",
+                  "Group.connect attempt " + cases[3].tag + " 0", "Group.connect",
+                  "Group.connect attempt " + cases[4].tag + " -1073479672", "Group.notconnect"));
+  EXPECT_TRUE(ReadUntil([&] {
+    return Pv(vars[0]).ProcValue == 12.5 && Pv(vars[1]).ProcValue == 41.5 &&
+           Pv(vars[2]).ProcValue == 42.5;
+  }));
+  EXPECT_EQ(Pv(vars[3]).ProcValue, 0);  // an array of texts never becomes a number
+}
+
+TEST_F(UaExchange, SignOnlyEndpointIsUsedSigned) {
+  UaTestServer sign(testing::FreePort(), Pki(), "sign");
+  ASSERT_TRUE(sign.Start());
+  const int flow = world.Var("FIC101");
+  world.Source(sign.Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  SwitchOnTrusting();
+  EXPECT_TRUE(Contains(bridgeLog, "Connected to " + sign.Url() + " with Sign"))
+      << ::testing::PrintToString(bridgeLog);
+  EXPECT_FALSE(Contains(bridgeLog, "Connected to " + sign.Url() + " with SignAndEncrypt"));
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+}
+
+TEST_F(UaExchange, ServerAskingForAUserGetsTheOneOfTheCredentialsFile) {
+  UaTestServer guarded(testing::FreePort(), Pki(), "user");
+  ASSERT_TRUE(guarded.Start());
+  const int flow = world.Var("FIC101");
+  world.Source(guarded.Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  // The bridge reads the file at every connection: without it, the anonymous session is
+  // refused; once it is there, its user is taken.
+  const auto file = Pki() / "user-credentials.json";
+  setenv("VANTREL_OPC_CREDENTIALS", file.c_str(), 1);
+  SwitchOnTrusting();
+  EXPECT_THAT(
+      world.lines.memo3,
+      ElementsAre("Inited", "Error in connect to OPC server " + guarded.Url(), "Connected"));
+
+  const std::string password = "s3cret-pass";
+  {
+    std::ofstream out(file);
+    out << R"({")" << guarded.Url() << R"(": {"user": "op", "password": ")" << password << R"("}})";
+  }
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+      std::filesystem::perm_options::replace);
+  world.lines.Clear();
+  client.OpcSwitch(world.ws, true);
+  unsetenv("VANTREL_OPC_CREDENTIALS");
+  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server " + guarded.Url(),
+                                             "Added group to server " + guarded.Url(), "Connected"))
+      << ::testing::PrintToString(bridgeLog);
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+  EXPECT_FALSE(Contains(bridgeLog, password));
 }
 
 TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {

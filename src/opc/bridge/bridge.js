@@ -474,6 +474,8 @@ async function main() {
   }
   send({ event: "ready" });
   const rl = readline.createInterface({ input: process.stdin });
+  // The workbench's end of the pair reset as it exited: the same as a close.
+  rl.on("error", () => rl.close());
   rl.on("line", (line) => {
     let req;
     try {

@@ -1,0 +1,100 @@
+#include "ui/opc_link.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include "ui/prompter.h"
+
+// The debug log of every exchange, off unless asked for: QT_LOGGING_RULES="vantrel.opc.debug=true".
+Q_LOGGING_CATEGORY(lcOpc, "vantrel.opc", QtInfoMsg)
+
+namespace vantrel::ui {
+
+namespace {
+
+void ToDebugLog(const std::string& line) {
+  qCDebug(lcOpc).noquote() << QString::fromStdString(line);
+}
+
+OpcLog MakeLog(const TOpcLink::Sinks& sinks) {
+  OpcLog log;
+  log.memo2 = sinks.memo2;
+  log.memo3 = sinks.memo3;
+  log.memo3Clear = sinks.memo3Clear;
+  log.label6 = sinks.state;
+  log.debug = ToDebugLog;
+  if (sinks.linkValues) log.showLinkValues = [f = sinks.linkValues](const TProcessor&) { f(); };
+  return log;
+}
+
+}  // namespace
+
+TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks, QObject* parent)
+    : TOpcLink(ws, prompter, std::move(sinks), BridgeProcess::DefaultCommand(), parent) {}
+
+TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks,
+                   std::vector<std::string> bridgeCommand, QObject* parent)
+    : QObject(parent),
+      ws_(ws),
+      prompter_(prompter),
+      sinks_(std::move(sinks)),
+      bridge_(std::move(bridgeCommand), ToDebugLog),
+      ua_(bridge_),
+      chain_({&sim_, &ua_}),
+      client_(chain_, MakeLog(sinks_)) {
+  // The refusal comes in the middle of a connection; the question waits until it is over.
+  ua_.onUntrustedCertificate = [this](const BridgeCertificate& cert) { untrusted_ = cert; };
+}
+
+TOpcLink::~TOpcLink() = default;
+
+void TOpcLink::Switch(bool on) {
+  untrusted_.reset();
+  client_.OpcSwitch(ws_, on);
+  if (untrusted_) QTimer::singleShot(0, this, [this] { OfferTrust(); });
+}
+
+void TOpcLink::LinksChanged() {
+  TProcessor* proc = ws_.CurrentProc();
+  if (!proc) return;
+  client_.Release(*proc);
+  if (proc->OPCmode) Switch(true);
+}
+
+void TOpcLink::Prune() {
+  client_.Prune(ws_);
+}
+
+EngineHooks TOpcLink::Hooks() {
+  return client_.Hooks();
+}
+
+std::function<void()> TOpcLink::InitLinksHook() {
+  return client_.InitLinksHook(ws_);
+}
+
+std::function<void()> TOpcLink::ConnectHook() {
+  return client_.ConnectHook(ws_);
+}
+
+// The certificate is shown as OPC UA clients show it, and trusted only on the engineer's word;
+// the connection is then built again.
+void TOpcLink::OfferTrust() {
+  if (!untrusted_) return;
+  const BridgeCertificate cert = *untrusted_;
+  untrusted_.reset();
+  const std::string text =
+      "Сервер ОРС предъявил сертификат, которому ещё нет доверия.\n\n"
+      "Субъект: " +
+      cert.subject + "\nОтпечаток: " + cert.thumbprint + "\nДействителен с " + cert.validFrom +
+      " по " + cert.validTo + "\n\nДоверять этому сертификату?";
+  if (!prompter_.Ask(text)) return;
+  if (!ua_.Trust(cert.thumbprint)) {
+    prompter_.Warn("Сертификат сервера не удалось внести в список доверенных.");
+    return;
+  }
+  const TProcessor* proc = ws_.CurrentProc();
+  if (proc && proc->OPCmode) Switch(true);
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,57 @@
+// The OPC UA test server (tests/opc/test_server.js on node-opcua) on 127.0.0.1, on a port of its
+// own, for the tests that meet a real server: its variables are set and read through its
+// standard input.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "peer_process.h"
+
+namespace vantrel::testing {
+
+class UaTestServer {
+ public:
+  // `pki` holds the server's certificate store; `mode` picks its endpoints (test_server.js):
+  // "open", "secure", "sign" or "user".
+  UaTestServer(int port, std::filesystem::path pki, std::string mode = "open")
+      : port_(port), pki_(std::move(pki)), mode_(std::move(mode)) {}
+  ~UaTestServer() { Stop(); }
+  bool Start() {
+    using namespace std::chrono_literals;
+    proc_ = std::make_unique<PeerProcess>(
+        std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/tests/opc/test_server.js",
+                                 std::to_string(port_), pki_.string(), mode_});
+    return proc_->ReadLine(60s) == "ready";
+  }
+  void Stop() { proc_.reset(); }
+  bool Set(const std::string& name, const std::string& value, const char* status = "good") {
+    using namespace std::chrono_literals;
+    proc_->Send("set " + name + " " + value + " " + status);
+    return proc_->ReadLine(5s) == "done";
+  }
+  std::string Get(const std::string& name) {
+    using namespace std::chrono_literals;
+    proc_->Send("get " + name);
+    return proc_->ReadLine(5s);
+  }
+  // The URI of the server's namespace 1.
+  std::string NamespaceUri() {
+    using namespace std::chrono_literals;
+    proc_->Send("nsuri");
+    return proc_->ReadLine(5s);
+  }
+  std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(port_); }
+  pid_t Pid() const { return proc_ ? proc_->Pid() : -1; }
+
+ private:
+  int port_;
+  std::filesystem::path pki_;
+  std::string mode_;
+  std::unique_ptr<PeerProcess> proc_;
+};
+
+}  // namespace vantrel::testing
