@@ -1,7 +1,10 @@
 // Loading a 10,000-row by 50-column .xlsx into the value table, against the least any reader of
 // it must do: inflate its sheet part and parse that XML with pugixml. Goal: the load takes at
-// most 1.5 times the reference.
+// most 1.5 times the reference. Beside it, what many engineers would otherwise use: openpyxl in
+// read-only mode reading every cell of the same file (goal: ours at least 5 times faster).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -11,10 +14,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "import/xls_table.h"
 #include "import/zip_package.h"
+#include "ratio_reporter.h"
 
 namespace vantrel {
 namespace {
@@ -122,42 +127,84 @@ void BM_UnzipAndParseSheet(benchmark::State& st) {
       benchmark::Counter(static_cast<double>(kRows) * st.iterations(), benchmark::Counter::kIsRate);
 }
 
+// openpyxl's CPU time for opening the workbook read-only and taking every cell's value, as the
+// Python process measures it (without starting the interpreter and importing the module).
+constexpr const char* kOpenpyxlScript = R"(import sys, time
+import openpyxl
+t = time.process_time()
+wb = openpyxl.load_workbook(sys.argv[1], read_only=True, data_only=True)
+n = 0
+for row in wb.worksheets[0].iter_rows(values_only=True):
+    n += len(row)
+wb.close()
+print(time.process_time() - t, n)
+)";
+
+// Runs the script on the workbook; nothing when Python or openpyxl is missing.
+std::optional<double> OpenpyxlSeconds() {
+  int out[2];
+  if (pipe(out) != 0) return std::nullopt;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  std::string python = "/usr/bin/python3", dashC = "-c", script = kOpenpyxlScript,
+              file = Workbook().string();
+  char* argv[] = {python.data(), dashC.data(), script.data(), file.data(), nullptr};
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
+  close(out[0]);
+  int status = 0;
+  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  double seconds = 0;
+  long cells = 0;
+  if (std::sscanf(text.c_str(), "%lf %ld", &seconds, &cells) != 2 ||
+      cells != static_cast<long>(kRows) * kCols)
+    return std::nullopt;
+  return seconds;
+}
+
+void BM_OpenpyxlReadOnly(benchmark::State& st) {
+  for (auto _ : st) {
+    const auto seconds = OpenpyxlSeconds();
+    if (!seconds) {
+      st.SkipWithError("python3 with openpyxl (Debian's python3-openpyxl) is needed");
+      break;
+    }
+    st.SetIterationTime(*seconds);
+  }
+}
+
 BENCHMARK(BM_LoadXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnzipAndParseSheet)->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's CPU time per iteration (steadier than wall time on a shared machine)
-// so that main can print the ratio.
-class Recorder : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-        ns[r.benchmark_name()] =
-            r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
+BENCHMARK(BM_OpenpyxlReadOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  vantrel::Recorder rec;
+  vantrel::RatioReporter rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
   std::printf("workbook: %d rows x %d columns, %.1f MB on disk\n", vantrel::kRows, vantrel::kCols,
               static_cast<double>(std::filesystem::file_size(vantrel::Workbook())) / 1e6);
   std::error_code ec;
   std::filesystem::remove_all(vantrel::Dir(), ec);
-  const auto& t = rec.ns;
+  const auto& t = rec.times;
   const auto load = t.find("BM_LoadXlsx");
   const auto ref = t.find("BM_UnzipAndParseSheet");
   if (load != t.end() && ref != t.end()) {
     std::printf("load / unzip and parse the sheet: %.2fx (goal <= 1.5x)\n",
                 load->second / ref->second);
+  }
+  if (const auto py = t.find("BM_OpenpyxlReadOnly/manual_time"); load != t.end() && py != t.end()) {
+    std::printf("openpyxl read-only / load: %.1fx (goal >= 5x)\n", py->second / load->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -23,16 +23,20 @@ def load(directory, program):
         return json.load(f)
 
 
-def cpu_times(doc):
-    """Median CPU time per iteration in seconds, and bytes per second, by benchmark name."""
+def cpu_times(doc, wall=False):
+    """Median CPU time per iteration in seconds, and bytes per second, by benchmark name; with
+    `wall`, the wall time instead (work spread over processes)."""
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     samples = {}
     for b in doc.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
         name = b["name"].replace("/real_time", "")
+        # Manual times are measured by the benchmark itself (a child process's own CPU time).
+        kind = "real_time" if wall or name.endswith("/manual_time") else "cpu_time"
+        name = name.replace("/manual_time", "")
         samples.setdefault(name, []).append(
-            (b["cpu_time"] * scale[b.get("time_unit", "ns")], b.get("bytes_per_second")))
+            (b[kind] * scale[b.get("time_unit", "ns")], b.get("bytes_per_second")))
     out = {}
     for name, runs in samples.items():
         t = statistics.median(r[0] for r in runs)
@@ -197,6 +201,17 @@ def main():
         t.compare(times, "Workbook load, .xlsx of 10,000 rows × 50 columns / inflating its sheet "
                   "and parsing it with pugixml alone", "BM_LoadXlsx", "BM_UnzipAndParseSheet",
                   "≤ 1.5", limit=1.5, extra=lambda m: f"{10000 / m[0]:,.0f} rows/s")
+        ratio = t.compare(times, "openpyxl (read-only mode) reading every cell of the same .xlsx "
+                          "/ our load", "BM_OpenpyxlReadOnly", "BM_LoadXlsx", "≥ 5")
+        if ratio is not None:
+            t.rows[-1] = t.rows[-1][:5] + ("met" if ratio >= 5 else "not met",)
+
+    doc = load(directory, "bench_opc_exchange")
+    if doc:
+        times = cpu_times(doc, wall=True)
+        t.compare(times, "Plant exchange, 100 tag links (50 reads, 50 writes) with a local OPC UA "
+                  "server / a plain node-opcua client doing the same", "BM_WorkbenchExchange",
+                  "BM_PlainNodeOpcuaClient", "≤ 1.5", limit=1.5)
 
     doc = load(directory, "bench_memory")
     if doc:
