@@ -1,25 +1,32 @@
 // Takes the README's screenshots of the workbench: the demo heater's relation matrix with the
-// step response of a selected relation, and the trend charts after the demo run with its
-// scenario. Drives a real main window as a user would; run it under Xvfb or on the offscreen
-// platform: scripts/screenshots.
+// step response of a selected relation, the trend charts after the demo run with its scenario,
+// and the graph report "Графики" of that run with two pages of series (the CVs, then the MVs).
+// Drives a real main window as a user would; run it under Xvfb or on the offscreen platform:
+// scripts/screenshots.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QTabWidget>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "ui/graph_report_form.h"
 #include "ui/main_form.h"
 #include "ui/prompter.h"
 #include "ui/sim_page.h"
 #include "ui/trend_charts.h"
 #include "ui/tun_page.h"
+#include "ui/var_load_form.h"
 
 namespace {
 
@@ -48,6 +55,38 @@ bool OpenNode(QTreeWidget* tree, const QString& text) {
   emit tree->itemClicked(items.first(), 0);
   Settle();
   return true;
+}
+
+bool Pick(QComboBox* combo, const QString& text) {
+  const int i = combo->findText(text);
+  if (i < 0) return false;
+  combo->setCurrentIndex(i);
+  emit combo->activated(i);
+  return true;
+}
+
+// "Выбрать переменные" of the graph report for the page drawn: the ProcValue of each variable of
+// `type` in `names`, each in its own colour, then "Сохранить".
+bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type,
+                  const std::vector<std::pair<QString, vantrel::Rgb>>& names) {
+  vantrel::ui::TFormVarLoad* chooser = report.Chooser();
+  bool ok = true;
+  QTimer::singleShot(0, chooser, [&] {
+    vantrel::ui::SeriesFieldsBox* f = chooser->fields;
+    for (const auto& [name, colour] : names) {
+      chooser->colourChooser = [c = colour](vantrel::Rgb, QPoint) {
+        return std::optional<vantrel::Rgb>(c);
+      };
+      f->colourButton->click();
+      ok = ok && Pick(f->procCombo, f->procCombo->itemText(0)) &&
+           Pick(f->setCombo, f->setCombo->itemText(0)) && Pick(f->typeCombo, type) &&
+           Pick(f->varCombo, name) && Pick(f->paramCombo, "ProcValue");
+      chooser->addButton->click();
+    }
+    chooser->saveButton->click();
+  });
+  report.chooseButton->click();
+  return ok && report.Series().size() == names.size();
 }
 
 bool Save(QWidget* window, const std::filesystem::path& path) {
@@ -110,5 +149,30 @@ int main(int argc, char** argv) {
   sim->stopButton->click();
   sim->Trends()->Flush();
   if (!Save(&form, out / "window-trends.png")) return 1;
+
+  // The graph report of the run, read back from its archive: the CVs on page 0, the MVs on
+  // page 1, the second page shown.
+  sim->trendsButton->click();
+  Settle();
+  auto* report = form.findChild<vantrel::ui::TFormGraphReport*>();
+  if (!report) return 1;
+  report->resize(1100, 640);
+  if (!ChooseSeries(*report, "CV",
+                    {{"TI301", {200, 0, 0}},
+                     {"AI302", {0, 120, 0}},
+                     {"PI303", {0, 0, 200}},
+                     {"TI304", {160, 0, 160}}})) {
+    std::cerr << "could not choose the CVs of the graph report\n";
+    return 1;
+  }
+  if (!Save(report, out / "window-graph-report-page0.png")) return 1;
+  report->pageSpin->setValue(1);
+  if (!ChooseSeries(
+          *report, "MV",
+          {{"FIC101", {200, 90, 0}}, {"FIC102", {0, 140, 140}}, {"HIC103", {90, 90, 90}}})) {
+    std::cerr << "could not choose the MVs of the graph report\n";
+    return 1;
+  }
+  if (!Save(report, out / "window-graph-report-page1.png")) return 1;
   return 0;
 }
