@@ -549,6 +549,59 @@ void TunDesignCorrectors(TTun& tun, TProcessor& proc, double stepLength) {
   }
 }
 
+namespace {
+
+// Output prediction (step 4) and, with kSteady, steady-state prediction (step 5), in one pass
+// over the relations. Relations are stepped column by column and each output is written before
+// the next column: a formula of a later relation may read it. The two predictions share no
+// attribute (the step reads CorrValue and writes CalcValue and CorrValue, the steady state reads
+// and writes SSvalue), so doing both per column gives what two passes would.
+template <bool kSteady>
+void PredictOutputs(TTun& tun, TProcessor& proc) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  std::vector<TPV*> ins(static_cast<size_t>(hvn) + 1, nullptr);
+  std::vector<uint8_t> inActive(static_cast<size_t>(hvn) + 1, 0);
+  for (int i = 1; i <= hvn; ++i) {
+    ins[i] = proc.PVs.Find(tun.HVID[i]);
+    inActive[i] = !Inactive(ins[i]);
+  }
+  for (int j = 1; j <= vvn; ++j) {
+    TPV* out = proc.PVs.Find(tun.VVID[j]);
+    if (Inactive(out)) continue;
+    double sum = 0;
+    [[maybe_unused]] double steady = 0;
+    TTF* column = tun.WorkingColumn(j);
+    const uint8_t* ctrl = tun.CtrlColumn(j);
+    for (int i = 1; i <= hvn; ++i) {
+      if (i + 2 * kPrefetchAhead <= hvn) PrefetchRelation(column[i - 1 + 2 * kPrefetchAhead]);
+      if (i + kPrefetchAhead <= hvn) PrefetchDelayCell(column[i - 1 + kPrefetchAhead]);
+      if (!inActive[i] || ctrl[i - 1] == kCtrlNone) continue;
+      TTF& tf = column[i - 1];
+      sum += StepRelation(tf, proc, CorrOf(ins[i]));
+      if constexpr (kSteady) steady += SteadyOfRelation(tf, proc, SSOf(ins[i]));
+    }
+    if (out) {
+      out->CalcValue = sum;
+      out->CorrValue = sum + out->innovation;
+      if constexpr (kSteady) out->SSvalue = steady + out->innovation;
+    }
+  }
+  if constexpr (kSteady) {
+    for (const TRegLink& link : tun.regLinks) {
+      if (TPV* mv = proc.PVs.Find(link.MVID)) mv->SSvalue = 0;
+      if (TPV* cv = proc.PVs.Find(link.CVID)) cv->SSvalue = cv->SV;
+    }
+  }
+}
+
+}  // namespace
+
+void TunPredictOutputs(TTun& tun, TProcessor& proc) {
+  if (tun.HVN() < 1 || tun.VVN() < 1) return;
+  PredictOutputs<false>(tun, proc);
+}
+
 void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   const int hvn = tun.HVN();
   const int vvn = tun.VVN();
@@ -592,42 +645,8 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
     mv->CalcValue = mv->ProcValue = mv->CorrValue = a;
   }
 
-  // 4 and 5. Output and steady-state prediction, in one pass over the relations. Relations
-  // are stepped column by column and each output is written before the next column: a formula
-  // of a later relation may read it. The two predictions share no attribute (the step reads
-  // CorrValue and writes CalcValue and CorrValue, the steady state reads and writes SSvalue),
-  // so doing both per column gives what two passes would.
-  std::vector<TPV*> ins(static_cast<size_t>(hvn) + 1, nullptr);
-  std::vector<uint8_t> inActive(static_cast<size_t>(hvn) + 1, 0);
-  for (int i = 1; i <= hvn; ++i) {
-    ins[i] = proc.PVs.Find(tun.HVID[i]);
-    inActive[i] = !Inactive(ins[i]);
-  }
-  for (int j = 1; j <= vvn; ++j) {
-    TPV* out = proc.PVs.Find(tun.VVID[j]);
-    if (Inactive(out)) continue;
-    double sum = 0;
-    double steady = 0;
-    TTF* column = tun.WorkingColumn(j);
-    const uint8_t* ctrl = tun.CtrlColumn(j);
-    for (int i = 1; i <= hvn; ++i) {
-      if (i + 2 * kPrefetchAhead <= hvn) PrefetchRelation(column[i - 1 + 2 * kPrefetchAhead]);
-      if (i + kPrefetchAhead <= hvn) PrefetchDelayCell(column[i - 1 + kPrefetchAhead]);
-      if (!inActive[i] || ctrl[i - 1] == kCtrlNone) continue;
-      TTF& tf = column[i - 1];
-      sum += StepRelation(tf, proc, CorrOf(ins[i]));
-      steady += SteadyOfRelation(tf, proc, SSOf(ins[i]));
-    }
-    if (out) {
-      out->CalcValue = sum;
-      out->CorrValue = sum + out->innovation;
-      out->SSvalue = steady + out->innovation;
-    }
-  }
-  for (const TRegLink& link : tun.regLinks) {
-    if (TPV* mv = proc.PVs.Find(link.MVID)) mv->SSvalue = 0;
-    if (TPV* cv = proc.PVs.Find(link.CVID)) cv->SSvalue = cv->SV;
-  }
+  // 4 and 5.
+  PredictOutputs<true>(tun, proc);
 
   // Range check, in automatic mode only.
   if (proc.ControlMode == 0) return;

@@ -60,6 +60,12 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx);
 // when an input of role MV without a Ctrl = 1 relation is classed DV and the MV entries shift.
 void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx);
 
+// The output prediction of a step alone (a table replay): each output not inactive gets
+// CalcValue := the sum of its relations stepped with their inputs' CorrValue, and CorrValue :=
+// that sum + its innovation. The MVs, the steady states and the range check are left alone.
+// Nothing without inputs or outputs.
+void TunPredictOutputs(TTun& tun, TProcessor& proc);
+
 // Seats the matrix at the start of a run, the variables having their start values: every
 // relation at the steady output for its input's InitValue, each output's CalcValue at the sum
 // and CorrValue at its InitValue, then (unless the processor's InitInnoToZero) each output's

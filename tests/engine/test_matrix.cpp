@@ -423,6 +423,38 @@ TEST(TunStep, MVChainBelongsToTheInput) {
   EXPECT_DOUBLE_EQ(p.pv(m).CalcValue, 1.0 / 6 + (1 - 1.0 / 6) / 6);
 }
 
+// The output prediction alone gives the outputs what a whole step gives them, step after step
+// of a dynamic relation, and leaves the MVs and the steady states where they are.
+TEST(TunPredictOutputs, PredictsAsTheStepDoesAndMovesNothingElse) {
+  const auto build = [](Plant& p) {
+    const int m = p.Var("M", kRoleMV, 1), d = p.Var("D", kRoleDV, 2);
+    const int cv = p.Var("C", kRoleCV, 0);
+    TunBuild(p.tun(), p.proc, p.Set({m, d, cv}));
+    p.Relation(1, 1, kTFLinear, 0.5);
+    p.Relation(2, 1, kTFTransfer, 3, "4 1", kCtrlPredict);
+    TunSetup(p.tun(), p.proc, kSeat);
+    p.pv(cv).innovation = 0.25;
+    return std::pair{d, cv};
+  };
+  Plant whole, alone;
+  const auto [d, cv] = build(whole);
+  build(alone);
+  for (int k = 1; k <= 5; ++k) {
+    SCOPED_TRACE(k);
+    for (Plant* p : {&whole, &alone}) p->pv(d).CorrValue = 2 + k;
+    TunStep(whole.tun(), whole.proc, kRun);
+    TunPredictOutputs(alone.tun(), alone.proc);
+    EXPECT_DOUBLE_EQ(alone.pv(cv).CalcValue, whole.pv(cv).CalcValue);
+    EXPECT_DOUBLE_EQ(alone.pv(cv).CorrValue, whole.pv(cv).CalcValue + 0.25);
+  }
+  EXPECT_DOUBLE_EQ(alone.pv(cv).SSvalue, 0);
+  EXPECT_DOUBLE_EQ(alone.pv(1).SSvalue, 1);
+  alone.pv(1).SSvalue = 7;  // a planned move the MV chain would start
+  TunPredictOutputs(alone.tun(), alone.proc);
+  EXPECT_DOUBLE_EQ(alone.pv(1).CalcValue, 1);
+  EXPECT_DOUBLE_EQ(alone.pv(1).CorrValue, 1);
+}
+
 TEST(TunStep, RangeCheckResetsUpInAutomaticModeOnly) {
   for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
     Plant p;
