@@ -73,7 +73,8 @@ void RunController::Stop() {
 void RunController::ManualSteps(int count) {
   TApp* app = App();
   TProcessor* proc = Proc();
-  if (!app || !proc || proc->running) return;
+  // A table replay may be loading its table under a window of its own: no step meanwhile.
+  if (!app || !proc || proc->running || ws_.TableMode) return;
   const bool wasGoing = app->GoApp;
   app->GoApp = true;
   proc->running = true;

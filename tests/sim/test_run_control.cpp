@@ -156,6 +156,16 @@ TEST_F(RunControl, TicksDoNothingWithoutAValidCurrentProcessor) {
   EXPECT_EQ(App().CurTime, 0);
 }
 
+TEST_F(RunControl, ManualStepsWaitForATableReplay) {
+  plant.ws.TableMode = true;
+  run.StepOnce();
+  run.StepN();
+  EXPECT_EQ(App().CurTime, 0);
+  plant.ws.TableMode = false;
+  run.StepOnce();
+  EXPECT_EQ(App().CurTime, App().timeStep);
+}
+
 TEST_F(RunControl, BackToStartResetsTimeAndAsksForInitialisation) {
   run.Start();
   run.RunTick();
