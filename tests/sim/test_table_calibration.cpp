@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/estimator.h"
 #include "engine/plant_fixture.h"
 #include "model/enums.h"
 #include "model/tables.h"
@@ -131,6 +132,21 @@ TEST_F(TableCalibrationTest, ReplaysEveryDataRowThroughTheModel) {
   ASSERT_EQ(out.memo.size(), 11u);
   EXPECT_EQ(out.memo.front().rfind("ProcValue=", 0), 0u);
   EXPECT_EQ(out.memo, CalibMemoLines(CV()));
+}
+
+// Each row the estimators are evaluated from the replayed inputs.
+TEST_F(TableCalibrationTest, EstimatorsFollowTheReplayedInputs) {
+  const int y = PVAdd(Proc());
+  TEF& ef = Proc().EFs[EFAdd(Proc())];
+  ef.typ = kEFTable;
+  ef.PVNum = 1;
+  ef.PVID[1] = 1;
+  ef.PVorder[1] = MV().Order;
+  ef.K[1] = 3;
+  ef.c = 1;
+  ef.OutputOrder = Proc().PVs[y].Order;
+  ASSERT_TRUE(Replay().done);
+  EXPECT_DOUBLE_EQ(Proc().PVs[y].CalcValue, 1 + 3 * MVAt(201));
 }
 
 TEST_F(TableCalibrationTest, KalmanFollowsTheMovingAverageTime) {
