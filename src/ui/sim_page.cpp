@@ -27,6 +27,7 @@
 #include "sim/scenario_editor.h"
 #include "sim/scenario_file.h"
 #include "sim/sim_page_grids.h"
+#include "ui/calib_table_tab.h"
 #include "ui/grid_model.h"
 #include "ui/page_host.h"
 #include "ui/sim_dialogs.h"
@@ -75,7 +76,8 @@ TSimPage::TSimPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(hos
   tabs_->addTab(BuildParamsTab(), "Параметры");
   tabs_->addTab(BuildInitTab(), "Нач.условия");
   tabs_->addTab(BuildScenarioTab(), "Сценарий");
-  tabs_->addTab(new QWidget(this), "Калибровка по таблице");
+  calibTable_ = new TCalibTableTab(host_, this);
+  tabs_->addTab(calibTable_, "Калибровка по таблице");
   tabs_->addTab(BuildCalibTab(), "Калибровка");
   tabs_->addTab(BuildControlTab(), "Управление");
   trends_ = new TTrendCharts(host_.Ws(), host_.Prompt(), this);
@@ -94,6 +96,7 @@ TSimPage::TSimPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(hos
     if (hooks_.attributeList && pos > 0) hooks_.attributeList(pos);
   });
   connect(trends_, &TTrendCharts::RebuildAsked, this, [this] { TrendsRebuild(); });
+  connect(calibTable_, &TCalibTableTab::Replayed, this, [this] { ControlGridRefresh(); });
 
   run_ = std::make_unique<RunController>(host_.Ws(), host_.Run(), MakeRunHooks());
   runTimer_ = new QTimer(this);
@@ -461,6 +464,7 @@ void TSimPage::Fill() {
   controlRows_.clear();
   controlProcOrder_ = 0;
   if (!app || !proc) {
+    calibTable_->Fill();
     controlModel_->SetGrid(0, 0, {});
     calibModel_->SetGrid(0, 0, {});
     initModel_->SetGrid(0, 0, {});
@@ -513,6 +517,7 @@ void TSimPage::Fill() {
 
   TrendsSetup();
   trends_->SetSetName(setName);
+  calibTable_->Fill();
 
   initTexts_.assign(static_cast<size_t>(InitGridRows(*proc) - 1), {});
   for (size_t i = 0; i < initTexts_.size(); ++i) {

@@ -28,6 +28,7 @@ namespace vantrel::ui {
 
 class GridModel;
 class PageHost;
+class TCalibTableTab;
 class TNewScenarioDialog;
 class TStepEditorDialog;
 class TTrendCharts;
@@ -69,6 +70,8 @@ class TSimPage : public QWidget {
   QTimer* RunTimer() const { return runTimer_; }
   QTimer* CountdownTimer() const { return countdownTimer_; }
   TTrendCharts* Trends() const { return trends_; }
+  // "Калибровка по таблице"; the window gives it its table loader (SetTableLoader).
+  TCalibTableTab* CalibTable() const { return calibTable_; }
   TValueDialog* ValueDialog() const { return valueDialog_; }
   TStepEditorDialog* StepEditor() const { return stepEditor_; }
   TNewScenarioDialog* NewScenarioDialog() const { return newScenario_; }
@@ -167,6 +170,7 @@ class TSimPage : public QWidget {
   QLabel* setReqLabel_;
   std::vector<QLabel*> unitLabels_;
   TTrendCharts* trends_;
+  TCalibTableTab* calibTable_;
   TStepEditorDialog* stepEditor_;
   TNewScenarioDialog* newScenario_;
   TValueDialog* valueDialog_;
