@@ -110,13 +110,15 @@ struct CalibOutcome {
 
 // TableCalibration, the handler of "Калибровка", for the current processor. Refused, with the
 // model untouched, when the processor has no table file (kCalibNoTableText), while its
-// application runs with the OPC exchange on (the replayed values would reach the plant), when
-// no variable is chosen or the choice is stale, when a panel field is not a number, when the
-// variable is bound to no table column and when no first data row is marked. Otherwise table
-// mode goes on for the rest of the call, however it ends; the application is initialised, the
-// table loaded; a column outside the loaded grid refuses the replay. The variable takes the
-// panel's settings, and each table row from XLSDataRow to XLSrows whose CV cell and input MV
-// cells all hold numbers is replayed (other rows are skipped).
+// application runs with the OPC exchange on (the replayed values would reach the plant), while
+// another replay runs, when no variable is chosen or the choice is stale, when a panel field is
+// not a number, when the variable is bound to no table column and when no first data row is
+// marked. Otherwise table mode goes on for the rest of the call, however it ends; the
+// application is initialised and the table loaded (a failed load ends the call with nothing to
+// say: the loader said it), and the checks are made again on what the load returned to; a
+// column outside the loaded grid refuses the replay. The variable takes the panel's settings
+// (an unknown kind reads as "Не выполнять"), and each table row from XLSDataRow to XLSrows
+// whose CV cell and input MV cells all hold numbers is replayed; other rows are skipped.
 CalibOutcome TableCalibration(Workspace& ws, const CalibChoice& choice, const CalibPanel& panel,
                               const CalibTableLoader& loadTable);
 
