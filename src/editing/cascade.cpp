@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editing/xls_bindings.h"
 #include "engine/estimator.h"
 #include "engine/tun_edit.h"
 #include "model/positions.h"
@@ -13,23 +14,6 @@ namespace {
 
 int TermCount(const TEF& ef) {
   return std::clamp(ef.PVNum, 0, kMaxMembers);
-}
-
-// Removes the last column binding of the variable with that identity; later bindings move up.
-void XlsUnbindVar(TXlsDescriptor& xls, int order) {
-  const int n = std::clamp(xls.XLSvarColN, 0, kMaxXlsBindings);
-  int found = 0;
-  for (int b = n; b >= 1 && !found; --b) {
-    if (xls.XLSOrder[b] == order) found = b;
-  }
-  if (!found) return;
-  for (int b = found; b < n; ++b) {
-    xls.XLSID[b] = xls.XLSID[b + 1];
-    xls.XLStablI[b] = xls.XLStablI[b + 1];
-    xls.XLSOrder[b] = xls.XLSOrder[b + 1];
-  }
-  xls.XLSID[n] = xls.XLStablI[n] = xls.XLSOrder[n] = 0;
-  xls.XLSvarColN = n - 1;
 }
 
 // Links of direction 2, anywhere in the application, that read from processor `procPos`.
