@@ -17,10 +17,11 @@
 #include <QWheelEvent>
 
 #include "archive/archive.h"
-#include "editing/window_texts.h"
 #include "editing/var_page.h"
 #include "editing/var_page_form.h"
+#include "editing/window_texts.h"
 #include "ui/grid_model.h"
+#include "ui/xls_form.h"
 
 namespace vantrel::ui {
 
@@ -118,9 +119,7 @@ void TProcPage::BuildVariables(QWidget* tab) {
       popup_->addAction("Изменить параметры", this, [this] { OpenVariable(SelectedRow()); });
   deleteAction_ = popup_->addAction("Удалить переменную", this, &TProcPage::DeleteVariable);
   popup_->addAction("Добавить переменную", this, &TProcPage::AddVariable);
-  // The value table of a workbook arrives with the import window.
-  QAction* fromFile = popup_->addAction("Указать в файле");
-  fromFile->setEnabled(false);
+  popup_->addAction("Указать в файле", this, &TProcPage::OpenValueTable);
 
   auto* add = new QPushButton("Добавить", tab);
   add->setObjectName("add");
@@ -130,8 +129,7 @@ void TProcPage::BuildVariables(QWidget* tab) {
   remove->setObjectName("delete");
   auto* file = new QPushButton("Указать в файле", tab);
   file->setObjectName("fromFile");
-  file->setEnabled(false);
-  file->setToolTip("Таблица значений из файла появится вместе с окном импорта");
+  connect(file, &QPushButton::clicked, this, &TProcPage::OpenValueTable);
   connect(add, &QPushButton::clicked, this, &TProcPage::AddVariable);
   connect(edit, &QPushButton::clicked, this, [this] { OpenVariable(SelectedRow()); });
   connect(remove, &QPushButton::clicked, this, &TProcPage::DeleteVariable);
@@ -297,6 +295,11 @@ bool TProcPage::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void TProcPage::OpenValueTable() {
+  if (!valueTable_) valueTable_ = new TFormXLS(host_, this);
+  valueTable_->Open();
 }
 
 }  // namespace vantrel::ui

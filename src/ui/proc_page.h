@@ -20,6 +20,7 @@ class QTableView;
 namespace vantrel::ui {
 
 class GridModel;
+class TFormXLS;
 
 class TProcPage : public QWidget {
   Q_OBJECT
@@ -46,6 +47,7 @@ class TProcPage : public QWidget {
   void OpenVariable(int row);
   void AddVariable();
   void DeleteVariable();
+  void OpenValueTable();  // "Указать в файле"
   void PopupMenu(const QPoint& pos);
   void FillVarSetChoice();
   void FillAllAttributesGrid();  // "Обновить"
@@ -66,6 +68,7 @@ class TProcPage : public QWidget {
   QMenu* popup_;
   QAction* editAction_;
   QAction* deleteAction_;
+  TFormXLS* valueTable_ = nullptr;  // the value table window, made at its first opening
   // "Все атрибуты переменных"
   QComboBox* combo16_;  // "Набор переменных:"
   QComboBox* combo15_;  // "Тип переменных:"

@@ -235,7 +235,7 @@ TEST_F(ProcPageTest, ThePopupOffersEditingAndDeletingOnlyWithVariables) {
     for (QAction* a : menu->actions()) {
       if (a->isVisible()) items << a->text();
     }
-    EXPECT_FALSE(menu->actions().back()->isEnabled());  // "Указать в файле" comes later
+    EXPECT_TRUE(menu->actions().back()->isEnabled());  // "Указать в файле"
     menu->hide();
     return items;
   };
@@ -243,8 +243,7 @@ TEST_F(ProcPageTest, ThePopupOffersEditingAndDeletingOnlyWithVariables) {
   AddVariables(1);
   EXPECT_EQ(visible(), (QStringList{"Изменить параметры", "Удалить переменную",
                                     "Добавить переменную", "Указать в файле"}));
-  EXPECT_FALSE(Button(&page, "fromFile")->isEnabled());
-  EXPECT_FALSE(Button(&page, "fromFile")->toolTip().isEmpty());
+  EXPECT_TRUE(Button(&page, "fromFile")->isEnabled());
   // "Изменить параметры" with the header row selected does nothing.
   ClickCell(grid, 0);
   Click(Button(&page, "edit"));
