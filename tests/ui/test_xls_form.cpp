@@ -264,6 +264,29 @@ TEST_F(XlsFormTest, ClicksAfterTheProcessorChangedChangeNothing) {
   EXPECT_EQ(host.prompt.Last(), "Окно было открыто для другого процессора. Ничего не изменено.");
 }
 
+TEST_F(XlsFormTest, OpeningForAnotherProcessorFirstCreatesTheFirstOnesVariables) {
+  proc().xls.XLSfileName = plant;
+  TFormXLS* form = OpenWindow();
+  ASSERT_TRUE(form);
+  Press(form, "BitBtn4");
+  ClickCell(Grid(form), 3, 2);
+  Type(Child<QComboBox>(NameDialog(form), "ComboBox1")->lineEdit(), "Temp2");
+  Click(Child<QPushButton>(NameDialog(form), "BitBtn1"));
+
+  ASSERT_EQ(ProcAdd(host.ws.Apps[1]), 2);
+  host.ws.CurProc = 2;
+  host.ShowPage(kPageProc);
+  ASSERT_EQ(OpenWindow(), form);
+  ASSERT_EQ(proc().PVN(), 3);
+  EXPECT_EQ(proc().PVs[3].name, "Temp2");
+  EXPECT_EQ(proc().PVs[3].role, kRoleCV);
+  EXPECT_EQ(Child<QLabel>(form, "Label1")->text(), "Файл не выбран");
+  EXPECT_EQ(Grid(form)->model()->rowCount(), 0);
+  form->close();
+  EXPECT_EQ(host.ws.Apps[1].Procs[2].PVN(), 0);
+  EXPECT_TRUE(host.prompt.boxes.empty());
+}
+
 TEST_F(XlsFormTest, ALargeTextTableLoadsThroughTheWorkerIntoTheGrid) {
   const std::string big = (dir / "big.txt").string();
   {
