@@ -21,6 +21,7 @@
 #include "editing/var_page_form.h"
 #include "editing/window_texts.h"
 #include "ui/grid_model.h"
+#include "ui/watchdog_tabs.h"
 #include "ui/xls_form.h"
 
 namespace vantrel::ui {
@@ -51,6 +52,8 @@ TProcPage::TProcPage(PageHost& host, QWidget* parent)
   BuildParams(tabs[kParams]);
   BuildVariables(tabs[kVariables]);
   BuildAllAttributes(tabs[kAllAttributes]);
+  mvWatchdog_ = new TMVWatchdogTab(host_, tabs[kMVWatchdog]);
+  procWatchdog_ = new TProcWatchdogTab(host_, tabs[kProcWatchdog]);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == kAllAttributes) FillVarSetChoice();
   });
@@ -201,6 +204,8 @@ void TProcPage::Fill() {
   for (size_t c = 0; c < kVariablesWidths.size(); ++c) {
     grid4_->setColumnWidth(static_cast<int>(c), kVariablesWidths[c]);
   }
+  mvWatchdog_->Fill();
+  procWatchdog_->Fill();
   if (tabs_->currentIndex() == kAllAttributes) FillVarSetChoice();
 }
 

@@ -1,6 +1,6 @@
 // The processor page (sheet "Processor"): the processor's parameters, its variables, and the
 // table of every attribute of a set's members. The tabs of the plant links and watchdogs are
-// there, empty, for their own pages to fill.
+// widgets of their own, which the page fills with itself.
 #pragma once
 
 #include <QWidget>
@@ -21,6 +21,8 @@ namespace vantrel::ui {
 
 class GridModel;
 class TFormXLS;
+class TMVWatchdogTab;
+class TProcWatchdogTab;
 
 class TProcPage : public QWidget {
   Q_OBJECT
@@ -75,6 +77,9 @@ class TProcPage : public QWidget {
   QTableView* grid15_;
   GridModel* model15_;
   AllAttributesTable table15_;
+  // "Сторож MV" and "Сторож процессора"
+  TMVWatchdogTab* mvWatchdog_;
+  TProcWatchdogTab* procWatchdog_;
 };
 
 }  // namespace vantrel::ui

@@ -1,0 +1,152 @@
+#include "ui/watchdog_tabs.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <iterator>
+
+#include "editing/watchdogs.h"
+#include "ui/grid_model.h"
+#include "ui/watchdog_dialogs.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+constexpr int kMVWatchdogWidths[] = {120, 120, 200, 180, 180, 120};
+constexpr int kProcWatchdogWidths[] = {140, 200, 200, 110};
+
+// The tab's only child, over all of it.
+void Occupy(QWidget* tab, QWidget* content) {
+  auto* layout = new QVBoxLayout(tab);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(content);
+}
+
+QPushButton* Button(const char* text, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  return button;
+}
+
+}  // namespace
+
+TMVWatchdogTab::TMVWatchdogTab(PageHost& host, QWidget* tab)
+    : QWidget(tab),
+      host_(host),
+      grid16_(new QTableView(this)),
+      model16_(SetUpGrid(grid16_)),
+      popup_(new QMenu(this)),
+      form12_(std::make_unique<TForm12>(host)) {
+  Occupy(tab, this);
+  grid16_->setObjectName("StringGrid16");
+  grid16_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid16_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid16_, &QTableView::doubleClicked, this, [this] { Open(true); });
+  connect(grid16_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popup_->popup(grid16_->viewport()->mapToGlobal(pos)); });
+  popup_->setObjectName("PopupMenuWatchdog");
+  popup_->addAction("Добавить сторож", this, [this] { Open(false); })->setObjectName("N37");
+  popup_->addAction("Редактировать сторож", this, [this] { Open(true); })->setObjectName("N38");
+  popup_->addAction("Удалить сторож", this, &TMVWatchdogTab::Delete)->setObjectName("N39");
+
+  QPushButton* add = Button("Добавить сторож", "BitBtn24", this);
+  QPushButton* edit = Button("Редактировать", "BitBtn25", this);
+  QPushButton* remove = Button("Удалить", "BitBtn26", this);
+  connect(add, &QPushButton::clicked, this, [this] { Open(false); });
+  connect(edit, &QPushButton::clicked, this, [this] { Open(true); });
+  connect(remove, &QPushButton::clicked, this, &TMVWatchdogTab::Delete);
+  connect(form12_.get(), &TForm12::applied, this, &TMVWatchdogTab::Fill);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(add);
+  buttons->addWidget(edit);
+  buttons->addWidget(remove);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(grid16_);
+  layout->addLayout(buttons);
+}
+
+TMVWatchdogTab::~TMVWatchdogTab() = default;
+
+void TMVWatchdogTab::Fill() {
+  const TProcessor* proc = host_.Ws().CurrentProc();
+  if (!proc) return;
+  model16_->SetGrid(MVWatchdogRows(*proc), static_cast<int>(kMVWatchdogHeaders.size()),
+                    [&ws = host_.Ws()](int row, int column) {
+                      const TProcessor* p = ws.CurrentProc();
+                      return p ? MVWatchdogCell(*p, row, column) : GridCell{};
+                    });
+  for (int c = 0; c < static_cast<int>(std::size(kMVWatchdogWidths)); ++c) {
+    grid16_->setColumnWidth(c, kMVWatchdogWidths[c]);
+  }
+}
+
+int TMVWatchdogTab::SelectedRow() const {
+  const QModelIndex index = grid16_->currentIndex();
+  return index.isValid() ? index.row() : 0;
+}
+
+void TMVWatchdogTab::Open(bool edit) {
+  const WatchdogOpen open = OpenWatchdogDialog(host_.Ws(), edit, SelectedRow());
+  if (open.reply.kind != EditReply::Kind::None) host_.ApplyReply(open.reply, {});
+  if (open.form) form12_->Open(*open.form);
+}
+
+void TMVWatchdogTab::Delete() {
+  Workspace& ws = host_.Ws();
+  const int row = SelectedRow();
+  const EditReply ask = DeleteWatchdogAsk(ws, row);
+  if (ask.kind == EditReply::Kind::None) return;
+  bool deleted = false;
+  host_.ApplyReply(ask, [&ws, row, &deleted] {
+    deleted = true;
+    return DeleteWatchdogApply(ws, row);
+  });
+  if (deleted) Fill();  // a refusal keeps the grid and its selection
+}
+
+TProcWatchdogTab::TProcWatchdogTab(PageHost& host, QWidget* tab)
+    : QWidget(tab),
+      host_(host),
+      grid17_(new QTableView(this)),
+      model17_(SetUpGrid(grid17_)),
+      form14_(std::make_unique<TForm14>(host)) {
+  Occupy(tab, this);
+  grid17_->setObjectName("StringGrid17");
+  grid17_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  connect(grid17_, &QTableView::doubleClicked, this, &TProcWatchdogTab::Open);
+  QPushButton* edit = Button("Редактировать", "BitBtn28", this);
+  connect(edit, &QPushButton::clicked, this, &TProcWatchdogTab::Open);
+  connect(form14_.get(), &TForm14::applied, this, &TProcWatchdogTab::Fill);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(edit);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(grid17_);
+  layout->addLayout(buttons);
+}
+
+TProcWatchdogTab::~TProcWatchdogTab() = default;
+
+void TProcWatchdogTab::Fill() {
+  if (!host_.Ws().CurrentProc()) return;
+  model17_->SetGrid(kProcWatchdogRows, static_cast<int>(kProcWatchdogHeaders.size()),
+                    [&ws = host_.Ws()](int row, int column) {
+                      const TProcessor* p = ws.CurrentProc();
+                      return p ? ProcWatchdogCell(*p, row, column) : GridCell{};
+                    });
+  for (int c = 0; c < static_cast<int>(std::size(kProcWatchdogWidths)); ++c) {
+    grid17_->setColumnWidth(c, kProcWatchdogWidths[c]);
+  }
+}
+
+void TProcWatchdogTab::Open() {
+  if (const auto form = OpenProcWatchdogDialog(host_.Ws())) form14_->Open(*form);
+}
+
+}  // namespace vantrel::ui

@@ -1,0 +1,62 @@
+// The watchdog tabs of the processor page: "Сторож MV" (the MV watchdogs with their add, edit and
+// delete commands) and "Сторож процессора" (the processor's heartbeat). Each fills the page's tab
+// it is given and owns its dialog, a window of its own (so the page's field names stay its own);
+// the page calls Fill() when it is filled.
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+#include "ui/page_host.h"
+
+class QMenu;
+class QTableView;
+
+namespace vantrel::ui {
+
+class GridModel;
+class TForm12;
+class TForm14;
+
+class TMVWatchdogTab final : public QWidget {
+  Q_OBJECT
+ public:
+  // Lays itself out over the whole of `tab`.
+  TMVWatchdogTab(PageHost& host, QWidget* tab);
+  ~TMVWatchdogTab() override;
+
+  // The grid from the current processor.
+  void Fill();
+  TForm12& Dialog() { return *form12_; }
+
+ private:
+  int SelectedRow() const;  // the grid's current row, 0 when none
+  void Open(bool edit);
+  void Delete();
+
+  PageHost& host_;
+  QTableView* grid16_;
+  GridModel* model16_;
+  QMenu* popup_;
+  std::unique_ptr<TForm12> form12_;
+};
+
+class TProcWatchdogTab final : public QWidget {
+  Q_OBJECT
+ public:
+  TProcWatchdogTab(PageHost& host, QWidget* tab);
+  ~TProcWatchdogTab() override;
+
+  void Fill();
+  TForm14& Dialog() { return *form14_; }
+
+ private:
+  void Open();
+
+  PageHost& host_;
+  QTableView* grid17_;
+  GridModel* model17_;
+  std::unique_ptr<TForm14> form14_;
+};
+
+}  // namespace vantrel::ui
