@@ -28,6 +28,7 @@
 #include "editing/app_page.h"
 #include "editing/recovery.h"
 #include "editing/tree_commands.h"
+#include "editing/watchdogs.h"
 #include "editing/window_texts.h"
 #include "engine/cycle.h"
 #include "files/app_file.h"
@@ -47,6 +48,7 @@
 #include "ui/tun_page.h"
 #include "ui/var_set_page.h"
 #include "ui/variable_page.h"
+#include "ui/warning_form.h"
 
 namespace vantrel::ui {
 
@@ -185,6 +187,7 @@ void TMainForm::Create() {
   ws_.TableMode = false;
 
   about_ = new TformAbout(this);
+  warning_ = new TForm15(this);
   QAction* aboutItem = menuBar()->addAction("О программе");
   connect(aboutItem, &QAction::triggered, this, [this] {
     about_->show();
@@ -621,6 +624,13 @@ void TMainForm::SaveAppAs() {
   app->FileName = path;
   RebuildTree();
   if (nav_.pageState == kPageApp) SetHeader(AppHeaderText(*app));
+}
+
+void TMainForm::CheckWatchdogs() {
+  const WatchdogReport report = vantrel::CheckWatchdogs(ws_);
+  if (!report.checked) return;
+  warning_->SetLines(report.lines);
+  if (!report.ok) warning_->Open();
 }
 
 void TMainForm::LoadApp() {

@@ -30,6 +30,7 @@ class GridModel;
 class TformAbout;
 class TFormArchiveFilter;
 class TFormGraphReport;
+class TForm15;
 class TOpcLink;
 
 class TMainForm final : public QMainWindow, public PageHost {
@@ -111,9 +112,9 @@ class TMainForm final : public QMainWindow, public PageHost {
   void SaveAppAs();
   void LoadApp();
   bool WriteApp(TApp& app, const std::string& path);
-  // The watchdog links' check before an application is saved. The watchdogs are not built yet:
-  // until they are, there is nothing to check.
-  void CheckWatchdogs() {}
+  // The watchdogs' check before an application is saved: its findings go to the warning window,
+  // which shows when something is missing; the save goes ahead in every case.
+  void CheckWatchdogs();
 
   // Applications changed by a command since they were last loaded or saved: every reply of an
   // editing command that may have changed the model marks the current application (over-marking
@@ -150,6 +151,7 @@ class TMainForm final : public QMainWindow, public PageHost {
   std::unique_ptr<TOpcLink> opc_;
   TFormGraphReport* graphReport_ = nullptr;
   TFormArchiveFilter* archiveFilter_ = nullptr;
+  TForm15* warning_ = nullptr;
 };
 
 }  // namespace vantrel::ui
