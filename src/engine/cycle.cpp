@@ -10,6 +10,7 @@
 #include "engine/transfer.h"
 #include "files/app_file.h"
 #include "model/catalogue.h"
+#include "model/positions.h"
 #include "model/tables.h"
 
 namespace vantrel {
@@ -40,16 +41,17 @@ void ProcessorPrepare(Workspace& ws, TProcessor& proc, bool seatFromValues) {
 namespace {
 
 // Values travel between processors of one application along direction-2 links: the source
-// variable is found in the processor whose Order the link names, by its identity.
+// variable is found in the processor whose Order the link names, by its identity, so that a
+// variable deleted there is never replaced by whichever one moved into its position; the link
+// is skipped then. Only a link without identities (from an old file) goes by position.
 void CopyLinkedValues(TApp& app) {
   for (TProcessor& proc : app.Procs) {
-    for (TLink& link : proc.Links) {
+    for (const TLink& link : proc.Links) {
       if (link.LinkDir != 2) continue;
-      TPV* target = proc.PVs.Find(PVPosByOrder(proc, link.VarOrder));
+      TPV* target = proc.PVs.Find(PVPosFor(proc, link.VarID, link.VarOrder));
       const TProcessor* other = app.Procs.Find(ProcPosByOrder(app, link.ServerID));
       if (!target || !other) continue;
-      const int src =
-          link.InputVarOrder > 0 ? PVPosByOrder(*other, link.InputVarOrder) : link.InputVarID;
+      const int src = PVPosFor(*other, link.InputVarID, link.InputVarOrder);
       if (const TPV* source = other->PVs.Find(src)) target->ProcValue = source->ProcValue;
     }
   }

@@ -153,6 +153,87 @@ TEST_F(Cycle, ATaggedDVTakesItsMeasuredValueOnlyWithTheExchangeOn) {
   }
 }
 
+// Links between processors copy the measured value before the processors step, from the
+// variable the link names by identity in the other processor; a link whose variable or
+// processor is gone copies nothing.
+TEST_F(Cycle, LinksBetweenProcessorsCopyFromTheVariableTheyNameByIdentity) {
+  struct Case {
+    const char* what;
+    int otherProc;      // ServerID: the Order of the processor read from
+    int inputVarID;     // the position the link holds
+    int inputVarOrder;  // the identity the link holds
+    double expected;
+  };
+  // Processor 1 holds MV, CV and S (position 3, identity 5, value 42); the link puts S into R
+  // of processor 2.
+  const Case cases[] = {
+      {"by identity", 1, 3, 5, 42},
+      {"stale position, identity wins", 1, 1, 5, 42},
+      {"identity names no variable", 1, 3, 99, -1},
+      {"no identity: by position", 1, 3, 0, 42},
+      {"position outside the table", 1, 7, 0, -1},
+      {"no such processor", 9, 3, 5, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Run(2);
+    TPV& s = f->Proc(1).PVs[PVAdd(f->Proc(1))];
+    s.role = kRolePOV;
+    s.ProcValue = 42;
+    TProcessor& p2 = f->Proc(2);
+    TPV& r = p2.PVs[PVAdd(p2)];
+    r.role = kRolePOV;
+    r.ProcValue = -1;
+    TLink& link = p2.Links[LinkAdd(p2)];
+    link.VarID = 3;
+    link.VarOrder = r.Order;
+    link.LinkDir = 2;
+    link.ServerID = c.otherProc;
+    link.InputVarID = c.inputVarID;
+    link.InputVarOrder = c.inputVarOrder;
+    ASSERT_EQ(s.Order, 5);  // after the set, the matrix, the MV and the CV
+    ASSERT_TRUE(AppTimerStep(f->ws, f->App()));
+    EXPECT_EQ(r.ProcValue, c.expected);
+  }
+}
+
+// Within one pass the links are visited in processor and link order, so a value travels on
+// along a chain inside one processor; manual steps and an inactive application copy nothing.
+TEST_F(Cycle, LinksBetweenProcessorsRunInLinkOrderOnlyOnTimedActiveSteps) {
+  enum class Step { Timed, Manual, TimedInactive };
+  for (Step step : {Step::Timed, Step::Manual, Step::TimedInactive}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    Run();
+    TProcessor& p = f->Proc();
+    int pos[3];
+    for (int& v : pos) {
+      v = PVAdd(p);
+      p.PVs[v].role = kRolePOV;
+      p.PVs[v].ProcValue = 0;
+    }
+    p.PVs[pos[0]].ProcValue = 7;
+    // A processor linked to itself: the second variable takes the first, the third the second.
+    for (int k : {1, 2}) {
+      TLink& link = p.Links[LinkAdd(p)];
+      link.VarID = pos[k];
+      link.VarOrder = p.PVs[pos[k]].Order;
+      link.LinkDir = 2;
+      link.ServerID = p.Order;
+      link.InputVarID = pos[k - 1];
+      link.InputVarOrder = p.PVs[pos[k - 1]].Order;
+    }
+    if (step == Step::Manual) {
+      AppManualStep(f->ws, f->App());
+    } else {
+      if (step == Step::TimedInactive) f->App().ReqMode = kModeInactive;
+      AppTimerStep(f->ws, f->App());
+    }
+    const double copied = step == Step::Timed ? 7 : 0;
+    EXPECT_EQ(p.PVs[pos[1]].ProcValue, copied);
+    EXPECT_EQ(p.PVs[pos[2]].ProcValue, copied);
+  }
+}
+
 TEST_F(Cycle, InitialisationGivesProcessorsWithoutIdentityNewOnes) {
   f = std::make_unique<PlantFixture>(3);
   f->Proc(2).Order = 0;
