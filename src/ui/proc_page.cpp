@@ -23,6 +23,7 @@
 #include "ui/grid_model.h"
 #include "ui/watchdog_tabs.h"
 #include "ui/xls_form.h"
+#include "ui/integration_tab.h"
 
 namespace vantrel::ui {
 
@@ -51,6 +52,8 @@ TProcPage::TProcPage(PageHost& host, QWidget* parent)
   }
   BuildParams(tabs[kParams]);
   BuildVariables(tabs[kVariables]);
+  integration_ = new TIntegrationTab(host_, tabs[kIntegration]);
+  (new QVBoxLayout(tabs[kIntegration]))->addWidget(integration_);
   BuildAllAttributes(tabs[kAllAttributes]);
   mvWatchdog_ = new TMVWatchdogTab(host_, tabs[kMVWatchdog]);
   procWatchdog_ = new TProcWatchdogTab(host_, tabs[kProcWatchdog]);
@@ -206,6 +209,7 @@ void TProcPage::Fill() {
   }
   mvWatchdog_->Fill();
   procWatchdog_->Fill();
+  integration_->Fill();
   if (tabs_->currentIndex() == kAllAttributes) FillVarSetChoice();
 }
 

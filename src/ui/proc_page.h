@@ -1,6 +1,6 @@
 // The processor page (sheet "Processor"): the processor's parameters, its variables, and the
-// table of every attribute of a set's members. The tabs of the plant links and watchdogs are
-// widgets of their own, which the page fills with itself.
+// table of every attribute of a set's members, and the processor's sources and links. The tabs of
+// the watchdogs are widgets of their own, which the page fills with itself.
 #pragma once
 
 #include <QWidget>
@@ -23,6 +23,7 @@ class GridModel;
 class TFormXLS;
 class TMVWatchdogTab;
 class TProcWatchdogTab;
+class TIntegrationTab;
 
 class TProcPage : public QWidget {
   Q_OBJECT
@@ -34,6 +35,8 @@ class TProcPage : public QWidget {
   // The set choice and the grid of "Все атрибуты переменных" again, after a matrix changed the
   // processor's sets.
   void RefillAllAttributes();
+  // The tab "Интеграция", which the window tells of every exchange with the plant.
+  TIntegrationTab& Integration() { return *integration_; }
 
   // The tabs, in their fixed order.
   enum Tab { kParams, kVariables, kIntegration, kMVWatchdog, kProcWatchdog, kAllAttributes };
@@ -71,6 +74,7 @@ class TProcPage : public QWidget {
   QAction* editAction_;
   QAction* deleteAction_;
   TFormXLS* valueTable_ = nullptr;  // the value table window, made at its first opening
+  TIntegrationTab* integration_;  // "Интеграция"
   // "Все атрибуты переменных"
   QComboBox* combo16_;  // "Набор переменных:"
   QComboBox* combo15_;  // "Тип переменных:"

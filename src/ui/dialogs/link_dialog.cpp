@@ -1,0 +1,210 @@
+#include "ui/dialogs/link_dialog.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/dialogs/screen_centre.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+// A titled box filled with one of the link colours.
+QGroupBox* ColouredBox(const char* name, Rgb colour, QWidget* parent) {
+  auto* box = new QGroupBox(parent);
+  box->setObjectName(name);
+  box->setAutoFillBackground(true);
+  QPalette p = box->palette();
+  p.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
+  box->setPalette(p);
+  return box;
+}
+
+QComboBox* Combo(const char* name, QWidget* parent, bool editable = false) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(name);
+  combo->setEditable(editable);
+  combo->setMinimumContentsLength(18);
+  return combo;
+}
+
+void Fill(QComboBox* combo, const std::vector<std::string>& texts, int selected) {
+  const QSignalBlocker block(combo);
+  combo->clear();
+  for (const std::string& text : texts) combo->addItem(Q(text));
+  combo->setCurrentIndex(selected);
+}
+
+void FillAttributes(QComboBox* combo) {
+  for (std::string_view attr : kLinkAttributes) combo->addItem(Q(attr));
+}
+
+void SetAttribute(QComboBox* combo, const std::string& attr) {
+  const QSignalBlocker block(combo);
+  const int index = combo->findText(Q(attr), Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0) {
+    combo->setCurrentIndex(index);
+  } else {
+    combo->setEditText(Q(attr));
+  }
+}
+
+}  // namespace
+
+TFormLink::TFormLink(PageHost& host, std::function<void()> changed, QWidget* parent)
+    : QDialog(parent), host_(host), changed_(std::move(changed)), tabs_(new QTabWidget(this)) {
+  setObjectName("TFormLink");
+  setWindowTitle(Q(kLinkCaption));
+  setModal(false);
+  // The tab owns the dialog without being its parent window: an open dialog never keeps the
+  // program running after the main window closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  tabs_->addTab(BuildTagTab(), "OPC-интерфейс");
+  tabs_->addTab(BuildProcessorTab(), "Между процессорами");
+  SetRead(true);
+
+  auto* apply = new QPushButton("Применить", this);
+  apply->setObjectName("apply");
+  auto* cancel = new QPushButton("Отмена", this);
+  cancel->setObjectName("cancel");
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(apply);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  connect(apply, &QPushButton::clicked, this, &TFormLink::Apply);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
+}
+
+QWidget* TFormLink::BuildTagTab() {
+  auto* tab = new QWidget;
+  QGroupBox* tagBox = ColouredBox("tagBox", kColourTagRead, tab);
+  combo2_ = Combo("ComboBox2", tagBox);
+  edit1_ = new QLineEdit(tagBox);
+  edit1_->setObjectName("Edit1");
+  auto* tagForm = new QFormLayout(tagBox);
+  tagForm->addRow("Источник", combo2_);
+  tagForm->addRow("Адрес тэга", edit1_);
+
+  // One of the two arrows shows at a time; pressing it turns the direction round.
+  bitBtn3_ = new QToolButton(tab);
+  bitBtn3_->setObjectName("BitBtn3");
+  bitBtn3_->setArrowType(Qt::RightArrow);
+  bitBtn4_ = new QToolButton(tab);
+  bitBtn4_->setObjectName("BitBtn4");
+  bitBtn4_->setArrowType(Qt::LeftArrow);
+  connect(bitBtn3_, &QToolButton::clicked, this, [this] { SetRead(false); });
+  connect(bitBtn4_, &QToolButton::clicked, this, [this] { SetRead(true); });
+
+  QGroupBox* varBox = ColouredBox("varBox", kColourTagWrite, tab);
+  combo1_ = Combo("ComboBox1", varBox);
+  combo4_ = Combo("ComboBox4", varBox, true);
+  FillAttributes(combo4_);
+  auto* varForm = new QFormLayout(varBox);
+  varForm->addRow("Имя", combo1_);
+  varForm->addRow("Атрибут", combo4_);
+
+  label4_ = new QLabel(tab);
+  label4_->setObjectName("Label4");
+  auto* row = new QHBoxLayout;
+  row->addWidget(tagBox);
+  row->addWidget(bitBtn3_);
+  row->addWidget(bitBtn4_);
+  row->addWidget(varBox);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(row);
+  layout->addWidget(label4_, 0, Qt::AlignHCenter);
+  return tab;
+}
+
+QWidget* TFormLink::BuildProcessorTab() {
+  auto* tab = new QWidget;
+  QGroupBox* otherBox = ColouredBox("otherBox", kColourFromProcessor, tab);
+  combo3_ = Combo("ComboBox3", otherBox);
+  combo7_ = Combo("ComboBox7", otherBox);
+  auto* otherForm = new QFormLayout(otherBox);
+  otherForm->addRow("Процессор", combo3_);
+  otherForm->addRow("Имя переменной", combo7_);
+  connect(combo3_, &QComboBox::activated, this, &TFormLink::ChooseProcessor);
+
+  QGroupBox* receiverBox = ColouredBox("receiverBox", kColourTagWrite, tab);
+  combo5_ = Combo("ComboBox5", receiverBox);
+  combo6_ = Combo("ComboBox6", receiverBox, true);
+  FillAttributes(combo6_);
+  auto* receiverForm = new QFormLayout(receiverBox);
+  receiverForm->addRow("Имя", combo5_);
+  receiverForm->addRow("Атрибут", combo6_);
+
+  auto* arrow = new QToolButton(tab);
+  arrow->setArrowType(Qt::RightArrow);
+  arrow->setEnabled(false);
+  auto* row = new QHBoxLayout;
+  row->addWidget(otherBox);
+  row->addWidget(arrow);
+  row->addWidget(receiverBox);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(row);
+  layout->addWidget(new QLabel(Q(kLinkOtherLabel), tab), 0, Qt::AlignHCenter);
+  return tab;
+}
+
+void TFormLink::SetRead(bool read) {
+  read_ = read;
+  bitBtn3_->setVisible(read);
+  bitBtn4_->setVisible(!read);
+  label4_->setText(Q(read ? kLinkReadLabel : kLinkWriteLabel));
+}
+
+void TFormLink::Open(const LinkDialogOpen& open) {
+  opening_ = open.opening;
+  const LinkDialogView& v = open.view;
+  Fill(combo1_, v.vars, v.var);
+  Fill(combo5_, v.vars, v.var);
+  Fill(combo2_, v.sources, v.source);
+  Fill(combo3_, v.procs, v.proc);
+  Fill(combo7_, v.otherVars, v.otherVar);
+  SetAttribute(combo4_, v.attr);
+  SetAttribute(combo6_, v.attr);
+  edit1_->setText(Q(v.tag));
+  if (v.read) SetRead(*v.read);
+  if (v.betweenProcessors) tabs_->setCurrentIndex(*v.betweenProcessors ? kProcessorTab : kTagTab);
+  ShowCentredFirstTime(this);
+}
+
+void TFormLink::ChooseProcessor(int index) {
+  Fill(combo7_, ChooseLinkProcessor(host_.Ws(), opening_, index), -1);
+}
+
+void TFormLink::Apply() {
+  LinkDialogInput in;
+  in.betweenProcessors = tabs_->currentIndex() == kProcessorTab;
+  in.var = (in.betweenProcessors ? combo5_ : combo1_)->currentIndex();
+  in.attr = (in.betweenProcessors ? combo6_ : combo4_)->currentText().toStdString();
+  in.source = combo2_->currentIndex();
+  in.tag = edit1_->text().toStdString();
+  in.read = read_;
+  in.proc = combo3_->currentIndex();
+  in.otherVar = combo7_->currentIndex();
+  const IntegrationApply r = LinkDialogApply(host_.Ws(), opening_, in);
+  if (r.changed) changed_();
+  host_.ApplyReply(r.reply, {});
+  if (r.close) hide();
+}
+
+}  // namespace vantrel::ui

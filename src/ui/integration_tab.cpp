@@ -1,0 +1,237 @@
+#include "ui/integration_tab.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <iterator>
+
+#include "editing/integration_commands.h"
+#include "ui/dialogs/link_dialog.h"
+#include "ui/dialogs/source_dialog.h"
+#include "ui/grid_model.h"
+
+namespace vantrel::ui {
+
+namespace {
+
+QString Q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
+}
+
+constexpr int kSourceWidths[] = {220, 380};
+constexpr int kLinkWidths[] = {170, 170, 240, 150, 90};
+
+QPushButton* Button(const char* name, const char* text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  return button;
+}
+
+}  // namespace
+
+TIntegrationTab::TIntegrationTab(PageHost& host, QWidget* parent)
+    : QWidget(parent),
+      host_(host),
+      form5_(std::make_unique<TForm5>(host, [this] { Changed(); })),
+      formLink_(std::make_unique<TFormLink>(host, [this] { Changed(); })) {
+  setObjectName("Integration");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  BuildSources();
+  BuildLinks();
+}
+
+TIntegrationTab::~TIntegrationTab() = default;
+
+void TIntegrationTab::BuildSources() {
+  grid3_ = new QTableView(this);
+  grid3_->setObjectName("StringGrid3");
+  model3_ = SetUpGrid(grid3_);
+  grid3_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid3_->setContextMenuPolicy(Qt::CustomContextMenu);
+  grid3_->setMaximumHeight(160);
+  connect(grid3_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { EditSource(index.row()); });
+
+  sourceMenu_ = new QMenu(this);
+  sourceMenu_->setObjectName("sourceMenu");
+  sourceMenu_->addAction("Добавить источник", this, &TIntegrationTab::AddSource)
+      ->setObjectName("N40");
+  sourceMenu_->addAction("Удалить источник", this, &TIntegrationTab::DeleteSource)
+      ->setObjectName("N41");
+  connect(grid3_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { sourceMenu_->popup(grid3_->viewport()->mapToGlobal(pos)); });
+
+  QPushButton* add = Button("BitBtn17", "Добавить источник", this);
+  QPushButton* edit = Button("BitBtn23", "Редактировать", this);
+  QPushButton* remove = Button("BitBtn18", "Удалить", this);
+  connect(add, &QPushButton::clicked, this, &TIntegrationTab::AddSource);
+  connect(edit, &QPushButton::clicked, this, [this] { EditSource(SelectedRow(grid3_)); });
+  connect(remove, &QPushButton::clicked, this, &TIntegrationTab::DeleteSource);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(add);
+  buttons->addWidget(edit);
+  buttons->addWidget(remove);
+  buttons->addStretch();
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  layout->addWidget(grid3_);
+  layout->addLayout(buttons);
+}
+
+void TIntegrationTab::BuildLinks() {
+  combo10_ = new QComboBox(this);
+  combo10_->setObjectName("ComboBox10");
+  for (std::string_view text : kLinkOrderTexts) combo10_->addItem(Q(text));
+  combo10_->setCurrentIndex(0);
+  connect(combo10_, &QComboBox::activated, this, &TIntegrationTab::ChooseOrder);
+
+  grid5_ = new QTableView(this);
+  grid5_->setObjectName("StringGrid5");
+  model5_ = SetUpGrid(grid5_);
+  grid5_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid5_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid5_, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& index) { EditLink(index.row()); });
+
+  linkMenu_ = new QMenu(this);
+  linkMenu_->setObjectName("linkMenu");
+  linkMenu_->addAction("Добавить связь", this, &TIntegrationTab::AddLink)->setObjectName("N27");
+  linkMenu_->addAction("Редактировать связь", this, [this] { EditLink(SelectedRow(grid5_)); })
+      ->setObjectName("N28");
+  linkMenu_->addAction("Удалить связь", this, &TIntegrationTab::DeleteLink)->setObjectName("N29");
+  linkMenu_->addSeparator();
+  linkMenu_->addAction("Обновить ОРС-связи", this, [this] { host_.OpcRefresh(); })
+      ->setObjectName("N18");
+  connect(grid5_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { linkMenu_->popup(grid5_->viewport()->mapToGlobal(pos)); });
+
+  QPushButton* add = Button("BitBtn20", "Добавить связь", this);
+  QPushButton* edit = Button("BitBtn21", "Редактировать", this);
+  QPushButton* remove = Button("BitBtn22", "Удалить", this);
+  connect(add, &QPushButton::clicked, this, &TIntegrationTab::AddLink);
+  connect(edit, &QPushButton::clicked, this, [this] { EditLink(SelectedRow(grid5_)); });
+  connect(remove, &QPushButton::clicked, this, &TIntegrationTab::DeleteLink);
+
+  auto* bar = new QHBoxLayout;
+  bar->addStretch();
+  bar->addWidget(combo10_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(add);
+  buttons->addWidget(edit);
+  buttons->addWidget(remove);
+  buttons->addStretch();
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  layout->addLayout(bar);
+  layout->addWidget(grid5_, 1);
+  layout->addLayout(buttons);
+}
+
+void TIntegrationTab::Fill() {
+  Workspace& ws = host_.Ws();
+  const TApp* app = ws.CurrentApp();
+  const TProcessor* proc = ws.CurrentProc();
+  if (!app || !proc) return;
+  filledFor_ = CurrentTarget(ws, TargetItem::None);
+  model3_->SetGrid(SourcesGridRows(*proc), static_cast<int>(kSourcesHeaders.size()),
+                   [&ws](int row, int column) {
+                     const TProcessor* p = ws.CurrentProc();
+                     return p ? SourcesGridCell(*p, row, column) : GridCell{};
+                   });
+  for (int c = 0; c < static_cast<int>(std::size(kSourceWidths)); ++c) {
+    grid3_->setColumnWidth(c, kSourceWidths[c]);
+  }
+  links_ = FillLinkGrid(*app, *proc, static_cast<LinkOrder>(std::max(combo10_->currentIndex(), 0)));
+  ShowLinks();
+  for (int c = 0; c < static_cast<int>(std::size(kLinkWidths)); ++c) {
+    grid5_->setColumnWidth(c, kLinkWidths[c]);
+  }
+}
+
+void TIntegrationTab::ShowLinks() {
+  model5_->SetGrid(LinkGridRows(links_), static_cast<int>(kLinksHeaders.size()),
+                   [this](int row, int column) { return LinkGridCell(links_, row, column); });
+}
+
+void TIntegrationTab::ShowLinkValues(const TProcessor& proc) {
+  Workspace& ws = host_.Ws();
+  const TApp* app = ws.CurrentApp();
+  if (!app || &proc != ws.CurrentProc() || app->Serial != filledFor_.app ||
+      proc.Order != filledFor_.proc) {
+    return;
+  }
+  vantrel::ShowLinkValues(links_, proc);
+  model5_->Refresh();
+}
+
+void TIntegrationTab::Changed() {
+  Fill();
+  host_.OpcLinksChanged();
+}
+
+int TIntegrationTab::SelectedRow(const QTableView* grid) {
+  const QModelIndex index = grid->currentIndex();
+  return index.isValid() ? index.row() : 0;
+}
+
+void TIntegrationTab::AddSource() {
+  const SourceDialogOpen open = OpenSourceAdd(host_.Ws());
+  if (open.show) {
+    form5_->Open(open);
+  } else {
+    host_.ApplyReply(open.reply, {});
+  }
+}
+
+void TIntegrationTab::EditSource(int row) {
+  const SourceDialogOpen open = OpenSourceEdit(host_.Ws(), row);
+  if (open.show) form5_->Open(open);
+}
+
+void TIntegrationTab::DeleteSource() {
+  const int row = SelectedRow(grid3_);
+  host_.ApplyReply(SourceDeleteAsk(host_.Ws(), row), [this, row] {
+    const EditReply r = SourceDeleteApply(host_.Ws(), row);
+    Changed();
+    return r;
+  });
+}
+
+void TIntegrationTab::AddLink() {
+  const LinkDialogOpen open = OpenLinkAdd(host_.Ws());
+  if (open.show) {
+    formLink_->Open(open);
+  } else {
+    host_.ApplyReply(open.reply, {});
+  }
+}
+
+void TIntegrationTab::EditLink(int row) {
+  const LinkDialogOpen open = OpenLinkEdit(host_.Ws(), links_, row);
+  if (open.show) {
+    formLink_->Open(open);
+  } else {
+    host_.ApplyReply(open.reply, {});
+  }
+}
+
+void TIntegrationTab::DeleteLink() {
+  const int row = SelectedRow(grid5_);
+  const int link = LinkAtRow(links_, row);
+  host_.ApplyReply(LinkDeleteAsk(host_.Ws(), links_, row), [this, link] {
+    const EditReply r = LinkDeleteApply(host_.Ws(), link);
+    Changed();
+    return r;
+  });
+}
+
+void TIntegrationTab::ChooseOrder(int index) {
+  OrderLinkGrid(links_, static_cast<LinkOrder>(index));
+  ShowLinks();
+}
+
+}  // namespace vantrel::ui
