@@ -163,6 +163,7 @@ TEST_F(Cycle, LinksBetweenProcessorsCopyFromTheVariableTheyNameByIdentity) {
     int inputVarID;     // the position the link holds
     int inputVarOrder;  // the identity the link holds
     double expected;
+    bool receiverByIdentity = true;  // false: the link holds only the receiver's position
   };
   // Processor 1 holds MV, CV and S (position 3, identity 5, value 42); the link puts S into R
   // of processor 2.
@@ -173,6 +174,7 @@ TEST_F(Cycle, LinksBetweenProcessorsCopyFromTheVariableTheyNameByIdentity) {
       {"no identity: by position", 1, 3, 0, 42},
       {"position outside the table", 1, 7, 0, -1},
       {"no such processor", 9, 3, 5, -1},
+      {"receiver without identity: by position", 1, 3, 5, 42, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -186,7 +188,7 @@ TEST_F(Cycle, LinksBetweenProcessorsCopyFromTheVariableTheyNameByIdentity) {
     r.ProcValue = -1;
     TLink& link = p2.Links[LinkAdd(p2)];
     link.VarID = 3;
-    link.VarOrder = r.Order;
+    link.VarOrder = c.receiverByIdentity ? r.Order : 0;
     link.LinkDir = 2;
     link.ServerID = c.otherProc;
     link.InputVarID = c.inputVarID;
