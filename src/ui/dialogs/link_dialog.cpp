@@ -184,7 +184,7 @@ void TFormLink::Open(const LinkDialogOpen& open) {
   edit1_->setText(Q(v.tag));
   if (v.read) SetRead(*v.read);
   if (v.betweenProcessors) tabs_->setCurrentIndex(*v.betweenProcessors ? kProcessorTab : kTagTab);
-  ShowCentredFirstTime(this);
+  ShowCentredFirstTime(this, placed_);
 }
 
 void TFormLink::ChooseProcessor(int index) {

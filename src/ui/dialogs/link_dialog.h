@@ -56,6 +56,7 @@ class TFormLink : public QDialog {
   QComboBox* combo5_;  // "Имя"
   QComboBox* combo6_;  // "Атрибут"
   LinkDialogOpening opening_;
+  bool placed_ = false;  // centred on the screen at the first opening
 };
 
 }  // namespace vantrel::ui

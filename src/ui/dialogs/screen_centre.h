@@ -7,13 +7,14 @@
 
 namespace vantrel::ui {
 
-inline void ShowCentredFirstTime(QWidget* dialog) {
-  if (!dialog->property("vantrelPlaced").toBool()) {
+// `placed` is the dialog's own record that it was shown once.
+inline void ShowCentredFirstTime(QWidget* dialog, bool& placed) {
+  if (!placed) {
     dialog->adjustSize();
     if (const QScreen* screen = dialog->screen()) {
       dialog->move(screen->availableGeometry().center() - dialog->rect().center());
     }
-    dialog->setProperty("vantrelPlaced", true);
+    placed = true;
   }
   dialog->show();
   dialog->raise();

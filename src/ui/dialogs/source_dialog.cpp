@@ -59,7 +59,7 @@ void TForm5::Open(const SourceDialogOpen& open) {
     alias_->setText(Q(open.fields->alias));
     name_->setText(Q(open.fields->name));
   }
-  ShowCentredFirstTime(this);
+  ShowCentredFirstTime(this, placed_);
 }
 
 void TForm5::Apply() {

@@ -30,6 +30,7 @@ class TForm5 : public QDialog {
   QLineEdit* alias_;  // "Название источника"
   QLineEdit* name_;   // "Название сервера"
   SourceDialogOpening opening_;
+  bool placed_ = false;  // centred on the screen at the first opening
 };
 
 }  // namespace vantrel::ui
