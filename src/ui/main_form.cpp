@@ -34,12 +34,14 @@
 #include "files/app_file.h"
 #include "ui/about_form.h"
 #include "ui/archive_filter_form.h"
+#include "ui/calib_table_tab.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/priority_dialog.h"
 #include "ui/dialogs/term_dialog.h"
 #include "ui/ef_page.h"
 #include "ui/graph_report_form.h"
 #include "ui/grid_model.h"
+#include "ui/integration_tab.h"
 #include "ui/opc_link.h"
 #include "ui/picture.h"
 #include "ui/proc_page.h"
@@ -49,6 +51,7 @@
 #include "ui/var_set_page.h"
 #include "ui/variable_page.h"
 #include "ui/warning_form.h"
+#include "ui/xls_form.h"
 
 namespace vantrel::ui {
 
@@ -253,7 +256,11 @@ void TMainForm::CreatePages() {
   sinks.memo3 = [this](const std::string& line) { memo2_->appendPlainText(Q(line)); };
   sinks.memo3Clear = [this] { memo2_->clear(); };
   sinks.state = [sim](const std::string& text) { sim->SetOpcState(text); };
+  sinks.linkValues = [proc](const TProcessor& p) { proc->Integration().ShowLinkValues(p); };
   opc_ = std::make_unique<TOpcLink>(ws_, *prompt_, std::move(sinks));
+  // Calibration by table loads its processor's table behind the same progress window as the
+  // table window does.
+  sim->CalibTable()->SetTableLoader([this] { return LoadValueTableWithProgress(*this, this); });
   TSimPage::Hooks simHooks;
   simHooks.opcSwitch = [this](bool on) { opc_->Switch(on); };
   simHooks.engine = opc_->Hooks();

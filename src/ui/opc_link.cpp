@@ -23,7 +23,7 @@ OpcLog MakeLog(const TOpcLink::Sinks& sinks) {
   log.memo3Clear = sinks.memo3Clear;
   log.label6 = sinks.state;
   log.debug = ToDebugLog;
-  if (sinks.linkValues) log.showLinkValues = [f = sinks.linkValues](const TProcessor&) { f(); };
+  log.showLinkValues = sinks.linkValues;
   return log;
 }
 

@@ -30,8 +30,8 @@ class TOpcLink : public QObject {
     std::function<void(const std::string&)> memo2;  // item level (the large box)
     std::function<void(const std::string&)> memo3;  // connection level (the log box below it)
     std::function<void()> memo3Clear;
-    std::function<void(const std::string&)> state;  // the OPC state label
-    std::function<void()> linkValues;               // the "Значение" column changed
+    std::function<void(const std::string&)> state;      // the OPC state label
+    std::function<void(const TProcessor&)> linkValues;  // after an exchange: "Значение"
   };
   TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks, QObject* parent = nullptr);
   TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks, std::vector<std::string> bridgeCommand,
