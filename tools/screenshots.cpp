@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/simulated_clock.h"
 #include "ui/graph_report_form.h"
 #include "ui/main_form.h"
 #include "ui/prompter.h"
@@ -65,13 +66,13 @@ bool Pick(QComboBox* combo, const QString& text) {
   return true;
 }
 
-// "Выбрать переменные" of the graph report for the page drawn: the ProcValue of each variable of
-// `type` in `names`, each in its own colour, then "Сохранить".
-bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type,
+// "Выбрать переменные" of the graph report for the page drawn: `param` of each variable of `type`
+// in `names`, each in its own colour, then "Сохранить".
+bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type, const QString& param,
                   const std::vector<std::pair<QString, vantrel::Rgb>>& names) {
   vantrel::ui::TFormVarLoad* chooser = report.Chooser();
   bool ok = true;
-  QTimer::singleShot(0, chooser, [&] {
+  QTimer::singleShot(0, chooser, [&, param] {
     vantrel::ui::SeriesFieldsBox* f = chooser->fields;
     for (const auto& [name, colour] : names) {
       chooser->colourChooser = [c = colour](vantrel::Rgb, QPoint) {
@@ -80,7 +81,7 @@ bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type,
       f->colourButton->click();
       ok = ok && Pick(f->procCombo, f->procCombo->itemText(0)) &&
            Pick(f->setCombo, f->setCombo->itemText(0)) && Pick(f->typeCombo, type) &&
-           Pick(f->varCombo, name) && Pick(f->paramCombo, "ProcValue");
+           Pick(f->varCombo, name) && Pick(f->paramCombo, param);
       chooser->addButton->click();
     }
     chooser->saveButton->click();
@@ -144,20 +145,26 @@ int main(int argc, char** argv) {
     columns->setCurrentText("3");
     emit columns->activated(columns->currentIndex());
   }
+  // The ticks come back to back; the archive is stamped as if the timer had waited a second.
+  vantrel::SimulatedClock clock;
+  sim->SetClock([&clock] { return clock.Now(); });
   sim->startButton->click();
-  for (int i = 0; i < 300; ++i) sim->RunTimerTick();
+  for (int i = 0; i < 300; ++i) {
+    clock.Advance(1000);
+    sim->RunTimerTick();
+  }
   sim->stopButton->click();
   sim->Trends()->Flush();
   if (!Save(&form, out / "window-trends.png")) return 1;
 
-  // The graph report of the run, read back from its archive: the CVs on page 0, the MVs on
-  // page 1, the second page shown.
+  // The graph report of the run, read back from its archive: the CVs' corrected predictions on
+  // page 0, the MVs on page 1, each page relative (scaled to one axis).
   sim->trendsButton->click();
   Settle();
   auto* report = form.findChild<vantrel::ui::TFormGraphReport*>();
   if (!report) return 1;
   report->resize(1100, 640);
-  if (!ChooseSeries(*report, "CV",
+  if (!ChooseSeries(*report, "CV", "CorrValue",
                     {{"TI301", {200, 0, 0}},
                      {"AI302", {0, 120, 0}},
                      {"PI303", {0, 0, 200}},
@@ -165,14 +172,16 @@ int main(int argc, char** argv) {
     std::cerr << "could not choose the CVs of the graph report\n";
     return 1;
   }
+  report->relativeButton->click();  // four scales on one axis
   if (!Save(report, out / "window-graph-report-page0.png")) return 1;
   report->pageSpin->setValue(1);
   if (!ChooseSeries(
-          *report, "MV",
+          *report, "MV", "ProcValue",
           {{"FIC101", {200, 90, 0}}, {"FIC102", {0, 140, 140}}, {"HIC103", {90, 90, 90}}})) {
     std::cerr << "could not choose the MVs of the graph report\n";
     return 1;
   }
+  report->relativeButton->click();
   if (!Save(report, out / "window-graph-report-page1.png")) return 1;
   return 0;
 }

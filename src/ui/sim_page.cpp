@@ -117,6 +117,12 @@ void TSimPage::SetHooks(Hooks hooks) {
   run_ = std::make_unique<RunController>(host_.Ws(), host_.Run(), MakeRunHooks());
 }
 
+void TSimPage::SetClock(std::function<ArchiveDateTime()> now) {
+  Hooks hooks = hooks_;
+  hooks.now = std::move(now);
+  SetHooks(std::move(hooks));
+}
+
 void TSimPage::SetOpcState(const std::string& text) {
   opcLabel->setText(Q(text));
 }
@@ -150,6 +156,7 @@ RunHooks TSimPage::MakeRunHooks() {
     if (wasActive) runTimer_->start();
   };
   h.engine = hooks_.engine;
+  h.now = hooks_.now;
   return h;
 }
 

@@ -57,9 +57,12 @@ class TSimPage : public QWidget {
     std::function<void()> messageLogClear;
     std::function<void()> opcInitLinks;
     std::function<void()> opcConnect;
+    std::function<ArchiveDateTime()> now;  // the clock of archive rows; empty: the real one
     EngineHooks engine;
   };
   void SetHooks(Hooks hooks);
+  // Replaces the clock of archive rows (a run replayed at its own pace).
+  void SetClock(std::function<ArchiveDateTime()> now);
   // The OPC state label's text ("ОРС выкл." at first).
   void SetOpcState(const std::string& text);
   // "Включить связи по ОРС" takes the current processor's OPCmode; a change of the box made this
