@@ -77,7 +77,19 @@ const std::filesystem::path& Workbook() {
              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
              body + "</Relationships>";
     };
+    const std::string ct = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
     const std::pair<std::string, std::string> parts[] = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+             ct +
+             "sheet.main+xml\"/><Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+             ct + "worksheet+xml\"/><Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+             ct + "sharedStrings+xml\"/></Types>"},
         {"_rels/.rels", rels("<Relationship Id=\"rId1\" Type=\"" + rel +
                              "officeDocument\" Target=\"xl/workbook.xml\"/>")},
         {"xl/workbook.xml",

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -90,12 +91,20 @@ void BM_WorkbenchExchange(benchmark::State& st) {
     return;
   }
   int n = 0;
+  std::chrono::duration<double, std::milli> reads{0}, writes{0};
   for (auto _ : st) {
     for (TPV& pv : proc.PVs) pv.CalcValue = n + pv.ProcValue / 1000;
+    const auto t0 = std::chrono::steady_clock::now();
     client.OpcReadInputs(proc);
+    const auto t1 = std::chrono::steady_clock::now();
     client.OpcWriteOutputs(proc);
+    writes += std::chrono::steady_clock::now() - t1;
+    reads += t1 - t0;
     ++n;
   }
+  // Where an exchange's time goes: the 50 reads from the bridge's cache, the 50 writes.
+  st.counters["reads_ms"] = reads.count() / std::max(n, 1);
+  st.counters["writes_ms"] = writes.count() / std::max(n, 1);
 }
 
 // The plain client's own mean per exchange, measured inside its process.

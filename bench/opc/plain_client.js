@@ -30,7 +30,7 @@ async function main() {
     requestedMaxKeepAliveCount: 10,
     publishingEnabled: true,
   });
-  const cache = new Array(51);
+  const cache = new Array(51).fill(undefined);
   for (let i = 1; i <= 50; ++i) {
     const item = await ClientMonitoredItem.create(
       subscription,
