@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel {
@@ -69,6 +70,24 @@ class OpcServerItf {
   virtual OpcReadResult ReadItem(uint32_t groupHandle, uint32_t itemHandle) = 0;
   // The server converts the text to the item's canonical type.
   virtual int32_t WriteItem(uint32_t groupHandle, uint32_t itemHandle, std::string_view text) = 0;
+
+  // Several reads or writes of one group, done one after another, the results in the order
+  // asked. Here one call per item; an adapter whose calls cross to another process sends them
+  // all before it waits for the first answer.
+  virtual std::vector<OpcReadResult> ReadItems(uint32_t groupHandle,
+                                               const std::vector<uint32_t>& itemHandles) {
+    std::vector<OpcReadResult> out;
+    out.reserve(itemHandles.size());
+    for (uint32_t h : itemHandles) out.push_back(ReadItem(groupHandle, h));
+    return out;
+  }
+  virtual std::vector<int32_t> WriteItems(
+      uint32_t groupHandle, const std::vector<std::pair<uint32_t, std::string>>& items) {
+    std::vector<int32_t> out;
+    out.reserve(items.size());
+    for (const auto& [h, text] : items) out.push_back(WriteItem(groupHandle, h, text));
+    return out;
+  }
 };
 
 class OpcAdapter {

@@ -255,57 +255,132 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
   }
 }
 
-// Calls f(item, variable) for every item of the read or write lists whose source and variable
-// still exist; a source deleted or replaced since the build takes its items out of the exchange.
+// Calls f(items) for each connection with the items of its read or write list whose source and
+// variable still exist, in list order; a source deleted or replaced since the build takes its
+// items out of the exchange.
 template <typename F>
 void OpcClient::ForLiveItems(TProcessor& proc, bool reads, F&& f) {
   ProcConnections* pc = Find(proc);
   if (!pc) return;
+  std::vector<LiveItem> live;
   for (size_t k = 0; k < pc->servers.size(); ++k) {
     TServerOpc& server = *pc->servers[k];
     const TServer* source = proc.Servers.Find(pc->sourcePos[k]);
     if (!source || source->name != server.ProgID) continue;
+    live.clear();
     for (TOpcVar* item : reads ? server.group.readList : server.group.writeList) {
-      TPV* pv = proc.PVs.Find(PVPosByOrder(proc, item->VarOrder));
-      if (pv) f(*item, *pv);
+      if (TPV* pv = proc.PVs.Find(PVPosByOrder(proc, item->VarOrder))) live.push_back({item, pv});
     }
+    f(live);
   }
 }
 
+std::vector<OpcReadResult> OpcReadItems(const std::vector<const TOpcVar*>& items) {
+  std::vector<OpcReadResult> out(items.size());
+  // The items of one group go to its server together; an item without a handle gets E_FAIL.
+  const TOpcVar* first = nullptr;
+  std::vector<uint32_t> handles;
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const TOpcVar& item = *items[i];
+    if (!item.GroupItf || item.ItemHandle == 0) continue;
+    if (!first) first = &item;
+    if (item.GroupItf != first->GroupItf || item.GroupHandle != first->GroupHandle) {
+      out[i] = OpcReadItem(item);
+      continue;
+    }
+    handles.push_back(item.ItemHandle);
+    asked.push_back(i);
+  }
+  if (first) {
+    auto results = first->GroupItf->ReadItems(first->GroupHandle, handles);
+    for (size_t k = 0; k < asked.size() && k < results.size(); ++k) {
+      out[asked[k]] = std::move(results[k]);
+    }
+  }
+  return out;
+}
+
+std::vector<int32_t> OpcWriteItems(const std::vector<const TOpcVar*>& items,
+                                   const std::vector<std::string>& texts) {
+  std::vector<int32_t> out(items.size(), kOpcEFail);
+  const TOpcVar* first = nullptr;
+  std::vector<std::pair<uint32_t, std::string>> batch;
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < items.size() && i < texts.size(); ++i) {
+    const TOpcVar& item = *items[i];
+    if (!item.GroupItf || item.ItemHandle == 0) continue;
+    if (!first) first = &item;
+    if (item.GroupItf != first->GroupItf || item.GroupHandle != first->GroupHandle) {
+      out[i] = OpcWriteItem(item, texts[i]);
+      continue;
+    }
+    batch.emplace_back(item.ItemHandle, texts[i]);
+    asked.push_back(i);
+  }
+  if (first) {
+    const auto codes = first->GroupItf->WriteItems(first->GroupHandle, batch);
+    for (size_t k = 0; k < asked.size() && k < codes.size(); ++k) out[asked[k]] = codes[k];
+  }
+  return out;
+}
+
+// The reads of a connection go to its server together; each value is then checked and stored
+// in turn, with its own debug line, as if read one by one.
 void OpcClient::OpcReadInputs(TProcessor& proc) {
   if (!proc.OPCmode) return;
-  ForLiveItems(proc, true, [this](TOpcVar& item, TPV& pv) {
-    const OpcReadResult r = OpcReadItem(item);
-    item.ValueText = r.text;
-    item.Quality = r.quality;
-    if (!OpcSucceeded(r.result) || !OpcValueAcceptable(item.AttrName, r.text)) {
-      log_.Debug("Failed to read item value synchronously");
-      return;
+  ForLiveItems(proc, true, [this](const std::vector<LiveItem>& live) {
+    std::vector<const TOpcVar*> items;
+    for (const LiveItem& l : live) items.push_back(l.item);
+    const std::vector<OpcReadResult> results = OpcReadItems(items);
+    for (size_t i = 0; i < live.size(); ++i) {
+      TOpcVar& item = *live[i].item;
+      TPV& pv = *live[i].pv;
+      const OpcReadResult& r = results[i];
+      item.ValueText = r.text;
+      item.Quality = r.quality;
+      if (!OpcSucceeded(r.result) || !OpcValueAcceptable(item.AttrName, r.text)) {
+        log_.Debug("Failed to read item value synchronously");
+        continue;
+      }
+      if ((r.quality & 0xC0) != 0xC0) {
+        log_.Debug("Item value was read synchronously, but quality was not good");
+        continue;
+      }
+      try {
+        SetAttrCode(pv, item.AttrName, r.text);
+      } catch (const ConversionError&) {
+        log_.Debug("Failed to read item value synchronously");
+        continue;
+      }
+      log_.Debug("Item value read synchronously");
     }
-    if ((r.quality & 0xC0) != 0xC0) {
-      log_.Debug("Item value was read synchronously, but quality was not good");
-      return;
-    }
-    try {
-      SetAttrCode(pv, item.AttrName, r.text);
-    } catch (const ConversionError&) {
-      log_.Debug("Failed to read item value synchronously");
-      return;
-    }
-    log_.Debug("Item value read synchronously");
   });
   if (log_.showLinkValues) log_.showLinkValues(proc);
 }
 
 void OpcClient::OpcWriteOutputs(TProcessor& proc) {
   if (!proc.OPCmode) return;
-  ForLiveItems(proc, false, [this](TOpcVar& item, TPV& pv) {
-    const std::optional<std::string> text = OpcValueToWrite(pv, item.AttrName);
-    item.ValueText = text.value_or(GetAttrCode(pv, item.AttrName));
-    if (text && OpcSucceeded(OpcWriteItem(item, *text))) {
-      log_.Debug("Item  value written synchronously");
-    } else {
-      log_.Debug("Failed to write item  value synchronously");
+  ForLiveItems(proc, false, [this](const std::vector<LiveItem>& live) {
+    // Values that must not travel are left out of the batch and logged as failed.
+    std::vector<const TOpcVar*> items;
+    std::vector<std::string> texts;
+    std::vector<size_t> sent;
+    for (size_t i = 0; i < live.size(); ++i) {
+      TOpcVar& item = *live[i].item;
+      const std::optional<std::string> text = OpcValueToWrite(*live[i].pv, item.AttrName);
+      item.ValueText = text.value_or(GetAttrCode(*live[i].pv, item.AttrName));
+      if (!text) continue;
+      items.push_back(&item);
+      texts.push_back(*text);
+      sent.push_back(i);
+    }
+    const std::vector<int32_t> codes = OpcWriteItems(items, texts);
+    std::vector<bool> written(live.size(), false);
+    for (size_t k = 0; k < sent.size(); ++k) written[sent[k]] = OpcSucceeded(codes[k]);
+    for (size_t i = 0; i < live.size(); ++i) {
+      log_.Debug(written[i] ? "Item  value written synchronously"
+                            : "Failed to write item  value synchronously");
     }
   });
   if (log_.showLinkValues) log_.showLinkValues(proc);

@@ -87,6 +87,10 @@ inline constexpr const char* kOpcStateFailed = "Нет связи с серве�
 // server is not called.
 OpcReadResult OpcReadItem(const TOpcVar& item);
 int32_t OpcWriteItem(const TOpcVar& item, std::string_view text);
+// The same for several items, in order: the items of one group go to its server in one batch.
+std::vector<OpcReadResult> OpcReadItems(const std::vector<const TOpcVar*>& items);
+std::vector<int32_t> OpcWriteItems(const std::vector<const TOpcVar*>& items,
+                                   const std::vector<std::string>& texts);
 
 // The text a read must carry to be stored in an attribute: numeric attributes take finite
 // numbers only, truth values "true"/"false"/"1"/"0"; the identity is never written.
@@ -132,6 +136,10 @@ class OpcClient {
   };
   ProcConnections* Find(const TProcessor& proc);
   const ProcConnections* Find(const TProcessor& proc) const;
+  struct LiveItem {
+    TOpcVar* item;
+    TPV* pv;
+  };
   template <typename F>
   void ForLiveItems(TProcessor& proc, bool reads, F&& f);
 

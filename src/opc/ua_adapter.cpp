@@ -1,6 +1,7 @@
 #include "opc/ua_adapter.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <utility>
@@ -62,6 +63,58 @@ class UaServerObject : public OpcServerItf {
     if (!OpcSucceeded(code) || !r->value || !r->quality)
       return {code < 0 ? code : kOpcEFail, "", kOpcQualityBad};
     return {code, *r->value, *r->quality};
+  }
+
+  std::vector<OpcReadResult> ReadItems(uint32_t groupHandle,
+                                       const std::vector<uint32_t>& itemHandles) override {
+    std::vector<OpcReadResult> out(itemHandles.size());
+    std::vector<size_t> asked;
+    std::vector<std::function<std::string(int64_t)>> makes;
+    if (groupHandle == kGroup && Current()) {
+      for (size_t i = 0; i < itemHandles.size(); ++i) {
+        if (!Known(itemHandles[i])) continue;
+        asked.push_back(i);
+        makes.push_back(
+            [this, h = itemHandles[i]](int64_t id) { return BridgeReadRequest(id, key_, h); });
+      }
+    }
+    const auto replies = bridge_.CallAll(makes, kUaCallTimeout);
+    for (size_t k = 0; k < asked.size(); ++k) {
+      const auto& r = replies[k];
+      OpcReadResult& res = out[asked[k]];
+      if (!r) {
+        res = {kOpcETimeout, "", kOpcQualityBad};
+        continue;
+      }
+      const int32_t code = r->code.value_or(kOpcEFail);
+      if (!OpcSucceeded(code) || !r->value || !r->quality) {
+        res = {code < 0 ? code : kOpcEFail, "", kOpcQualityBad};
+      } else {
+        res = {code, *r->value, *r->quality};
+      }
+    }
+    return out;
+  }
+
+  std::vector<int32_t> WriteItems(
+      uint32_t groupHandle, const std::vector<std::pair<uint32_t, std::string>>& items) override {
+    std::vector<int32_t> out(items.size(), kOpcEFail);
+    std::vector<size_t> asked;
+    std::vector<std::function<std::string(int64_t)>> makes;
+    if (groupHandle == kGroup && Current()) {
+      for (size_t i = 0; i < items.size(); ++i) {
+        if (!Known(items[i].first)) continue;
+        asked.push_back(i);
+        makes.push_back([this, &item = items[i]](int64_t id) {
+          return BridgeWriteRequest(id, key_, item.first, item.second);
+        });
+      }
+    }
+    const auto replies = bridge_.CallAll(makes, kUaCallTimeout);
+    for (size_t k = 0; k < asked.size(); ++k) {
+      out[asked[k]] = replies[k] ? replies[k]->code.value_or(kOpcEFail) : kOpcETimeout;
+    }
+    return out;
   }
 
   int32_t WriteItem(uint32_t groupHandle, uint32_t itemHandle, std::string_view text) override {
