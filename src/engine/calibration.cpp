@@ -147,6 +147,10 @@ void PostMV(TPV& pv, const TCycleFlags& flags, int& optRequest) {
 void PostDV(TPV& pv, const TCycleFlags& flags) {
   pv.innovation = 0;
   if (pv.ActMode == kModeActive) {
+    // The measured disturbance feeds the relations' dynamic prediction as well as the steady
+    // one: were the model to keep an older value, the CVs' calibration would take the
+    // disturbance's effect into their bias and their steady state would count it twice.
+    pv.CorrValue = pv.ProcValue;
     pv.SSvalue = pv.ProcValue;
   } else if (pv.ActMode == kModeSimulate) {
     pv.CorrValue = pv.CalcValue;

@@ -186,7 +186,7 @@ TEST_F(CalibrationTest, DvTakesMeasurementOrModel) {
   Post();
   EXPECT_EQ(v.innovation, 0);
   EXPECT_DOUBLE_EQ(v.SSvalue, 40);
-  EXPECT_DOUBLE_EQ(v.CorrValue, 7);
+  EXPECT_DOUBLE_EQ(v.CorrValue, 40);
   proc.OPCmode = false;  // runs simulated: values from the model, then the validity clamp
   Post();
   EXPECT_DOUBLE_EQ(v.ProcValue, 600);

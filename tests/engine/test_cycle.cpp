@@ -96,11 +96,16 @@ TEST_F(Cycle, AProcessorThatStopsEarlyInheritsNoOtherProcessorsRequest) {
 }
 
 // A DV read from a tag follows the values typed during a run (and a scenario's, which set the
-// same CalcValue) while the plant exchange is off, and the CV sees them; with the exchange on
-// it takes the value read from the plant, whether or not the read brought one.
+// same CalcValue) while the plant exchange is off; with the exchange on it takes the value read
+// from the plant, whether or not the read brought one. Either way the CV sees it, in its model
+// value and in its steady state alike.
 TEST_F(Cycle, ATaggedDVTakesItsMeasuredValueOnlyWithTheExchangeOn) {
-  for (bool opc : {false, true}) {
-    SCOPED_TRACE(opc);
+  struct Case {
+    bool opc;
+    double dv;
+  };
+  for (const Case& c : {Case{false, 2.5}, Case{true, 0.5}}) {
+    SCOPED_TRACE(c.opc);
     Run();
     TProcessor& proc = f->Proc();
     const int dv = PVAdd(proc);
@@ -130,7 +135,7 @@ TEST_F(Cycle, ATaggedDVTakesItsMeasuredValueOnlyWithTheExchangeOn) {
     f->App().InitRequired = true;
     AppInit(f->ws, f->App());
 
-    proc.OPCmode = opc;
+    proc.OPCmode = c.opc;
     EngineHooks hooks;
     int reads = 0;
     hooks.opcRead = [&](TApp&, TProcessor& p) {
@@ -141,15 +146,12 @@ TEST_F(Cycle, ATaggedDVTakesItsMeasuredValueOnlyWithTheExchangeOn) {
       d.CalcValue = 2.5;  // typed while the run stands
       AppManualStep(f->ws, f->App(), hooks);
     }
-    EXPECT_EQ(reads, opc ? 2 : 0);
-    if (opc) {
-      EXPECT_EQ(d.CalcValue, 0.5);
-      EXPECT_EQ(d.SSvalue, 0.5);
-    } else {
-      EXPECT_EQ(d.CalcValue, 2.5);
-      EXPECT_EQ(d.CorrValue, 2.5);
-      EXPECT_DOUBLE_EQ(f->CV().CalcValue, 2 * 3 + 2.5);
-    }
+    EXPECT_EQ(reads, c.opc ? 2 : 0);
+    EXPECT_EQ(d.CalcValue, c.dv);
+    EXPECT_EQ(d.CorrValue, c.dv);
+    EXPECT_EQ(d.SSvalue, c.dv);
+    EXPECT_DOUBLE_EQ(f->CV().CalcValue, 2 * 3 + c.dv);
+    EXPECT_DOUBLE_EQ(f->CV().SSvalue - f->CV().innovation, 2 * 3 + c.dv);
   }
 }
 
