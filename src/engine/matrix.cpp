@@ -685,6 +685,10 @@ void TunStart(TTun& tun, TProcessor& proc, double stepLength) {
     if (TPV* out = proc.PVs.Find(tun.VVID[j])) {
       out->CalcValue = sum;
       out->CorrValue = out->InitValue;
+      // The model's average starts where the model does, not at the measured start: the
+      // calibration by averages compares it with the measurement's average, and a start at the
+      // measured value would take the bias just seated below out of the first correction.
+      out->CalcAverage = out->OldCalcAverage = sum;
     }
   }
   if (!proc.InitInnoToZero) {

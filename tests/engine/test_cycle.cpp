@@ -155,6 +155,32 @@ TEST_F(Cycle, ATaggedDVTakesItsMeasuredValueOnlyWithTheExchangeOn) {
   }
 }
 
+// A run starts with the model's level away from the measured one, the bias seated at the start
+// making up the difference. When the plant then stands a little off its start, the calibration
+// by averages moves the bias from the seated one towards the plant's, never past it.
+TEST_F(Cycle, TheCalibrationStartsFromTheBiasSeatedAtTheStart) {
+  Run();
+  TProcessor& proc = f->Proc();
+  f->MV().InitValue = 3;  // the model's CV: 2 * 3
+  f->CV().InitValue = 10;
+  ProcessorReset(f->ws, proc);
+  ASSERT_DOUBLE_EQ(f->CV().innovation, 4);
+  proc.running = true;
+  proc.OPCmode = true;
+  EngineHooks hooks;
+  hooks.opcRead = [&](TApp&, TProcessor& p) { p.PVs[2].ProcValue = 9; };
+  bool calibrated = false;
+  for (int step = 1; step <= 4; ++step) {
+    SCOPED_TRACE(step);
+    AppManualStep(f->ws, f->App(), hooks);
+    const double innovation = f->CV().innovation;
+    calibrated = calibrated || innovation != 4;
+    EXPECT_GE(innovation, 3);
+    EXPECT_LE(innovation, 4);
+  }
+  EXPECT_TRUE(calibrated);
+}
+
 // Links between processors copy the measured value before the processors step, from the
 // variable the link names by identity in the other processor; a link whose variable or
 // processor is gone copies nothing.
