@@ -67,12 +67,12 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx);
 void TunPredictOutputs(TTun& tun, TProcessor& proc);
 
 // Seats the matrix at the start of a run, the variables having their start values: every
-// relation at the steady output for its input's InitValue, each output's CalcValue at the sum
-// and CorrValue at its InitValue, then (unless the processor's InitInnoToZero) each output's
-// innovation := CorrValue - CalcValue. The actuator lags and correctors are seated at their
-// input's InitValue, so that a reset MV starts where it stands. The lines are laid out for
-// stepLength; when that is not the step of the last set-up, the next set-up lays out and seats
-// the whole matrix for its own step.
+// relation at the steady output for its input's InitValue, each output's CalcValue and
+// CalcAverage at the sum and CorrValue at its InitValue, then (unless the processor's
+// InitInnoToZero) each output's innovation := CorrValue - CalcValue. The actuator lags and
+// correctors are seated at their input's InitValue, so that a reset MV starts where it stands. The
+// lines are laid out for stepLength; when that is not the step of the last set-up, the next set-up
+// lays out and seats the whole matrix for its own step.
 void TunStart(TTun& tun, TProcessor& proc, double stepLength);
 
 // Designs the correctors of the inputs and the settling times Tr again from the transfer
