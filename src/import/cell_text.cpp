@@ -1,60 +1,95 @@
 #include "import/cell_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "model/codepage.h"
 
 namespace vantrel {
 
+namespace {
+
+// The significant digits of a positive number, without trailing zeros, and the power of ten of
+// the first.
+struct Digits {
+  char d[24];
+  size_t n = 0;
+  int exponent = 0;
+};
+
+// Reads "d.ddde+X" as to_chars writes it in scientific form.
+Digits SplitScientific(const char* begin, const char* end) {
+  Digits out;
+  const char* p = begin;
+  for (; p != end && *p != 'e'; ++p) {
+    if (*p != '.') out.d[out.n++] = *p;
+  }
+  while (out.n > 1 && out.d[out.n - 1] == '0') --out.n;
+  ++p;  // 'e'
+  if (p != end && *p == '+') ++p;
+  std::from_chars(p, end, out.exponent);
+  return out;
+}
+
+// The number rounded to 15 significant digits. The shortest text that reads back as the same
+// number is much cheaper to find than a rounding to a fixed precision; when it has no more than
+// 15 digits it is that rounding, because a normal double lies closer to it than half a unit of
+// the 15th digit. Subnormal numbers have too few bits for that and always take the rounding.
+Digits FifteenDigits(double x) {
+  char buf[40];
+  if (x >= std::numeric_limits<double>::min()) {
+    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    Digits shortest = SplitScientific(buf, res.ptr);
+    if (shortest.n <= 15) return shortest;
+  }
+  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  return SplitScientific(buf, res.ptr);
+}
+
+}  // namespace
+
 std::string WorkbookNumberText(double x, char separator) {
   if (std::isnan(x)) return "NAN";
   if (std::isinf(x)) return x < 0 ? "-INF" : "INF";
   if (x == 0) return "0";
-  // d.dddddddddddddde±X: the 15 digits already rounded.
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-  const std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
-  const bool negative = s[0] == '-';
-  const size_t first = negative ? 1 : 0;
-  const size_t e = s.find('e');
-  std::string digits;
-  digits += s[first];
-  digits.append(s.substr(first + 2, e - first - 2));
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  int exponent = 0;
-  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+  const Digits g = FifteenDigits(std::fabs(x));
+  const std::string_view digits(g.d, g.n);
+  const int exponent = g.exponent;
 
-  std::string out;
-  if (negative) out += '-';
+  char out[48];
+  char* o = out;
+  const auto put = [&o](std::string_view s) { o = std::copy(s.begin(), s.end(), o); };
+  if (x < 0) *o++ = '-';
   if (exponent < -4 || exponent >= 15) {
-    out += digits[0];
+    *o++ = digits[0];
     if (digits.size() > 1) {
-      out += separator;
-      out.append(digits, 1);
+      *o++ = separator;
+      put(digits.substr(1));
     }
-    out += exponent < 0 ? "E-" : "E+";
+    put(exponent < 0 ? "E-" : "E+");
     const int magnitude = std::abs(exponent);
-    if (magnitude < 10) out += '0';
-    out += std::to_string(magnitude);
+    if (magnitude < 10) *o++ = '0';
+    o = std::to_chars(o, out + sizeof out, magnitude).ptr;
   } else if (exponent < 0) {
-    out += '0';
-    out += separator;
-    out.append(static_cast<size_t>(-exponent - 1), '0');
-    out += digits;
+    *o++ = '0';
+    *o++ = separator;
+    o = std::fill_n(o, -exponent - 1, '0');
+    put(digits);
   } else {
     const size_t whole = static_cast<size_t>(exponent) + 1;
     if (digits.size() <= whole) {
-      out += digits;
-      out.append(whole - digits.size(), '0');
+      put(digits);
+      o = std::fill_n(o, whole - digits.size(), '0');
     } else {
-      out.append(digits, 0, whole);
-      out += separator;
-      out.append(digits, whole);
+      put(digits.substr(0, whole));
+      *o++ = separator;
+      put(digits.substr(whole));
     }
   }
-  return out;
+  return std::string(out, o);
 }
 
 namespace {

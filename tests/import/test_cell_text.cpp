@@ -28,6 +28,15 @@ TEST(CellText, NumbersHaveFifteenSignificantDigits) {
       {2.5e-308, "2.5E-308"},
       {100, "100"},
       {1234567.125, "1234567.125"},
+      // Up to 15 digits the shortest text is kept; longer ones, and subnormal numbers whose
+      // shortest text says less than their 15 digits, are rounded.
+      {0.123456789012345, "0.123456789012345"},
+      {1.2345678901234567, "1.23456789012346"},
+      {9.999999999999995e-5, "0.0001"},
+      {99999.99999999999, "100000"},
+      {2.2250738585072014e-308, "2.2250738585072E-308"},
+      {5e-324, "4.94065645841247E-324"},
+      {-5e-324, "-4.94065645841247E-324"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WorkbookNumberText(c.x, '.'), c.text) << c.text;
