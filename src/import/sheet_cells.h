@@ -4,9 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "model/datetime.h"
 #include "model/status.h"
@@ -58,12 +58,14 @@ class SheetCells {
   int Rows() const { return rows_; }
   int Cols() const { return cols_; }
   size_t Count() const { return cells_.size(); }
-  const std::vector<SheetCell>& Cells() const { return cells_; }
+  const std::deque<SheetCell>& Cells() const { return cells_; }
   // The cells to take their texts away (the counts stay).
-  std::vector<SheetCell>& TakeCells() { return cells_; }
+  std::deque<SheetCell>& TakeCells() { return cells_; }
 
  private:
-  std::vector<SheetCell> cells_;
+  // A sheet may hold millions of cells: they are kept in blocks that never move, rather than in
+  // one array copied whenever it grows.
+  std::deque<SheetCell> cells_;
   int rows_ = 0;
   int cols_ = 0;
 };
