@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 namespace vantrel {
 
 void ZipPackage::Closer::operator()(zip* z) const {
@@ -44,24 +46,28 @@ Result<std::string> ZipPackage::Read(std::string_view name, size_t cap) const {
     return Status::Error("часть " + part +
                          " книги не читается: " + zip_error_strerror(zip_get_error(zip_.get())));
   }
-  // The stated size may lie: the bytes are counted as they inflate.
+  // The stated size may lie: the bytes are counted as they inflate, straight into the text,
+  // whose room grows with what really comes.
   std::string bytes;
-  if ((st.valid & ZIP_STAT_SIZE) != 0) bytes.reserve(static_cast<size_t>(st.size));
-  char buf[65536];
+  const size_t stated = (st.valid & ZIP_STAT_SIZE) != 0 ? static_cast<size_t>(st.size) : 0;
+  bytes.resize(std::clamp<size_t>(stated + 1, 65536, 64u << 20));
+  size_t have = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    const zip_int64_t n = zip_fread(f, bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       std::string why = zip_error_strerror(zip_file_get_error(f));
       zip_fclose(f);
       return Status::Error("часть " + part + " книги повреждена: " + why);
     }
     if (n == 0) break;
-    if (bytes.size() + static_cast<size_t>(n) > cap) {
+    have += static_cast<size_t>(n);
+    if (have > cap) {
       zip_fclose(f);
       return tooLarge();
     }
-    bytes.append(buf, static_cast<size_t>(n));
   }
+  bytes.resize(have);
   if (zip_fclose(f) != 0) return Status::Error("часть " + part + " книги повреждена");
   return bytes;
 }
