@@ -50,10 +50,11 @@ Result<std::string> ZipPackage::Read(std::string_view name, size_t cap) const {
   // whose room grows with what really comes.
   std::string bytes;
   const size_t stated = (st.valid & ZIP_STAT_SIZE) != 0 ? static_cast<size_t>(st.size) : 0;
-  bytes.resize(std::clamp<size_t>(stated + 1, 65536, 64u << 20));
+  bytes.resize(std::min(std::clamp<size_t>(stated + 1, 65536, 64u << 20), cap + 1));
   size_t have = 0;
   for (;;) {
-    if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+    // One byte past the cap is enough to tell a part that is too large.
+    if (have == bytes.size()) bytes.resize(std::min(bytes.size() * 2, cap + 1));
     const zip_int64_t n = zip_fread(f, bytes.data() + have, bytes.size() - have);
     if (n < 0) {
       std::string why = zip_error_strerror(zip_file_get_error(f));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "import/xls_table.h"
 #include "import/zip_package.h"
 #include "workbook_files.h"
@@ -273,6 +276,36 @@ TEST(Xlsx, APartThatInflatesPastItsCapIsRefused) {
   auto read = pkg->Read("BIG.XML", 1u << 20);
   ASSERT_TRUE(read) << read.message();
   EXPECT_EQ(read->size(), 1u << 20);
+}
+
+// A part whose headers understate its size inflates past the room made for it: it is still read
+// whole, and refused at its cap like any other.
+TEST(Xlsx, APartLargerThanItsRecordedSizeIsReadWholeWithinItsCap) {
+  TempFolder dir;
+  std::string content;
+  for (int i = 0; i < 40000; ++i) content += std::to_string(i * 7919 % 100003) + ' ';
+  ASSERT_TRUE(WriteZip(dir / "lie.xlsx", {{"part.xml", content}}));
+  std::ifstream in(dir / "lie.xlsx", std::ios::binary);
+  std::string zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const auto understate = [&zip](std::string_view signature, size_t sizeAt) {
+    const size_t at = zip.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    const char small[4] = {'\x10', 0, 0, 0};  // 16 bytes
+    zip.replace(at + sizeAt, 4, small, 4);
+  };
+  understate("PK\x03\x04", 22);  // the local header
+  understate("PK\x01\x02", 24);  // the central directory
+  testing::WriteFile(dir / "lie.xlsx", zip);
+
+  auto pkg = ZipPackage::Open(dir / "lie.xlsx");
+  ASSERT_TRUE(pkg) << pkg.message();
+  auto read = pkg->Read("part.xml", 1u << 20);
+  ASSERT_TRUE(read) << read.message();
+  EXPECT_EQ(*read, content);
+  auto refused = pkg->Read("part.xml", content.size() - 1);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.message().find("part.xml"), std::string::npos) << refused.message();
 }
 
 TEST(Xlsx, FilesThatAreNoWorkbooksAreRefused) {
