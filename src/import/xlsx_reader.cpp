@@ -21,6 +21,19 @@ namespace {
 constexpr size_t kSmallPartCap = 16u << 20;   // relationships, workbook, styles
 constexpr size_t kLargePartCap = 256u << 20;  // the sheet and its shared strings
 constexpr size_t kMaxSharedStrings = 2 * kMaxTableCells;
+constexpr size_t kLargePartPiece = 256u << 10;  // a large part inflates this much at a time
+
+// Walks the children of the list in a large part as the part inflates, so that its text is never
+// held whole.
+Status ForEachChildOfPart(const ZipPackage& pkg, const std::string& part, std::string_view parent,
+                          const EachChild& each) {
+  auto reader = pkg.OpenPart(part, kLargePartCap);
+  if (!reader) return reader.status();
+  const TextPieces pieces = [&](std::string& text) {
+    return reader->Append(text, kLargePartPiece);
+  };
+  return ForEachChildElement(pieces, reader->StatedSize(), parent, part, each);
+}
 
 // A target resolved against the folder of the part that names it ("xl/"): absolute targets
 // start at the package root; "." and ".." segments are folded.
@@ -118,10 +131,8 @@ std::string ItemText(pugi::xml_node item) {
 }
 
 Result<std::vector<std::string>> ReadSharedStrings(const ZipPackage& pkg, const std::string& part) {
-  auto bytes = pkg.Read(part, kLargePartCap);
-  if (!bytes) return bytes.status();
   std::vector<std::string> strings;
-  Status s = ForEachChildElement(*bytes, "sst", part, [&](pugi::xml_node si, double) {
+  Status s = ForEachChildOfPart(pkg, part, "sst", [&](pugi::xml_node si, double) {
     if (LocalName(si.name()) != "si") return Status::Ok();
     if (strings.size() >= kMaxSharedStrings) {
       return Status::Error("в книге больше " + std::to_string(kMaxSharedStrings) + " строк");
@@ -340,22 +351,19 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
   }
   if (control.Cancelled()) return LoadCancelled();
 
-  auto bytes = pkg->Read(sheetPart, kLargePartCap);
-  if (!bytes) return bytes.status();
   SheetCells cells;
   SheetWalk walk(strings, dateStyles, date1904, options);
   int row = 0, rows = 0;
-  Status s =
-      ForEachChildElement(*bytes, "sheetData", sheetPart, [&](pugi::xml_node r, double done) {
-        if (Status rs = walk.Row(r, row, cells); !rs) return rs;
-        // The rows still to come are not counted ahead: the total is estimated from the share of
-        // the text read so far.
-        if (++rows % 256 == 0) {
-          if (control.Cancelled()) return LoadCancelled();
-          control.Report(rows, static_cast<int>(std::clamp(rows / done, 1.0 * rows, 1e9)));
-        }
-        return Status::Ok();
-      });
+  Status s = ForEachChildOfPart(*pkg, sheetPart, "sheetData", [&](pugi::xml_node r, double done) {
+    if (Status rs = walk.Row(r, row, cells); !rs) return rs;
+    // The rows still to come are not counted ahead: the total is estimated from the share of
+    // the text read so far.
+    if (++rows % 256 == 0) {
+      if (control.Cancelled()) return LoadCancelled();
+      control.Report(rows, static_cast<int>(std::clamp(rows / done, 1.0 * rows, 1e9)));
+    }
+    return Status::Ok();
+  });
   if (!s) return s;
   control.Report(rows, rows);
   return cells;
