@@ -262,6 +262,48 @@ TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
   }
 }
 
+// A sheet and shared strings of several hundred kilobytes are read as they inflate, in pieces
+// whose ends fall anywhere in their XML: every text comes out whole, and the progress grows to
+// the rows read.
+TEST(Xlsx, ALargeSheetIsReadWholeAsItInflates) {
+  TempFolder dir;
+  constexpr int kRows = 3000;
+  const std::string pad(60, '.');
+  WorkbookShape shape;
+  std::string rows;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    shape.sharedStrings += "<si><r><t>s&amp;" + n + "</t></r><r><t xml:space=\"preserve\"> &#x41;" +
+                           pad + "</t></r></si>";
+    rows += "<x:row r=\"" + n + "\"><!-- </x:row> --><x:c r=\"A" + n + "\" t=\"s\"><x:v>" +
+            std::to_string(r - 1) + "</x:v></x:c><x:c t=\"inlineStr\" r=\"B" + n +
+            "\"><x:is><x:t><![CDATA[<" + n + ">]]></x:t></x:is></x:c><x:c r=\"C" + n + "\"><x:v>" +
+            n + ".25</x:v></x:c><x:c r=\"D" + n + "\"/></x:row>\n";
+  }
+  ASSERT_GT(rows.size(), 512u << 10);
+  ASSERT_GT(shape.sharedStrings.size(), 256u << 10);
+  ASSERT_TRUE(WriteZip(dir / "large.xlsx", WorkbookParts(shape, SheetXml(rows, "x"))));
+  std::vector<std::pair<int, int>> progress;
+  LoadControl control;
+  control.progress = [&](int done, int total) { progress.emplace_back(done, total); };
+  auto t = XlsReadTable({1, 1, (dir / "large.xlsx").string()}, Options(), control);
+  ASSERT_TRUE(t) << t.message();
+  ASSERT_EQ(t->XLSrows(), kRows);
+  ASSERT_EQ(t->XLScols(), 3);
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string n = std::to_string(r);
+    ASSERT_EQ(t->Cell(1, r + 1), "s&" + n + " A" + pad);
+    ASSERT_EQ(t->Cell(2, r + 1), "<" + n + ">");
+    ASSERT_EQ(t->Cell(3, r + 1), n + ".25");
+  }
+  ASSERT_GT(progress.size(), 2u);
+  for (size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i].first, progress[i - 1].first);
+    EXPECT_LE(progress[i].first, progress[i].second);
+  }
+  EXPECT_EQ(progress.back(), std::make_pair(kRows, kRows));
+}
+
 // A part that inflates past its cap: a megabyte of blanks packs into a few kilobytes. (The
 // readers' caps are hundreds of megabytes; the package is asked with a small one here.)
 TEST(Xlsx, APartThatInflatesPastItsCapIsRefused) {
