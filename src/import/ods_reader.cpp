@@ -17,11 +17,13 @@ namespace {
 
 constexpr size_t kContentCap = 256u << 20;
 
+// A repeat count, held to what can matter: a count past the sheet's edge lands outside it
+// whatever its size, and positions stay far from overflowing.
 long RepeatOf(pugi::xml_node node, std::string_view attr) {
   const char* v = AttributeNamed(node, attr);
   if (v == nullptr) return 1;
   const long n = std::strtol(v, nullptr, 10);
-  return n < 1 ? 1 : n;
+  return std::clamp(n, 1L, static_cast<long>(kSheetMaxRows) + 1);
 }
 
 // The text of a paragraph with its spans, blanks (text:s), tabs and line breaks.

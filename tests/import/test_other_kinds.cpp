@@ -84,6 +84,21 @@ TEST(Ods, ARepeatedValuePastTheSheetsEdgeIsRefused) {
   auto t = Read(dir / "wide.ods");
   ASSERT_FALSE(t);
   EXPECT_NE(t.message().find("XFE1"), std::string::npos) << t.message();
+  // Counts as large as a number can be, on empty cells and rows before a value, place it past the
+  // edge too (they once overflowed the position).
+  const std::string huge = "9223372036854775807";
+  ASSERT_TRUE(WriteZip(
+      dir / "huge.ods",
+      {{"content.xml",
+        OdsContent("<table:table-row table:number-rows-repeated=\"" + huge +
+                   "\"><table:table-cell/></table:table-row><table:table-row><table:table-cell "
+                   "table:number-columns-repeated=\"" +
+                   huge +
+                   "\"/><table:table-cell office:value-type=\"float\" office:value=\"1\"/>"
+                   "</table:table-row>")}}));
+  t = Read(dir / "huge.ods");
+  ASSERT_FALSE(t);
+  EXPECT_NE(t.message().find("XFE1048577"), std::string::npos) << t.message();
   ASSERT_TRUE(WriteZip(dir / "none.ods", {{"mimetype", "x"}}));
   t = Read(dir / "none.ods");
   ASSERT_FALSE(t);
