@@ -174,12 +174,7 @@ std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
 
 std::optional<BridgeLine> BridgeProcess::Call(const std::function<std::string(int64_t)>& make,
                                               std::chrono::milliseconds timeout) {
-  if (!EnsureRunning()) return std::nullopt;
-  const int64_t id = nextId_++;
-  if (!SendLine(make(id))) return std::nullopt;
-  auto reply = Await(id, std::chrono::steady_clock::now() + timeout);
-  if (!reply) Log(Alive() ? "OPC UA bridge gave no answer in time" : "OPC UA bridge ended");
-  return reply;
+  return CallAll({make}, timeout).front();
 }
 
 std::vector<std::optional<BridgeLine>> BridgeProcess::CallAll(

@@ -55,14 +55,7 @@ class UaServerObject : public OpcServerItf {
   }
 
   OpcReadResult ReadItem(uint32_t groupHandle, uint32_t itemHandle) override {
-    if (groupHandle != kGroup || !Known(itemHandle) || !Current()) return {};
-    const auto r = bridge_.Call([&](int64_t id) { return BridgeReadRequest(id, key_, itemHandle); },
-                                kUaCallTimeout);
-    if (!r) return {kOpcETimeout, "", kOpcQualityBad};
-    const int32_t code = r->code.value_or(kOpcEFail);
-    if (!OpcSucceeded(code) || !r->value || !r->quality)
-      return {code < 0 ? code : kOpcEFail, "", kOpcQualityBad};
-    return {code, *r->value, *r->quality};
+    return ReadItems(groupHandle, {itemHandle}).front();
   }
 
   std::vector<OpcReadResult> ReadItems(uint32_t groupHandle,
@@ -70,14 +63,13 @@ class UaServerObject : public OpcServerItf {
     std::vector<OpcReadResult> out(itemHandles.size());
     std::vector<size_t> asked;
     std::vector<std::function<std::string(int64_t)>> makes;
-    if (groupHandle == kGroup && Current()) {
-      for (size_t i = 0; i < itemHandles.size(); ++i) {
-        if (!Known(itemHandles[i])) continue;
-        asked.push_back(i);
-        makes.push_back(
-            [this, h = itemHandles[i]](int64_t id) { return BridgeReadRequest(id, key_, h); });
-      }
+    for (size_t i = 0; groupHandle == kGroup && i < itemHandles.size(); ++i) {
+      if (!Known(itemHandles[i])) continue;
+      asked.push_back(i);
+      makes.push_back(
+          [this, h = itemHandles[i]](int64_t id) { return BridgeReadRequest(id, key_, h); });
     }
+    if (asked.empty() || !Current()) return out;
     const auto replies = bridge_.CallAll(makes, kUaCallTimeout);
     for (size_t k = 0; k < asked.size(); ++k) {
       const auto& r = replies[k];
@@ -101,15 +93,14 @@ class UaServerObject : public OpcServerItf {
     std::vector<int32_t> out(items.size(), kOpcEFail);
     std::vector<size_t> asked;
     std::vector<std::function<std::string(int64_t)>> makes;
-    if (groupHandle == kGroup && Current()) {
-      for (size_t i = 0; i < items.size(); ++i) {
-        if (!Known(items[i].first)) continue;
-        asked.push_back(i);
-        makes.push_back([this, &item = items[i]](int64_t id) {
-          return BridgeWriteRequest(id, key_, item.first, item.second);
-        });
-      }
+    for (size_t i = 0; groupHandle == kGroup && i < items.size(); ++i) {
+      if (!Known(items[i].first)) continue;
+      asked.push_back(i);
+      makes.push_back([this, &item = items[i]](int64_t id) {
+        return BridgeWriteRequest(id, key_, item.first, item.second);
+      });
     }
+    if (asked.empty() || !Current()) return out;
     const auto replies = bridge_.CallAll(makes, kUaCallTimeout);
     for (size_t k = 0; k < asked.size(); ++k) {
       out[asked[k]] = replies[k] ? replies[k]->code.value_or(kOpcEFail) : kOpcETimeout;
@@ -118,11 +109,7 @@ class UaServerObject : public OpcServerItf {
   }
 
   int32_t WriteItem(uint32_t groupHandle, uint32_t itemHandle, std::string_view text) override {
-    if (groupHandle != kGroup || !Known(itemHandle) || !Current()) return kOpcEFail;
-    const auto r = bridge_.Call(
-        [&](int64_t id) { return BridgeWriteRequest(id, key_, itemHandle, text); }, kUaCallTimeout);
-    if (!r) return kOpcETimeout;
-    return r->code.value_or(kOpcEFail);
+    return WriteItems(groupHandle, {{itemHandle, std::string(text)}}).front();
   }
 
  private:

@@ -251,13 +251,13 @@ void TMainForm::CreatePages() {
   auto* sim = AddPage<TSimPage>(kPageSim);
   // The plant link: item lines in the large box of the start page, connection lines in the box
   // below it, the state on the simulation page.
-  TOpcLink::Sinks sinks;
-  sinks.memo2 = [this](const std::string& line) { memo_->appendPlainText(Q(line)); };
-  sinks.memo3 = [this](const std::string& line) { memo2_->appendPlainText(Q(line)); };
-  sinks.memo3Clear = [this] { memo2_->clear(); };
-  sinks.state = [sim](const std::string& text) { sim->SetOpcState(text); };
-  sinks.linkValues = [proc](const TProcessor& p) { proc->Integration().ShowLinkValues(p); };
-  opc_ = std::make_unique<TOpcLink>(ws_, *prompt_, std::move(sinks));
+  OpcLog log;
+  log.memo2 = [this](const std::string& line) { memo_->appendPlainText(Q(line)); };
+  log.memo3 = [this](const std::string& line) { memo2_->appendPlainText(Q(line)); };
+  log.memo3Clear = [this] { memo2_->clear(); };
+  log.label6 = [sim](const std::string& text) { sim->SetOpcState(text); };
+  log.showLinkValues = [proc](const TProcessor& p) { proc->Integration().ShowLinkValues(p); };
+  opc_ = std::make_unique<TOpcLink>(ws_, *prompt_, std::move(log));
   // Calibration by table loads its processor's table behind the same progress window as the
   // table window does.
   sim->CalibTable()->SetTableLoader([this] { return LoadValueTableWithProgress(*this, this); });

@@ -16,32 +16,21 @@ void ToDebugLog(const std::string& line) {
   qCDebug(lcOpc).noquote() << QString::fromStdString(line);
 }
 
-OpcLog MakeLog(const TOpcLink::Sinks& sinks) {
-  OpcLog log;
-  log.memo2 = sinks.memo2;
-  log.memo3 = sinks.memo3;
-  log.memo3Clear = sinks.memo3Clear;
-  log.label6 = sinks.state;
+OpcLog WithDebugLog(OpcLog log) {
   log.debug = ToDebugLog;
-  log.showLinkValues = sinks.linkValues;
   return log;
 }
 
 }  // namespace
 
-TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks, QObject* parent)
-    : TOpcLink(ws, prompter, std::move(sinks), BridgeProcess::DefaultCommand(), parent) {}
-
-TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks,
-                   std::vector<std::string> bridgeCommand, QObject* parent)
+TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* parent)
     : QObject(parent),
       ws_(ws),
       prompter_(prompter),
-      sinks_(std::move(sinks)),
-      bridge_(std::move(bridgeCommand), ToDebugLog),
+      bridge_(BridgeProcess::DefaultCommand(), ToDebugLog),
       ua_(bridge_),
       chain_({&sim_, &ua_}),
-      client_(chain_, MakeLog(sinks_)) {
+      client_(chain_, WithDebugLog(std::move(log))) {
   // The refusal comes in the middle of a connection; the question waits until it is over.
   ua_.onUntrustedCertificate = [this](const BridgeCertificate& cert) { untrusted_ = cert; };
 }

@@ -25,17 +25,9 @@ class Prompter;
 class TOpcLink : public QObject {
   Q_OBJECT
  public:
-  // Where the lines go; empty functions drop them.
-  struct Sinks {
-    std::function<void(const std::string&)> memo2;  // item level (the large box)
-    std::function<void(const std::string&)> memo3;  // connection level (the log box below it)
-    std::function<void()> memo3Clear;
-    std::function<void(const std::string&)> state;      // the OPC state label
-    std::function<void(const TProcessor&)> linkValues;  // after an exchange: "Значение"
-  };
-  TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks, QObject* parent = nullptr);
-  TOpcLink(Workspace& ws, Prompter& prompter, Sinks sinks, std::vector<std::string> bridgeCommand,
-           QObject* parent = nullptr);
+  // `log` says where the client's lines go (the debug lines go to the "vantrel.opc" category,
+  // whatever `log` says of them).
+  TOpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* parent = nullptr);
   ~TOpcLink() override;
 
   // "Включить связи по ОРС" and "Обновить ОРС-связи" for the current processor.
@@ -61,7 +53,6 @@ class TOpcLink : public QObject {
 
   Workspace& ws_;
   Prompter& prompter_;
-  Sinks sinks_;
   BridgeProcess bridge_;
   UaOpcAdapter ua_;
   SimOpcAdapter sim_;
