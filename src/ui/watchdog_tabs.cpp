@@ -16,7 +16,7 @@ namespace vantrel::ui {
 namespace {
 
 constexpr int kMVWatchdogWidths[] = {120, 120, 200, 180, 180, 120};
-constexpr int kProcWatchdogWidths[] = {140, 200, 200, 110};
+constexpr int kProcWatchdogWidths[] = {140, 200, 200, 140};
 
 // The tab's only child, over all of it.
 void Occupy(QWidget* tab, QWidget* content) {
