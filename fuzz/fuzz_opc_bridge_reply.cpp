@@ -4,7 +4,10 @@
 // a reply, sent back in a write request, still makes a well-formed request line.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "opc/bridge_protocol.h"
@@ -19,13 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
     const BridgeLine r = ParseBridgeLine(line);
     if (r.kind != BridgeLine::Kind::kReply) {
-      if (r.code || r.value || r.quality || r.type)
+      if (r.code || r.value || r.quality || r.type || !r.results.empty())
         fuzz::Fail("a line that is no reply has fields");
       continue;
     }
     if (r.id < 1) fuzz::Fail("a reply without a valid id");
     if (r.quality && *r.quality > 0xFF) fuzz::Fail("a quality out of range");
-    const std::string request = BridgeWriteRequest(r.id, "s1", 1, r.value.value_or(""));
+    std::vector<std::pair<uint32_t, std::string>> writes{{1, r.value.value_or("")}};
+    for (const BridgeItemResult& item : r.results) {
+      if (item.quality && *item.quality > 0xFF) fuzz::Fail("an item's quality out of range");
+      writes.emplace_back(2, item.value.value_or(""));
+    }
+    const std::string request = BridgeWriteRequest(r.id, "s1", writes);
     if (request.find('\n') != std::string::npos) fuzz::Fail("a request spans lines", request);
     const BridgeLine echo = ParseBridgeLine(request);
     if (echo.kind != BridgeLine::Kind::kInvalid) fuzz::Fail("a request reads as a reply", request);

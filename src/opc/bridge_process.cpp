@@ -18,7 +18,6 @@ namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(20);  // node, the library, the certificate
 constexpr size_t kMaxLine = 1 << 20;
-constexpr size_t kMaxEarly = 4096;  // replies kept for their turn in one batch
 
 }  // namespace
 
@@ -132,11 +131,6 @@ bool BridgeProcess::SendLine(const std::string& line) {
 
 std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
                                                std::chrono::steady_clock::time_point deadline) {
-  if (auto it = early_.find(id); it != early_.end()) {
-    BridgeLine reply = std::move(it->second);
-    early_.erase(it);
-    return reply;
-  }
   for (;;) {
     size_t nl;
     while ((nl = buffer_.find('\n')) != std::string::npos) {
@@ -146,12 +140,7 @@ std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
       if (reply.kind == BridgeLine::Kind::kLog) Log(reply.message);
       if (id == 0 && reply.kind == BridgeLine::Kind::kReady) return reply;
       if (id != 0 && reply.kind == BridgeLine::Kind::kReply && reply.id == id) return reply;
-      // A reply to a request sent later in the same batch is kept for its turn; replies to calls
-      // that gave up earlier are dropped.
-      if (reply.kind == BridgeLine::Kind::kReply && reply.id > id && reply.id < nextId_ &&
-          early_.size() < kMaxEarly) {
-        early_.emplace(reply.id, std::move(reply));
-      }
+      // Replies to calls that gave up earlier are dropped.
     }
     if (buffer_.size() > kMaxLine) buffer_.clear();  // a runaway line is not a reply
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -174,30 +163,12 @@ std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
 
 std::optional<BridgeLine> BridgeProcess::Call(const std::function<std::string(int64_t)>& make,
                                               std::chrono::milliseconds timeout) {
-  return CallAll({make}, timeout).front();
-}
-
-std::vector<std::optional<BridgeLine>> BridgeProcess::CallAll(
-    const std::vector<std::function<std::string(int64_t)>>& makes,
-    std::chrono::milliseconds timeout) {
-  std::vector<std::optional<BridgeLine>> replies(makes.size());
-  if (makes.empty() || !EnsureRunning()) return replies;
-  early_.clear();
-  const int64_t first = nextId_;
-  size_t sent = 0;
-  for (const auto& make : makes) {
-    if (!SendLine(make(nextId_++))) break;
-    ++sent;
-  }
-  for (size_t i = 0; i < sent; ++i) {
-    replies[i] = Await(first + static_cast<int64_t>(i), std::chrono::steady_clock::now() + timeout);
-    if (!replies[i]) {
-      Log(Alive() ? "OPC UA bridge gave no answer in time" : "OPC UA bridge ended");
-      break;
-    }
-  }
-  early_.clear();
-  return replies;
+  if (!EnsureRunning()) return std::nullopt;
+  const int64_t id = nextId_++;
+  std::optional<BridgeLine> reply;
+  if (SendLine(make(id))) reply = Await(id, std::chrono::steady_clock::now() + timeout);
+  if (!reply) Log(Alive() ? "OPC UA bridge gave no answer in time" : "OPC UA bridge ended");
+  return reply;
 }
 
 void BridgeProcess::Post(const std::function<std::string(int64_t)>& make) {

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +33,6 @@ class BridgeProcess {
   // Nothing when the bridge could not be started, died, or did not answer in time.
   std::optional<BridgeLine> Call(const std::function<std::string(int64_t)>& make,
                                  std::chrono::milliseconds timeout);
-  // Sends every request before it waits, then waits for their replies in order, each up to
-  // `timeout` after the one before; once one gives no answer, the rest are not waited for.
-  std::vector<std::optional<BridgeLine>> CallAll(
-      const std::vector<std::function<std::string(int64_t)>>& makes,
-      std::chrono::milliseconds timeout);
   // Sends a request without waiting for its reply.
   void Post(const std::function<std::string(int64_t)>& make);
 
@@ -64,7 +58,6 @@ class BridgeProcess {
   pid_t pid_ = -1;
   int fd_ = -1;
   std::string buffer_;
-  std::map<int64_t, BridgeLine> early_;  // replies read while an earlier one was awaited
   int64_t nextId_ = 1;
   uint64_t generation_ = 0;
 };

@@ -86,6 +86,27 @@ BridgeLine ParseBridgeLine(std::string_view line) {
   }
   out.message = Text(j, "message");
   out.security = Text(j, "security");
+  if (auto res = j.find("results"); res != j.end()) {
+    if (!res->is_array()) return BridgeLine{};
+    out.results.reserve(res->size());
+    for (const json& r : *res) {
+      if (!r.is_object()) return BridgeLine{};
+      const auto code = Integer(r, "code", std::numeric_limits<int32_t>::min(),
+                                std::numeric_limits<int32_t>::max());
+      if (!code) return BridgeLine{};
+      BridgeItemResult item{static_cast<int32_t>(*code), std::nullopt, std::nullopt};
+      if (r.contains("quality")) {
+        const auto q = Integer(r, "quality", 0, 0xFF);
+        if (!q) return BridgeLine{};
+        item.quality = static_cast<uint16_t>(*q);
+      }
+      if (auto v = r.find("value"); v != r.end()) {
+        if (!v->is_string()) return BridgeLine{};
+        item.value = v->get<std::string>();
+      }
+      out.results.push_back(std::move(item));
+    }
+  }
   if (auto c = j.find("certificate"); c != j.end() && c->is_object()) {
     out.certificate = BridgeCertificate{Text(*c, "subject"), Text(*c, "thumbprint"),
                                         Text(*c, "validFrom"), Text(*c, "validTo")};
@@ -116,14 +137,16 @@ std::string BridgeAddItemRequest(int64_t id, std::string_view session, uint32_t 
                {"nodeId", nodeId}});
 }
 
-std::string BridgeReadRequest(int64_t id, std::string_view session, uint32_t item) {
-  return Line({{"id", id}, {"op", "read"}, {"session", session}, {"item", item}});
+std::string BridgeReadRequest(int64_t id, std::string_view session,
+                              const std::vector<uint32_t>& items) {
+  return Line({{"id", id}, {"op", "read"}, {"session", session}, {"items", items}});
 }
 
-std::string BridgeWriteRequest(int64_t id, std::string_view session, uint32_t item,
-                               std::string_view value) {
-  return Line(
-      {{"id", id}, {"op", "write"}, {"session", session}, {"item", item}, {"value", value}});
+std::string BridgeWriteRequest(int64_t id, std::string_view session,
+                               const std::vector<std::pair<uint32_t, std::string>>& items) {
+  json list = json::array();
+  for (const auto& [item, value] : items) list.push_back(json::array({item, value}));
+  return Line({{"id", id}, {"op", "write"}, {"session", session}, {"items", std::move(list)}});
 }
 
 std::string BridgeTrustRequest(int64_t id, std::string_view thumbprint) {

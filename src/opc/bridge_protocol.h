@@ -7,11 +7,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
 struct BridgeCertificate {
   std::string subject, thumbprint, validFrom, validTo;
+};
+
+// One item's answer in the reply to a read or write of several items.
+struct BridgeItemResult {
+  int32_t code = 0;
+  std::optional<std::string> value;
+  std::optional<uint16_t> quality;  // 0..255
 };
 
 struct BridgeLine {
@@ -26,6 +35,7 @@ struct BridgeLine {
   std::string message;              // failure text of a reply, or the text of a log event
   std::string security;             // the security mode a connect chose
   std::optional<BridgeCertificate> certificate;
+  std::vector<BridgeItemResult> results;  // per item asked, in the order asked
 };
 
 BridgeLine ParseBridgeLine(std::string_view line);
@@ -36,9 +46,11 @@ std::string BridgeCloseRequest(int64_t id, std::string_view session);
 std::string BridgeAddGroupRequest(int64_t id, std::string_view session, uint32_t group);
 std::string BridgeAddItemRequest(int64_t id, std::string_view session, uint32_t group,
                                  uint32_t item, std::string_view nodeId);
-std::string BridgeReadRequest(int64_t id, std::string_view session, uint32_t item);
-std::string BridgeWriteRequest(int64_t id, std::string_view session, uint32_t item,
-                               std::string_view value);
+// The reads and writes of several items of a session travel in one line each way.
+std::string BridgeReadRequest(int64_t id, std::string_view session,
+                              const std::vector<uint32_t>& items);
+std::string BridgeWriteRequest(int64_t id, std::string_view session,
+                               const std::vector<std::pair<uint32_t, std::string>>& items);
 std::string BridgeTrustRequest(int64_t id, std::string_view thumbprint);
 
 }  // namespace vantrel

@@ -58,52 +58,57 @@ class UaServerObject : public OpcServerItf {
     return ReadItems(groupHandle, {itemHandle}).front();
   }
 
+  // All the reads in one request: the bridge answers each from its cache.
   std::vector<OpcReadResult> ReadItems(uint32_t groupHandle,
                                        const std::vector<uint32_t>& itemHandles) override {
     std::vector<OpcReadResult> out(itemHandles.size());
     std::vector<size_t> asked;
-    std::vector<std::function<std::string(int64_t)>> makes;
+    std::vector<uint32_t> handles;
     for (size_t i = 0; groupHandle == kGroup && i < itemHandles.size(); ++i) {
       if (!Known(itemHandles[i])) continue;
       asked.push_back(i);
-      makes.push_back(
-          [this, h = itemHandles[i]](int64_t id) { return BridgeReadRequest(id, key_, h); });
+      handles.push_back(itemHandles[i]);
     }
     if (asked.empty() || !Current()) return out;
-    const auto replies = bridge_.CallAll(makes, kUaCallTimeout);
+    const auto r = bridge_.Call([&](int64_t id) { return BridgeReadRequest(id, key_, handles); },
+                                kUaCallTimeout);
     for (size_t k = 0; k < asked.size(); ++k) {
-      const auto& r = replies[k];
       OpcReadResult& res = out[asked[k]];
       if (!r) {
         res = {kOpcETimeout, "", kOpcQualityBad};
         continue;
       }
-      const int32_t code = r->code.value_or(kOpcEFail);
-      if (!OpcSucceeded(code) || !r->value || !r->quality) {
-        res = {code < 0 ? code : kOpcEFail, "", kOpcQualityBad};
+      const BridgeItemResult* got = k < r->results.size() ? &r->results[k] : nullptr;
+      if (!got || !OpcSucceeded(got->code) || !got->value || !got->quality) {
+        res = {got && got->code < 0 ? got->code : kOpcEFail, "", kOpcQualityBad};
       } else {
-        res = {code, *r->value, *r->quality};
+        res = {got->code, *got->value, *got->quality};
       }
     }
     return out;
   }
 
+  // All the writes in one request; the bridge writes them one after another and answers once.
   std::vector<int32_t> WriteItems(
       uint32_t groupHandle, const std::vector<std::pair<uint32_t, std::string>>& items) override {
     std::vector<int32_t> out(items.size(), kOpcEFail);
     std::vector<size_t> asked;
-    std::vector<std::function<std::string(int64_t)>> makes;
+    std::vector<std::pair<uint32_t, std::string>> batch;
     for (size_t i = 0; groupHandle == kGroup && i < items.size(); ++i) {
       if (!Known(items[i].first)) continue;
       asked.push_back(i);
-      makes.push_back([this, &item = items[i]](int64_t id) {
-        return BridgeWriteRequest(id, key_, item.first, item.second);
-      });
+      batch.push_back(items[i]);
     }
     if (asked.empty() || !Current()) return out;
-    const auto replies = bridge_.CallAll(makes, kUaCallTimeout);
+    const auto r =
+        bridge_.Call([&](int64_t id) { return BridgeWriteRequest(id, key_, batch); },
+                     kUaCallTimeout + kUaWriteAllowance * static_cast<int>(batch.size()));
     for (size_t k = 0; k < asked.size(); ++k) {
-      out[asked[k]] = replies[k] ? replies[k]->code.value_or(kOpcEFail) : kOpcETimeout;
+      if (!r) {
+        out[asked[k]] = kOpcETimeout;
+      } else if (k < r->results.size()) {
+        out[asked[k]] = r->results[k].code;
+      }
     }
     return out;
   }

@@ -15,6 +15,8 @@
 namespace vantrel {
 
 inline constexpr std::chrono::milliseconds kUaCallTimeout{2000};
+// A request that writes several items waits this much longer per item written.
+inline constexpr std::chrono::milliseconds kUaWriteAllowance{100};
 // A connection asks the server for its endpoints first, then opens the session.
 inline constexpr std::chrono::milliseconds kUaConnectTimeout{3000};
 

@@ -26,6 +26,15 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
 
   EXPECT_EQ(ParseBridgeLine(R"({"id":3,"ok":true,"code":-2144075776})").code, -2144075776);
 
+  const BridgeLine many = ParseBridgeLine(
+      R"({"id":4,"ok":true,"results":[{"code":0,"value":"1.5","quality":192},{"code":-2147467259}]})");
+  ASSERT_EQ(many.kind, BridgeLine::Kind::kReply);
+  ASSERT_EQ(many.results.size(), 2u);
+  EXPECT_EQ(many.results[0].value, "1.5");
+  EXPECT_EQ(many.results[0].quality, 192);
+  EXPECT_EQ(many.results[1].code, -2147467259);
+  EXPECT_FALSE(many.results[1].value || many.results[1].quality);
+
   for (const char* bad : {"",
                           "{",
                           "[]",
@@ -48,12 +57,17 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
                           R"({"id":1,"ok":true,"type":65536})",
                           R"({"id":99999999999999999999999,"ok":true})",
                           R"({"id":1,"ok":true,"code":0)",
+                          R"({"id":1,"ok":true,"results":{}})",
+                          R"({"id":1,"ok":true,"results":[1]})",
+                          R"({"id":1,"ok":true,"results":[{}]})",
+                          R"({"id":1,"ok":true,"results":[{"code":0},{"code":0,"quality":300}]})",
+                          R"({"id":1,"ok":true,"results":[{"code":0,"value":1}]})",
                           R"({"event":7})",
                           R"({"event":"log"})"}) {
     SCOPED_TRACE(bad);
     const BridgeLine r = ParseBridgeLine(bad);
     EXPECT_EQ(r.kind, BridgeLine::Kind::kInvalid);
-    EXPECT_FALSE(r.code || r.value || r.quality || r.type);
+    EXPECT_FALSE(r.code || r.value || r.quality || r.type || !r.results.empty());
   }
   EXPECT_EQ(ParseBridgeLine(R"({"event":"ready"})").kind, BridgeLine::Kind::kReady);
   EXPECT_EQ(ParseBridgeLine(R"({"event":"log","text":"t"})").message, "t");
@@ -61,11 +75,13 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
 }
 
 TEST(BridgeProtocol, RequestsAreSingleLinesOfJson) {
-  const std::string w = BridgeWriteRequest(5, "s1", 2, "a\n\"b\"\xff");
+  const std::string w = BridgeWriteRequest(5, "s1", {{2, "a\n\"b\"\xff"}, {3, "7"}});
   EXPECT_EQ(w.find('\n'), std::string::npos);
   EXPECT_NE(w.find(R"("op":"write")"), std::string::npos);
-  EXPECT_NE(w.find(R"("value":"a\n\"b\")"), std::string::npos);
-  EXPECT_EQ(BridgeReadRequest(9, "s2", 4), R"({"id":9,"item":4,"op":"read","session":"s2"})");
+  EXPECT_NE(w.find(R"("items":[[2,"a\n\"b\")"), std::string::npos);
+  EXPECT_NE(w.find(R"([3,"7"]])"), std::string::npos);
+  EXPECT_EQ(BridgeReadRequest(9, "s2", {4, 5}),
+            R"({"id":9,"items":[4,5],"op":"read","session":"s2"})");
 }
 
 TEST(BridgeProtocol, OnlyOpcTcpEndpointsAreServedByTheUaAdapter) {

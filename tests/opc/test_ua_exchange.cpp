@@ -25,7 +25,9 @@ namespace vantrel {
 namespace {
 
 using namespace std::chrono_literals;
+using ::testing::Each;
 using ::testing::ElementsAre;
+using ::testing::Eq;
 using testing::OpcWorld;
 using testing::PeerProcess;
 using testing::UaTestServer;
@@ -244,6 +246,8 @@ TEST_F(UaExchange, PeersThatStopAnsweringCostOneTimeOutPerCall) {
   world.Source(own.Url(), "Plant");
   world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
   world.Link(flow, 1, "ns=1;s=FIC101.SP", 0);
+  for (const char* name : {"FIC102", "FIC103"})
+    world.Link(world.Var(name), 1, "ns=1;s=FIC101.SP", 0);
   client.OpcSwitch(world.ws, true);
   ASSERT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
   const auto timed = [&](const std::function<void()>& f) {
@@ -252,11 +256,12 @@ TEST_F(UaExchange, PeersThatStopAnsweringCostOneTimeOutPerCall) {
     return std::chrono::steady_clock::now() - start;
   };
 
-  // A server frozen mid-session: the write gives up.
+  // A server frozen mid-session: the writes give up after one time-out, not one each.
   kill(own.Pid(), SIGSTOP);
   world.lines.Clear();
-  EXPECT_LT(timed([&] { client.OpcWriteOutputs(world.Proc()); }), 10s);
-  EXPECT_THAT(world.lines.debug, ElementsAre("Failed to write item  value synchronously"));
+  EXPECT_LT(timed([&] { client.OpcWriteOutputs(world.Proc()); }), 4s);
+  EXPECT_THAT(world.lines.debug, Each(Eq("Failed to write item  value synchronously")));
+  EXPECT_EQ(world.lines.debug.size(), 3u);
   kill(own.Pid(), SIGCONT);
 
   // A frozen bridge: each call gives up after its own time-out, the variable stays.

@@ -433,24 +433,48 @@ async function handle(req) {
       return Object.assign({ ok: true }, await s.addItem(req.item, req.nodeId));
     }
     case "read": {
-      const item = s && s.items.get(req.item);
-      if (!item) return { ok: true, code: E_FAIL };
-      s.ensureAlive();
-      return { ok: true, code: 0, value: item.value, quality: s.alive ? item.quality : 0x00 };
+      // Several items at once, each from the cache the subscription keeps.
+      if (!Array.isArray(req.items)) return { ok: false, message: "bad request" };
+      if (s) s.ensureAlive();
+      const results = req.items.map((h) => {
+        const item = s && s.items.get(h);
+        if (!item) return { code: E_FAIL };
+        return { code: 0, value: item.value, quality: s.alive ? item.quality : 0x00 };
+      });
+      return { ok: true, results };
     }
     case "write": {
-      const item = s && s.items.get(req.item);
-      if (!item || typeof req.value !== "string") return { ok: true, code: E_FAIL };
-      s.ensureAlive();
-      if (!s.alive) return { ok: true, code: E_FAIL };
-      const value = convert(req.value, item.dataType);
-      if (value === undefined) return { ok: true, code: OPC_E_BADTYPE };
-      const status = await withLimit(s.session.write({
-        nodeId: item.nodeId,
-        attributeId: AttributeIds.Value,
-        value: { value: { dataType: item.dataType, value } },
-      }), CONNECT_LIMIT_MS, "write");
-      return { ok: true, code: signed(status.value) };
+      // Several items, written one after another, answered together. Once a write gets no
+      // answer in time, the rest fail without asking: a stalled server costs one time-out.
+      if (!Array.isArray(req.items)) return { ok: false, message: "bad request" };
+      if (s) s.ensureAlive();
+      const results = [];
+      let stalled = false;
+      for (const entry of req.items) {
+        const [h, text] = Array.isArray(entry) ? entry : [];
+        const item = s && s.items.get(h);
+        if (!item || typeof text !== "string" || !s.alive || stalled) {
+          results.push({ code: E_FAIL });
+          continue;
+        }
+        const value = convert(text, item.dataType);
+        if (value === undefined) {
+          results.push({ code: OPC_E_BADTYPE });
+          continue;
+        }
+        try {
+          const status = await withLimit(s.session.write({
+            nodeId: item.nodeId,
+            attributeId: AttributeIds.Value,
+            value: { value: { dataType: item.dataType, value } },
+          }), CONNECT_LIMIT_MS, "write");
+          results.push({ code: signed(status.value) });
+        } catch {
+          stalled = true;
+          results.push({ code: E_FAIL });
+        }
+      }
+      return { ok: true, results };
     }
     case "trust": {
       const der = rejected.get(req.thumbprint);
