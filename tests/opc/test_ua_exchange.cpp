@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "cli/cli_run.h"
@@ -19,6 +20,7 @@
 #include "opc/ua_adapter.h"
 #include "opc_fixture.h"
 #include "peer_process.h"
+#include "sim/run_control.h"
 #include "ua_test_server.h"
 
 namespace vantrel {
@@ -217,25 +219,52 @@ TEST_F(UaExchange, IdentifiersThatNameNoReachableServer) {
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
 }
 
-TEST_F(UaExchange, ServerStoppedAndBackAgain) {
+// The server goes away in the middle of a timed run and comes back: the run goes on, the
+// variable keeps its last value, and the exchange resumes within a few exchanges.
+TEST_F(UaExchange, ServerStoppedAndBackAgainDuringATimedRun) {
   UaTestServer own(testing::FreePort(), Pki());
   ASSERT_TRUE(own.Start());
   const int flow = world.Var("FIC101");
   world.Source(own.Url(), "Plant");
   world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  TApp& app = world.ws.Apps[1];
+  app.SimMode = false;
+  RunState state;
+  state.archiveField.clear();
+  RunHooks hooks;
+  hooks.engine = client.Hooks();
+  RunController run(world.ws, state, hooks);
   client.OpcSwitch(world.ws, true);
-  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
+  run.Start();
+  // The run timer's ticks, each an exchange; the number it took, or nothing after `most`.
+  const auto ticksUntil = [&](const std::function<bool()>& done, int most) -> std::optional<int> {
+    for (int n = 1; n <= most; ++n) {
+      run.RunTick();
+      if (done()) return n;
+      std::this_thread::sleep_for(500ms);
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(ticksUntil([&] { return Pv(flow).ProcValue == 12.5; }, 40));
 
   own.Stop();
   world.lines.Clear();
+  const double before = app.CurTime;
   EXPECT_TRUE(
-      ReadUntil([&] { return Contains(bridgeLog, "Connection to " + own.Url() + " lost"); }));
+      ticksUntil([&] { return Contains(bridgeLog, "Connection to " + own.Url() + " lost"); }, 40));
+  ticksUntil([] { return false; }, 3);
+  EXPECT_TRUE(app.GoApp);
+  EXPECT_GT(app.CurTime, before + 3 * app.timeStep - 1e-9);
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);
   EXPECT_FALSE(Contains(world.lines.debug, "Item value read synchronously"));
+  EXPECT_TRUE(
+      Contains(world.lines.debug, "Item value was read synchronously, but quality was not good"));
 
   ASSERT_TRUE(own.Start());
   ASSERT_TRUE(own.Set("FIC101.PV", "77"));
-  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 77; }, 20s));
+  const auto resumed = ticksUntil([&] { return Pv(flow).ProcValue == 77; }, 20);
+  ASSERT_TRUE(resumed);
+  EXPECT_LE(*resumed, 10);
   EXPECT_TRUE(Contains(bridgeLog, "Connection to " + own.Url() + " restored"));
 }
 
