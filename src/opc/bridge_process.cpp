@@ -143,8 +143,9 @@ std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
       // Replies to calls that gave up earlier are dropped.
     }
     if (buffer_.size() > kMaxLine) buffer_.clear();  // a runaway line is not a reply
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    // Rounded up, so that the wait never ends before its deadline.
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0 || fd_ < 0) return std::nullopt;
     pollfd p{fd_, POLLIN, 0};
     const int r = poll(&p, 1, static_cast<int>(left.count()));

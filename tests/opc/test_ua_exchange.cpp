@@ -291,6 +291,13 @@ TEST_F(UaExchange, PeersThatStopAnsweringCostOneTimeOutPerCall) {
   EXPECT_LT(timed([&] { client.OpcWriteOutputs(world.Proc()); }), 4s);
   EXPECT_THAT(world.lines.debug, Each(Eq("Failed to write item  value synchronously")));
   EXPECT_EQ(world.lines.debug.size(), 3u);
+  // The session is given up: while the server stays frozen, exchanges no longer wait.
+  EXPECT_LT(timed([&] {
+              client.OpcWriteOutputs(world.Proc());
+              client.OpcReadInputs(world.Proc());
+            }),
+            1s);
+  EXPECT_TRUE(Contains(bridgeLog, "a write got no answer"));
   kill(own.Pid(), SIGCONT);
 
   // A frozen bridge: each call gives up after its own time-out, the variable stays.

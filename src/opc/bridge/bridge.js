@@ -444,8 +444,10 @@ async function handle(req) {
       return { ok: true, results };
     }
     case "write": {
-      // Several items, written one after another, answered together. Once a write gets no
-      // answer in time, the rest fail without asking: a stalled server costs one time-out.
+      // Several items, written one after another, answered together. A write that gets no
+      // answer in time means the server is stuck: the rest fail without asking and the session
+      // is given up and made again in the background, so a stalled server costs one time-out,
+      // not one per exchange.
       if (!Array.isArray(req.items)) return { ok: false, message: "bad request" };
       if (s) s.ensureAlive();
       const results = [];
@@ -469,9 +471,10 @@ async function handle(req) {
             value: { value: { dataType: item.dataType, value } },
           }), CONNECT_LIMIT_MS, "write");
           results.push({ code: signed(status.value) });
-        } catch {
+        } catch (e) {
           stalled = true;
           results.push({ code: E_FAIL });
+          s.lost(`a write got no answer (${e.message})`);
         }
       }
       return { ok: true, results };
