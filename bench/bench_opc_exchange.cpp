@@ -136,7 +136,11 @@ void BM_PlainNodeOpcuaClient(benchmark::State& st) {
   }
 }
 
-BENCHMARK(BM_WorkbenchExchange)->UseRealTime()->Unit(benchmark::kMillisecond);
+// As many exchanges as the reference makes, so that both pay the same warm-up of node's compiler.
+BENCHMARK(BM_WorkbenchExchange)
+    ->UseRealTime()
+    ->Iterations(kReferenceExchanges)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainNodeOpcuaClient)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
   vantrel::RatioReporter rec;
   benchmark::RunSpecifiedBenchmarks(&rec);
   const auto& t = rec.times;  // milliseconds of wall time
-  const auto ours = t.find("BM_WorkbenchExchange/real_time");
+  const auto ours = t.find("BM_WorkbenchExchange/iterations:200/real_time");
   const auto plain = t.find("BM_PlainNodeOpcuaClient/manual_time");
   if (ours != t.end() && plain != t.end()) {
     std::printf(
