@@ -33,6 +33,22 @@ std::string Text(const json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// The optional "value" (a text) and "quality" (0..255) of a reply or of one item in it; false
+// when either is there but unsound.
+bool ValueAndQuality(const json& j, std::optional<std::string>& value,
+                     std::optional<uint16_t>& quality) {
+  if (j.contains("quality")) {
+    const auto q = Integer(j, "quality", 0, 0xFF);
+    if (!q) return false;
+    quality = static_cast<uint16_t>(*q);
+  }
+  if (auto v = j.find("value"); v != j.end()) {
+    if (!v->is_string()) return false;
+    value = v->get<std::string>();
+  }
+  return true;
+}
+
 std::string Line(json j) {
   // Invalid UTF-8 in a tag or value is replaced rather than thrown about.
   return j.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -75,15 +91,7 @@ BridgeLine ParseBridgeLine(std::string_view line) {
     if (!type) return BridgeLine{};
     out.type = static_cast<uint16_t>(*type);
   }
-  if (j.contains("quality")) {
-    const auto q = Integer(j, "quality", 0, 0xFF);
-    if (!q) return BridgeLine{};
-    out.quality = static_cast<uint16_t>(*q);
-  }
-  if (auto v = j.find("value"); v != j.end()) {
-    if (!v->is_string()) return BridgeLine{};
-    out.value = v->get<std::string>();
-  }
+  if (!ValueAndQuality(j, out.value, out.quality)) return BridgeLine{};
   out.message = Text(j, "message");
   out.security = Text(j, "security");
   if (auto res = j.find("results"); res != j.end()) {
@@ -95,15 +103,7 @@ BridgeLine ParseBridgeLine(std::string_view line) {
                                 std::numeric_limits<int32_t>::max());
       if (!code) return BridgeLine{};
       BridgeItemResult item{static_cast<int32_t>(*code), std::nullopt, std::nullopt};
-      if (r.contains("quality")) {
-        const auto q = Integer(r, "quality", 0, 0xFF);
-        if (!q) return BridgeLine{};
-        item.quality = static_cast<uint16_t>(*q);
-      }
-      if (auto v = r.find("value"); v != r.end()) {
-        if (!v->is_string()) return BridgeLine{};
-        item.value = v->get<std::string>();
-      }
+      if (!ValueAndQuality(r, item.value, item.quality)) return BridgeLine{};
       out.results.push_back(std::move(item));
     }
   }
