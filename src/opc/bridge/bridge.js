@@ -451,11 +451,10 @@ async function handle(req) {
       if (!Array.isArray(req.items)) return { ok: false, message: "bad request" };
       if (s) s.ensureAlive();
       const results = [];
-      let stalled = false;
       for (const entry of req.items) {
         const [h, text] = Array.isArray(entry) ? entry : [];
         const item = s && s.items.get(h);
-        if (!item || typeof text !== "string" || !s.alive || stalled) {
+        if (!item || typeof text !== "string" || !s.alive) {
           results.push({ code: E_FAIL });
           continue;
         }
@@ -472,9 +471,8 @@ async function handle(req) {
           }), CONNECT_LIMIT_MS, "write");
           results.push({ code: signed(status.value) });
         } catch (e) {
-          stalled = true;
           results.push({ code: E_FAIL });
-          s.lost(`a write got no answer (${e.message})`);
+          s.lost(`a write got no answer (${e.message})`); // the rest fail: the session is down
         }
       }
       return { ok: true, results };
