@@ -49,6 +49,14 @@ struct Bench {
         std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/bench/opc/server.js",
                                  std::to_string(port), (pki / "server").string()});
     ready = server->ReadLine(60s) == "ready";
+    // A fresh server answers slowly until node has compiled its hot paths: warm it up with one
+    // unmeasured pass of the reference, so that neither side measured pays for it.
+    if (ready) {
+      testing::PeerProcess warmUp(
+          std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/bench/opc/plain_client.js", Url(),
+                                   std::to_string(kReferenceExchanges)});
+      ready = !warmUp.ReadLine(120s).empty();
+    }
   }
   ~Bench() {
     server.reset();
@@ -75,7 +83,7 @@ void BM_WorkbenchExchange(benchmark::State& st) {
   OpcClient client(ua, {});
   world.Source(b.Url(), "Bench");
   for (int i = 1; i <= kPairs; ++i) {
-    const int v = world.Var("V" + std::to_string(i));
+    const int v = world.Var(std::string("V").append(std::to_string(i)));
     world.Link(v, 1, Tag(i), 1, "ProcValue");
     world.Link(v, 1, Tag(kPairs + i), 0, "CalcValue");
   }
@@ -141,7 +149,8 @@ BENCHMARK(BM_WorkbenchExchange)
     ->UseRealTime()
     ->Iterations(kReferenceExchanges)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainNodeOpcuaClient)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Each of its iterations is a run of 200 exchanges: a few give a steady mean.
+BENCHMARK(BM_PlainNodeOpcuaClient)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel
@@ -152,7 +161,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rec);
   const auto& t = rec.times;  // milliseconds of wall time
   const auto ours = t.find("BM_WorkbenchExchange/iterations:200/real_time");
-  const auto plain = t.find("BM_PlainNodeOpcuaClient/manual_time");
+  const auto plain = t.find("BM_PlainNodeOpcuaClient/iterations:5/manual_time");
   if (ours != t.end() && plain != t.end()) {
     std::printf(
         "exchange of 100 links: workbench %.2f ms, plain node-opcua client %.2f ms: %.2fx "

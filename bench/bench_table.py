@@ -11,6 +11,7 @@ wall time swings with their load. The table is Markdown, ready for the README.
 
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -31,7 +32,8 @@ def cpu_times(doc, wall=False):
     for b in doc.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
             continue
-        name = b["name"].replace("/real_time", "")
+        # A fixed iteration count is part of gbench's name, not of the benchmark's.
+        name = re.sub(r"/iterations:\d+", "", b["name"]).replace("/real_time", "")
         # Manual times are measured by the benchmark itself (a child process's own CPU time).
         kind = "real_time" if wall or name.endswith("/manual_time") else "cpu_time"
         name = name.replace("/manual_time", "")
