@@ -73,6 +73,10 @@ int CmdRun(const RunOptions& options) {
     run.Start();
     for (int i = 0; i < options.steps; ++i) {
       if (i > 0) pause();
+      // The window's one-second timer ticks through the period before each run tick; in a
+      // real-time run it rebuilds and reconnects the plant links 4 and 2 s before the exchange,
+      // so that a plant that was down comes into the run once it is back.
+      for (int s = 0; s < state.runInterval / 1000; ++s) run.CountdownTick();
       clock.Advance(state.runInterval);
       run.RunTick();
       if (!state.lastArchiveStatus) {

@@ -483,5 +483,42 @@ TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {
   EXPECT_EQ(off.out.find("OPC server"), std::string::npos);
 }
 
+// A real-time run started while the plant is down: the countdown before each exchange
+// reconnects, and the exchange begins once the server is up.
+TEST_F(UaExchange, CliRealTimeRunConnectsToAPlantThatCameUpLater) {
+  Workspace ws;
+  ASSERT_TRUE(AppOpen(ws, VANTREL_SOURCE_DIR "/examples/heater.flt"));
+  ws.CurrentApp()->SimMode = false;
+  TProcessor& proc = *ws.CurrentProc();
+  UaTestServer late(testing::FreePort(), Pki());
+  TServer* source = proc.Servers.Append();
+  source->name = late.Url();
+  source->alias = "Plant";
+  TLink* link = proc.Links.Append();
+  link->VarID = 1;
+  link->VarOrder = proc.PVs[1].Order;
+  link->ServerID = 1;
+  link->Tag = "ns=1;s=FIC101.SP";
+  link->LinkDir = 0;
+  const auto file = Pki() / "late.flt";
+  ASSERT_TRUE(AppFileWrite(*ws.CurrentApp(), file));
+  testing::CliOutput r;
+  std::thread cli([&] {
+    r = testing::RunCli("run " + testing::ShellQuote(file.string()) +
+                        " --opc --steps 30 --interval 500");
+  });
+  std::this_thread::sleep_for(1s);
+  const bool started = late.Start();
+  cli.join();
+  ASSERT_TRUE(started);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  const size_t failed = r.out.find("Error in connect to OPC server " + late.Url());
+  const size_t connected = r.out.find("Connected to OPC server " + late.Url());
+  EXPECT_NE(failed, std::string::npos) << r.out;
+  ASSERT_NE(connected, std::string::npos) << r.out;
+  EXPECT_LT(failed, connected);
+  EXPECT_NE(r.out.find("Item  value written synchronously", connected), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vantrel
