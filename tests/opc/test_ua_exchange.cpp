@@ -505,7 +505,7 @@ TEST_F(UaExchange, CliRealTimeRunConnectsToAPlantThatCameUpLater) {
   testing::CliOutput r;
   std::thread cli([&] {
     r = testing::RunCli("run " + testing::ShellQuote(file.string()) +
-                        " --opc --steps 30 --interval 500");
+                        " --opc --steps 40 --interval 500");
   });
   std::this_thread::sleep_for(1s);
   const bool started = late.Start();
