@@ -34,6 +34,13 @@ std::string Tag(int i) {
   return buf;
 }
 
+// The reference: `kReferenceExchanges` exchanges with the server at `url`, then its mean.
+testing::PeerProcess PlainClient(const std::string& url) {
+  return testing::PeerProcess(
+      std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/bench/opc/plain_client.js", url,
+                               std::to_string(kReferenceExchanges)});
+}
+
 // The server and the certificate stores, for the whole run.
 struct Bench {
   std::filesystem::path pki =
@@ -51,12 +58,7 @@ struct Bench {
     ready = server->ReadLine(60s) == "ready";
     // A fresh server answers slowly until node has compiled its hot paths: warm it up with one
     // unmeasured pass of the reference, so that neither side measured pays for it.
-    if (ready) {
-      testing::PeerProcess warmUp(
-          std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/bench/opc/plain_client.js", Url(),
-                                   std::to_string(kReferenceExchanges)});
-      ready = !warmUp.ReadLine(120s).empty();
-    }
+    if (ready) ready = !PlainClient(Url()).ReadLine(120s).empty();
   }
   ~Bench() {
     server.reset();
@@ -118,10 +120,7 @@ void BM_WorkbenchExchange(benchmark::State& st) {
 // The plain client's own mean per exchange, measured inside its process.
 std::optional<double> PlainClientSeconds() {
   Bench& b = TheBench();
-  testing::PeerProcess plain(
-      std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/bench/opc/plain_client.js", b.Url(),
-                               std::to_string(kReferenceExchanges)});
-  const std::string line = plain.ReadLine(120s);
+  const std::string line = PlainClient(b.Url()).ReadLine(120s);
   double ms = 0;
   char ok[8] = {};
   if (std::sscanf(line.c_str(), "%lf %7s", &ms, ok) != 2 || std::string(ok) != "ok")

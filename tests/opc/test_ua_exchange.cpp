@@ -458,12 +458,15 @@ TEST_F(UaExchange, ServerAskingForAUserGetsTheOneOfTheCredentialsFile) {
   EXPECT_FALSE(Contains(bridgeLog, password));
 }
 
-TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {
+// The demo heater with one source at `url` and a link writing its first variable to
+// FIC101.SP, saved as `name` in the test's folder; real time when `simMode` is off.
+std::filesystem::path HeaterWritingTo(const std::string& url, const char* name, bool simMode) {
   Workspace ws;
-  ASSERT_TRUE(AppOpen(ws, VANTREL_SOURCE_DIR "/examples/heater.flt"));
+  EXPECT_TRUE(AppOpen(ws, VANTREL_SOURCE_DIR "/examples/heater.flt"));
+  ws.CurrentApp()->SimMode = simMode;
   TProcessor& proc = *ws.CurrentProc();
   TServer* source = proc.Servers.Append();
-  source->name = server_->Url();
+  source->name = url;
   source->alias = "Plant";
   TLink* link = proc.Links.Append();
   link->VarID = 1;
@@ -471,8 +474,13 @@ TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {
   link->ServerID = 1;
   link->Tag = "ns=1;s=FIC101.SP";
   link->LinkDir = 0;
-  const auto file = Pki() / "opc.flt";
-  ASSERT_TRUE(AppFileWrite(*ws.CurrentApp(), file));
+  const auto file = Pki() / name;
+  EXPECT_TRUE(AppFileWrite(*ws.CurrentApp(), file));
+  return file;
+}
+
+TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {
+  const auto file = HeaterWritingTo(server_->Url(), "opc.flt", true);
   const auto r = testing::RunCli("run " + testing::ShellQuote(file.string()) +
                                  " --opc --steps 2 --interval 50");
   EXPECT_EQ(r.exitCode, 0) << r.out;
@@ -486,22 +494,8 @@ TEST_F(UaExchange, CliRunSwitchesTheExchangeOn) {
 // A real-time run started while the plant is down: the countdown before each exchange
 // reconnects, and the exchange begins once the server is up.
 TEST_F(UaExchange, CliRealTimeRunConnectsToAPlantThatCameUpLater) {
-  Workspace ws;
-  ASSERT_TRUE(AppOpen(ws, VANTREL_SOURCE_DIR "/examples/heater.flt"));
-  ws.CurrentApp()->SimMode = false;
-  TProcessor& proc = *ws.CurrentProc();
   UaTestServer late(testing::FreePort(), Pki());
-  TServer* source = proc.Servers.Append();
-  source->name = late.Url();
-  source->alias = "Plant";
-  TLink* link = proc.Links.Append();
-  link->VarID = 1;
-  link->VarOrder = proc.PVs[1].Order;
-  link->ServerID = 1;
-  link->Tag = "ns=1;s=FIC101.SP";
-  link->LinkDir = 0;
-  const auto file = Pki() / "late.flt";
-  ASSERT_TRUE(AppFileWrite(*ws.CurrentApp(), file));
+  const auto file = HeaterWritingTo(late.Url(), "late.flt", false);
   testing::CliOutput r;
   std::thread cli([&] {
     r = testing::RunCli("run " + testing::ShellQuote(file.string()) +
