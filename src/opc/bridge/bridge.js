@@ -8,9 +8,15 @@
 // program the caller can build the same objects again under the same names.
 
 const util = require("util");
-// The library logs through console; standard output belongs to the protocol.
+// The library logs through console; standard output belongs to the protocol. Its start-up
+// warning that this Node refuses RSA PKCS#1 v1.5 (W27, two lines) concerns only the deprecated
+// policies Basic128Rsa15 and Basic256 and is said on every start: it is left out.
+const startupWarning = /NODE-OPCUA-W27|--security-revert=CVE-2023-46809/;
 for (const k of ["log", "info", "warn", "debug"]) {
-  console[k] = (...a) => process.stderr.write(util.format(...a) + "\n");
+  console[k] = (...a) => {
+    const text = util.format(...a);
+    if (!startupWarning.test(text)) process.stderr.write(text + "\n");
+  };
 }
 
 const fs = require("fs");
@@ -28,8 +34,12 @@ const {
   ClientMonitoredItem,
   UserTokenType,
   coerceNodeId,
+  findBasicDataType,
 } = require("node-opcua");
 const { exploreCertificate, makeSHA1Thumbprint } = require("node-opcua-crypto");
+const {
+  VT, quality, dataTypeName, builtInOf, itemRefusal, valueText, variantFor,
+} = require("./convert");
 
 const CONNECT_LIMIT_MS = 2500;
 const REBUILD_PAUSE_MS = 1000;
@@ -39,20 +49,6 @@ const RATE_MS = 500;
 const E_FAIL = -2147467259;
 const OPC_E_INVALIDITEMID = -1073479672;
 const OPC_E_BADTYPE = -1073479676;
-
-// Canonical types (VARTYPE) of the built-in data types.
-const VT = {
-  [DataType.Boolean]: 11, [DataType.SByte]: 16, [DataType.Byte]: 17, [DataType.Int16]: 2,
-  [DataType.UInt16]: 18, [DataType.Int32]: 3, [DataType.UInt32]: 19, [DataType.Int64]: 20,
-  [DataType.UInt64]: 21, [DataType.Float]: 4, [DataType.Double]: 5, [DataType.String]: 8,
-  [DataType.DateTime]: 7,
-};
-const INT_RANGE = {
-  [DataType.SByte]: [-128, 127], [DataType.Byte]: [0, 255], [DataType.Int16]: [-32768, 32767],
-  [DataType.UInt16]: [0, 65535], [DataType.Int32]: [-2147483648, 2147483647],
-  [DataType.UInt32]: [0, 4294967295], [DataType.Int64]: [-(2 ** 53), 2 ** 53],
-  [DataType.UInt64]: [0, 2 ** 53],
-};
 
 function send(obj) {
   process.stdout.write(JSON.stringify(obj) + "\n");
@@ -285,20 +281,31 @@ class Session {
     }
   }
 
-  // Checks the node, reads its data type and starts sampling its value.
+  // Checks the node, reads its data type and starts sampling its value. A node that holds no
+  // single value of a built-in type (an array, a structure) is refused here, with a log line
+  // that names it, rather than read as a number later.
   async addItem(handle, text) {
     const nodeId = await this.resolve(text);
     if (!nodeId) return { code: OPC_E_INVALIDITEMID };
-    const dv = await withLimit(this.session.read({ nodeId, attributeId: AttributeIds.DataType }),
-      CONNECT_LIMIT_MS, "read");
-    if (dv.statusCode.value !== 0) return { code: signed(dv.statusCode.value) };
-    const dt = dv.value.value;
-    const dataType = dt && dt.namespace === 0 && typeof dt.value === "number" ? dt.value : DataType.Null;
-    const vt = VT[dataType] || 0;
-    const item = { text, nodeId, dataType, vt, value: "", quality: 0x00, monitored: null };
+    const [dt, rank, value] = await withLimit(this.session.read(
+      [AttributeIds.DataType, AttributeIds.ValueRank, AttributeIds.Value].map((attributeId) => ({ nodeId, attributeId }))),
+    CONNECT_LIMIT_MS, "read");
+    if (dt.statusCode.value !== 0) return { code: signed(dt.statusCode.value) };
+    const typeId = dt.value.value;
+    let dataType = builtInOf(typeId);
+    if (dataType === null) {
+      dataType = await withLimit(findBasicDataType(this.session, typeId), CONNECT_LIMIT_MS, "browse")
+        .catch(() => DataType.Null);
+    }
+    const why = itemRefusal(dataType, dataTypeName(typeId), rank.value.value, value.value);
+    if (why) {
+      log(`Item ${text} refused: ${why}; only single values are exchanged`);
+      return { code: OPC_E_BADTYPE };
+    }
+    const item = { text, nodeId, dataType, vt: VT[dataType], value: "", quality: 0x00, monitored: null };
     this.items.set(handle, item);
     await this.monitor(item);
-    return { code: 0, type: vt };
+    return { code: 0, type: item.vt };
   }
 
   async monitor(item) {
@@ -308,17 +315,13 @@ class Session {
       TimestampsToReturn.Neither);
     monitored.on("changed", (dataValue) => {
       item.seen = true;
-      item.value = valueText(dataValue.value ? dataValue.value.value : null);
-      item.quality = quality(dataValue.statusCode);
+      cache(item, dataValue);
     });
     item.monitored = monitored;
     // The first notification may come a publishing interval later: seed the cache now.
     const dv = await withLimit(this.session.read({ nodeId: item.nodeId, attributeId: AttributeIds.Value }),
       CONNECT_LIMIT_MS, "read");
-    if (!item.seen) {
-      item.value = valueText(dv.value ? dv.value.value : null);
-      item.quality = quality(dv.statusCode);
-    }
+    if (!item.seen) cache(item, dv);
   }
 
   // After the server came back: a new session, group and the same items under the same handles.
@@ -346,42 +349,12 @@ class Session {
   }
 }
 
-function quality(statusCode) {
-  const v = statusCode.value >>> 0;
-  if ((v & 0xc0000000) === 0) return 0xc0;
-  if ((v & 0xc0000000) === 0x40000000) return 0x40;
-  return 0x00;
-}
-
-function valueText(v) {
-  if (v === null || v === undefined) return "";
-  if (typeof v === "boolean") return v ? "true" : "false";
-  if (typeof v === "number") return String(v);
-  if (Array.isArray(v) && v.length === 2 && v.every((x) => typeof x === "number")) {
-    return String(v[0] * 4294967296 + v[1]); // 64-bit integers as [high, low]
-  }
-  if (v instanceof Date) return v.toISOString();
-  return String(v);
-}
-
-// The text written converted to the node's type; undefined when it does not convert.
-function convert(text, dataType) {
-  if (dataType === DataType.String) return text;
-  if (dataType === DataType.Boolean) {
-    if (text === "true" || text === "1") return true;
-    if (text === "false" || text === "0") return false;
-    return undefined;
-  }
-  if (!/^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(text)) return undefined;
-  const n = Number(text);
-  if (!Number.isFinite(n)) return undefined;
-  if (dataType === DataType.Double || dataType === DataType.Float) return n;
-  const range = INT_RANGE[dataType];
-  if (!range || !Number.isInteger(n) || n < range[0] || n > range[1]) return undefined;
-  if (dataType === DataType.Int64 || dataType === DataType.UInt64) {
-    return [Math.floor(n / 4294967296), n >>> 0];
-  }
-  return n;
+// The item's cache from a value the server sent: a value that is no longer a single one of the
+// item's kind reads as bad, never as a number made of its parts.
+function cache(item, dataValue) {
+  const text = valueText(dataValue.value);
+  item.value = text === undefined ? "" : text;
+  item.quality = text === undefined ? 0x00 : quality(dataValue.statusCode);
 }
 
 const sessions = new Map();
@@ -458,7 +431,8 @@ async function handle(req) {
           results.push({ code: E_FAIL });
           continue;
         }
-        const value = convert(text, item.dataType);
+        // A text that does not convert fails its own item; the session goes on.
+        const value = variantFor(text, item.dataType);
         if (value === undefined) {
           results.push({ code: OPC_E_BADTYPE });
           continue;
@@ -467,7 +441,7 @@ async function handle(req) {
           const status = await withLimit(s.session.write({
             nodeId: item.nodeId,
             attributeId: AttributeIds.Value,
-            value: { value: { dataType: item.dataType, value } },
+            value: { value },
           }), CONNECT_LIMIT_MS, "write");
           results.push({ code: signed(status.value) });
         } catch (e) {
