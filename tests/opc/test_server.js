@@ -1,7 +1,10 @@
 "use strict";
 // A small OPC UA server for the integration tests: node test_server.js PORT PKI_DIR.
 // Variables in namespace 1: FIC101.PV and FIC101.SP (Double), Count (Int32), Run (Boolean), Text (String),
-// and two Doubles named by a GUID and by a ByteString (the NodeIds in GUID_ID and BYTES_ID below).
+// Big (Int64), UBig (UInt64), Single (Float), Stamp (DateTime), two arrays Pair (Double[2] {1, 5})
+// and One (Double[1] {7}), and two Doubles named by a GUID and by a ByteString (the NodeIds in
+// GUID_ID and BYTES_ID below). 64-bit integers are set and got as exact decimal texts, a
+// DateTime as an ISO 8601 text.
 // Prints "ready" when it listens. Commands on standard input, one per line:
 //   set NAME VALUE [good|uncertain|bad]   changes a variable's value and status; answers "done"
 //   get NAME                              answers the variable's value
@@ -75,6 +78,21 @@ async function main() {
   add("Count", DataType.Int32, 7);
   add("Run", DataType.Boolean, true);
   add("Text", DataType.String, "hello");
+  add("Big", DataType.Int64, "-5");
+  add("UBig", DataType.UInt64, "5");
+  add("Single", DataType.Float, 0.5);
+  add("Stamp", DataType.DateTime, new Date("2024-03-05T07:08:09Z"));
+  for (const [name, value] of [["Pair", [1, 5]], ["One", [7]]]) {
+    vars[name] = ns.addVariable({
+      componentOf: folder,
+      nodeId: `s=${name}`,
+      browseName: name,
+      dataType: DataType.Double,
+      valueRank: 1,
+      arrayDimensions: [value.length],
+      value: new Variant({ dataType: DataType.Double, arrayType: opcua.VariantArrayType.Array, value }),
+    });
+  }
   for (const [id, value] of [[GUID_ID, 41.5], [BYTES_ID, 42.5]]) {
     ns.addVariable({
       componentOf: folder,
@@ -96,15 +114,23 @@ async function main() {
     }
     const v = vars[name];
     if (!v) return;
+    const dataType = v.dataTypeObj ? v.dataTypeObj.basicDataType : v.getBasicDataType();
     if (cmd === "get") {
-      process.stdout.write(`${v.readValue().value.value}\n`);
+      const got = v.readValue().value.value;
+      let text = String(got);
+      if (dataType === DataType.Int64) text = String(opcua.Int64ToBigInt(got));
+      else if (dataType === DataType.UInt64) text = String(opcua.UInt64ToBigInt(got));
+      else if (dataType === DataType.DateTime) text = got.toISOString();
+      process.stdout.write(`${text}\n`);
       return;
     }
     if (cmd !== "set") return;
-    const dataType = v.dataTypeObj ? v.dataTypeObj.basicDataType : v.getBasicDataType();
     let val = value;
     if (dataType === DataType.Boolean) val = value === "true";
-    else if (dataType !== DataType.String) val = Number(value);
+    else if (dataType === DataType.DateTime) val = new Date(value);
+    else if (dataType !== DataType.String && dataType !== DataType.Int64 && dataType !== DataType.UInt64) {
+      val = Number(value);
+    }
     v.setValueFromSource(new Variant({ dataType, value: val }), STATUS[status || "good"]);
     process.stdout.write("done\n");
   });

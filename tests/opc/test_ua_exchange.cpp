@@ -389,7 +389,7 @@ TEST_F(UaExchange, EveryNodeIdFormReachesItsNode) {
       {"nsu=" + uri + ";s=FIC101.PV", 12.5},
       {"ns=1;g=72962B91-FA75-4AE6-8D28-B404DC7DAF63", 41.5},
       {"ns=1;b=AQID", 42.5},
-      {"ns=0;i=2255", 0},  // the server's NamespaceArray: a node, but not a number
+      {"ns=0;i=2258", 0},  // the server's CurrentTime: a node, but not a number
       {"nsu=urn:nobody;s=FIC101.PV", 0},
   };
   std::vector<int> vars;
@@ -409,7 +409,98 @@ TEST_F(UaExchange, EveryNodeIdFormReachesItsNode) {
     return Pv(vars[0]).ProcValue == 12.5 && Pv(vars[1]).ProcValue == 41.5 &&
            Pv(vars[2]).ProcValue == 42.5;
   }));
-  EXPECT_EQ(Pv(vars[3]).ProcValue, 0);  // an array of texts never becomes a number
+  EXPECT_EQ(Pv(vars[3]).ProcValue, 0);  // a date never becomes a number
+}
+
+// 64-bit integers and single-precision reals as the server holds them: read signed as signed and
+// a Float at its own precision; written range-checked, a value that does not convert failing its
+// own item while the others of the same exchange are written.
+TEST_F(UaExchange, SixtyFourBitIntegersAndFloatsAreExactAndRangeChecked) {
+  UaTestServer own(testing::FreePort(), Pki());
+  ASSERT_TRUE(own.Start());
+  ASSERT_TRUE(own.Set("Big", "-1234567890123"));
+  ASSERT_TRUE(own.Set("UBig", "18446744073709549568"));  // 2^64 - 2048, a double exactly
+  ASSERT_TRUE(own.Set("Single", "0.1"));
+  world.Source(own.Url(), "Plant");
+  const int big = world.Var("Big");
+  const int ubig = world.Var("UBig");
+  const int single = world.Var("Single");
+  world.Link(big, 1, "ns=1;s=Big", 1);
+  world.Link(ubig, 1, "ns=1;s=UBig", 1);
+  world.Link(single, 1, "ns=1;s=Single", 1);
+  struct Write {
+    const char* tag;
+    double value;
+    const char* stored;  // what the server holds afterwards; nullptr: refused, unchanged
+  };
+  const std::vector<Write> writes = {
+      {"Big", -9223372036854775808.0, "-9223372036854775808"},
+      {"UBig", -1, nullptr},
+      {"UBig", 18446744073709551616.0, nullptr},  // 2^64
+      {"Single", 3.5e38, nullptr},
+      {"Single", -1e39, nullptr},
+      {"Big", 9223372036854775808.0, nullptr},  // 2^63
+      {"UBig", 1e19, "10000000000000000000"},
+      {"Single", 0.25, "0.25"},
+      {"FIC101.SP", 4.5, "4.5"},
+  };
+  for (const Write& w : writes) {
+    const int v = world.Var(std::string("W") + w.tag);
+    Pv(v).ProcValue = w.value;
+    world.Link(v, 1, std::string("ns=1;s=") + w.tag, 0);
+  }
+  client.OpcSwitch(world.ws, true);
+  ASSERT_EQ(world.lines.label6, "Связь установлена");
+  client.OpcReadInputs(world.Proc());
+  EXPECT_EQ(Pv(big).ProcValue, -1234567890123.0);
+  EXPECT_EQ(Pv(ubig).ProcValue, 18446744073709549568.0);
+  EXPECT_EQ(Pv(single).ProcValue, 0.1);
+  const auto& items = client.Connections(world.Proc())[0]->group.items;
+  EXPECT_EQ(items[0]->CanonicalType, kVtI8);
+  EXPECT_EQ(items[1]->CanonicalType, kVtUi8);
+  EXPECT_EQ(items[2]->CanonicalType, kVtR4);
+  EXPECT_EQ(items[2]->ValueText, "0.1");
+
+  // Each tag is written by several links: the last one that converts wins; each refusal is its
+  // own item's.
+  world.lines.Clear();
+  client.OpcWriteOutputs(world.Proc());
+  ASSERT_EQ(world.lines.debug.size(), writes.size());
+  for (size_t i = 0; i < writes.size(); ++i) {
+    SCOPED_TRACE(std::string(writes[i].tag) + " " + std::to_string(writes[i].value));
+    EXPECT_EQ(world.lines.debug[i], writes[i].stored ? "Item  value written synchronously"
+                                                     : "Failed to write item  value synchronously");
+  }
+  EXPECT_EQ(own.Get("Big"), "-9223372036854775808");
+  EXPECT_EQ(own.Get("UBig"), "10000000000000000000");
+  EXPECT_EQ(own.Get("Single"), "0.25");
+  EXPECT_EQ(own.Get("FIC101.SP"), "4.5");
+  EXPECT_FALSE(Contains(bridgeLog, "got no answer")) << ::testing::PrintToString(bridgeLog);
+  // The session is whole: the values written come back.
+  EXPECT_TRUE(ReadUntil([&] { return Pv(big).ProcValue == -9223372036854775808.0; }));
+  EXPECT_TRUE(ReadUntil([&] { return Pv(ubig).ProcValue == 1e19 && Pv(single).ProcValue == 0.25; }));
+}
+
+// A node that holds an array is refused when its item is added, with a log line that names it
+// and its type, rather than read as a number made of its elements.
+TEST_F(UaExchange, ArrayNodesAreRefusedWhenAdded) {
+  const int pair = world.Var("Pair");
+  const int one = world.Var("One");
+  world.Source(server_->Url(), "Plant");
+  world.Link(pair, 1, "ns=1;s=Pair", 1);
+  world.Link(one, 1, "ns=1;s=One", 1);
+  world.Link(one, 1, "ns=0;i=2255", 1);  // the server's NamespaceArray: texts
+  client.OpcSwitch(world.ws, true);
+  EXPECT_THAT(world.lines.memo2,
+              ElementsAre("Group.connect attempt ns=1;s=Pair -1073479676", "Group.notconnect",
+                          "Group.connect attempt ns=1;s=One -1073479676", "Group.notconnect",
+                          "Group.connect attempt ns=0;i=2255 -1073479676", "Group.notconnect"));
+  EXPECT_TRUE(Contains(bridgeLog, "Item ns=1;s=Pair refused: it holds an array of Double"))
+      << ::testing::PrintToString(bridgeLog);
+  EXPECT_TRUE(Contains(bridgeLog, "Item ns=0;i=2255 refused: it holds an array of String"));
+  client.OpcReadInputs(world.Proc());
+  EXPECT_EQ(Pv(pair).ProcValue, 0);
+  EXPECT_EQ(Pv(one).ProcValue, 0);
 }
 
 TEST_F(UaExchange, SignOnlyEndpointIsUsedSigned) {
