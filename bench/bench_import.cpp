@@ -139,6 +139,66 @@ void BM_UnzipAndParseSheet(benchmark::State& st) {
       benchmark::Counter(static_cast<double>(kRows) * st.iterations(), benchmark::Counter::kIsRate);
 }
 
+// A hostile sheet: one row of two million elements, against the same elements spread over
+// 20,000 rows of 100. Goal: the one row takes at most 1.5 times as long (the walk is linear in
+// the text, however the elements are grouped). The cells all stand at A1 and are empty, so the
+// table stays empty and only the walk is measured.
+constexpr int kRowElements = 2'000'000;
+
+const std::filesystem::path& RowsBook(bool oneRow) {
+  static std::map<bool, std::filesystem::path> paths;
+  auto& path = paths[oneRow];
+  if (!path.empty()) return path;
+  std::filesystem::create_directories(Dir());
+  path = Dir() / (oneRow ? "one_row.xlsx" : "many_rows.xlsx");
+  std::string sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<sheetData>";
+  const int perRow = oneRow ? kRowElements : 100;
+  for (int r = 0; r < kRowElements / perRow; ++r) {
+    sheet += "<row r=\"1\">";
+    for (int c = 0; c < perRow; ++c) sheet += "<c r=\"A1\"/>";
+    sheet += "</row>";
+  }
+  sheet += "</sheetData></worksheet>";
+  const std::pair<std::string, std::string> parts[] = {
+      {"xl/workbook.xml",
+       "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+       "<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels",
+       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+       "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+      {"xl/worksheets/sheet1.xml", sheet},
+  };
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  for (const auto& [name, bytes] : parts) {
+    zip_file_add(z, name.c_str(), zip_source_buffer(z, bytes.data(), bytes.size(), 0), 0);
+  }
+  zip_close(z);
+  return path;
+}
+
+void LoadRows(benchmark::State& st, bool oneRow) {
+  const XlsTableOwner owner{1, 1, RowsBook(oneRow).string()};
+  for (auto _ : st) {
+    auto table = XlsReadTable(owner, {}, {});
+    if (!table) {
+      st.SkipWithError(table.message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(table->XLSrows());
+  }
+}
+void BM_OneLongRow(benchmark::State& st) {
+  LoadRows(st, true);
+}
+void BM_ManyShortRows(benchmark::State& st) {
+  LoadRows(st, false);
+}
+
 // openpyxl's CPU time for opening the workbook read-only and taking every cell's value, as the
 // Python process measures it (without starting the interpreter and importing the module).
 constexpr const char* kOpenpyxlScript = R"(import sys, time
@@ -196,6 +256,8 @@ void BM_OpenpyxlReadOnly(benchmark::State& st) {
 BENCHMARK(BM_LoadXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnzipAndParseSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenpyxlReadOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLongRow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyShortRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vantrel
@@ -217,6 +279,12 @@ int main(int argc, char** argv) {
   }
   if (const auto py = t.find("BM_OpenpyxlReadOnly/manual_time"); load != t.end() && py != t.end()) {
     std::printf("openpyxl read-only / load: %.1fx (goal >= 5x)\n", py->second / load->second);
+  }
+  const auto longRow = t.find("BM_OneLongRow");
+  const auto shortRows = t.find("BM_ManyShortRows");
+  if (longRow != t.end() && shortRows != t.end()) {
+    std::printf("one row of %d elements / the same in rows of 100: %.2fx (goal <= 1.5x)\n",
+                vantrel::kRowElements, longRow->second / shortRows->second);
   }
   benchmark::Shutdown();
   return 0;

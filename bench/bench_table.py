@@ -207,6 +207,8 @@ def main():
                           "/ our load", "BM_OpenpyxlReadOnly", "BM_LoadXlsx", "≥ 5")
         if ratio is not None:
             t.rows[-1] = t.rows[-1][:5] + ("met" if ratio >= 5 else "not met",)
+        t.compare(times, "Hostile .xlsx, one row of 2,000,000 elements / the same in rows of 100",
+                  "BM_OneLongRow", "BM_ManyShortRows", "linear walk (≤ 1.5)", limit=1.5)
 
     doc = load(directory, "bench_opc_exchange")
     if doc:

@@ -130,69 +130,103 @@ std::string OdsCellText(pugi::xml_node cell, const CellTextOptions& options) {
   return CellParagraphs(cell);
 }
 
+// The first table: its rows, inside row groups and header rows at any depth, each entered for
+// its repeat count, and their cells, each taken alone; columns and the rest are passed over, and
+// nothing after the table is read.
+class TableWalk : public XmlVisitor {
+ public:
+  TableWalk(const CellTextOptions& options, const LoadControl& control)
+      : options_(options), control_(control) {}
+
+  XmlStep Meet(std::string_view n) override {
+    if (tableDepth_ == 0) return XmlStep::kEnter;  // on the way to the table
+    if (rowDepth_ > 0) {
+      return n == "table-cell" || n == "covered-table-cell" ? XmlStep::kTake : XmlStep::kSkip;
+    }
+    return n == "table-row" || n == "table-row-group" || n == "table-header-rows" ||
+                   n == "table-rows"
+               ? XmlStep::kEnter
+               : XmlStep::kSkip;
+  }
+
+  Status Enter(pugi::xml_node start) override {
+    ++depth_;
+    const std::string_view n = LocalName(start.name());
+    if (tableDepth_ == 0) {
+      if (n == "table") tableDepth_ = depth_;
+    } else if (n == "table-row") {
+      rowDepth_ = depth_;
+      rowRepeat_ = RepeatOf(start, "number-rows-repeated");
+      col_ = 0;
+    }
+    return Status::Ok();
+  }
+
+  // A cell, repeated as it says, placed from the column after the last.
+  Status Take(pugi::xml_node c, double) override {
+    const long colRepeat = RepeatOf(c, "number-columns-repeated");
+    const std::string text = OdsCellText(c, options_);
+    for (long rr = 0; rr < rowRepeat_ && !text.empty(); ++rr) {
+      for (long cc = 1; cc <= colRepeat; ++cc) {
+        const long long rowAt = row_ + rr + 1;
+        const long long colAt = col_ + cc;
+        if (rowAt > kSheetMaxRows || colAt > kSheetMaxCols) {
+          return CellOutsideSheet(
+              CellReference(static_cast<int>(std::min<long long>(rowAt, kSheetMaxRows + 1)),
+                            static_cast<int>(std::min<long long>(colAt, kSheetMaxCols + 1))));
+        }
+        cells_.Add(static_cast<int>(rowAt), static_cast<int>(colAt), text);
+        if (static_cast<long long>(cells_.Count()) > kMaxTableCells) return TooManyCells();
+      }
+    }
+    col_ = std::min<long long>(col_ + colRepeat, kSheetMaxCols + 1LL);
+    return Status::Ok();
+  }
+
+  Status Leave(std::string_view, double done) override {
+    if (depth_ == tableDepth_) finished_ = true;
+    if (depth_-- != rowDepth_) return Status::Ok();
+    rowDepth_ = 0;
+    row_ = std::min<long long>(row_ + rowRepeat_, kSheetMaxRows + 1LL);
+    if (++rows_ % 256 == 0) {
+      if (control_.Cancelled()) return LoadCancelled();
+      control_.Report(rows_, static_cast<int>(std::clamp(rows_ / done, 1.0 * rows_, 1e9)));
+    }
+    return Status::Ok();
+  }
+
+  bool Finished() const override { return finished_; }
+
+  // The cells read, once the walk is over; content without a table is refused.
+  Result<SheetCells> Cells() {
+    if (tableDepth_ == 0) return XmlDamaged("content.xml", "нет элемента table", 0);
+    control_.Report(rows_, rows_);
+    return std::move(cells_);
+  }
+
+ private:
+  const CellTextOptions& options_;
+  const LoadControl& control_;
+  SheetCells cells_;
+  int depth_ = 0;       // of the element last entered and not left
+  int tableDepth_ = 0;  // of the first table once entered
+  int rowDepth_ = 0;    // of the row entered, 0 between rows
+  long rowRepeat_ = 1;
+  long long row_ = 0;  // rows before the one entered
+  long long col_ = 0;  // columns before the next cell
+  int rows_ = 0;
+  bool finished_ = false;
+};
+
 }  // namespace
 
 Result<SheetCells> ReadOdsSheet(const std::filesystem::path& path, const CellTextOptions& options,
                                 const LoadControl& control) {
   auto pkg = ZipPackage::Open(path);
   if (!pkg) return pkg.status();
-  auto bytes = pkg->Read("content.xml", kContentCap);
-  if (!bytes) return bytes.status();
-  SheetCells cells;
-  long long row = 0;
-  int rows = 0;
-  // One row: its cells, each repeated as it says, placed from column 1 of the next row(s).
-  auto addRow = [&](pugi::xml_node r) -> Status {
-    const long rowRepeat = RepeatOf(r, "number-rows-repeated");
-    long long col = 0;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-      const std::string_view n = LocalName(c.name());
-      if (n != "table-cell" && n != "covered-table-cell") continue;
-      const long colRepeat = RepeatOf(c, "number-columns-repeated");
-      const std::string text = OdsCellText(c, options);
-      for (long rr = 0; rr < rowRepeat && !text.empty(); ++rr) {
-        for (long cc = 1; cc <= colRepeat; ++cc) {
-          const long long rowAt = row + rr + 1;
-          const long long colAt = col + cc;
-          if (rowAt > kSheetMaxRows || colAt > kSheetMaxCols) {
-            return CellOutsideSheet(
-                CellReference(static_cast<int>(std::min<long long>(rowAt, kSheetMaxRows + 1)),
-                              static_cast<int>(std::min<long long>(colAt, kSheetMaxCols + 1))));
-          }
-          cells.Add(static_cast<int>(rowAt), static_cast<int>(colAt), text);
-          if (static_cast<long long>(cells.Count()) > kMaxTableCells) return TooManyCells();
-        }
-      }
-      col = std::min<long long>(col + colRepeat, kSheetMaxCols + 1LL);
-    }
-    row = std::min<long long>(row + rowRepeat, kSheetMaxRows + 1LL);
-    return Status::Ok();
-  };
-  // Rows may sit inside row groups and header-row blocks; they count in document order.
-  auto addRows = [&](auto&& self, pugi::xml_node node) -> Status {
-    const std::string_view n = LocalName(node.name());
-    if (n == "table-row") return addRow(node);
-    if (n != "table-row-group" && n != "table-header-rows" && n != "table-rows") {
-      return Status::Ok();
-    }
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-      if (Status s = self(self, c); !s) return s;
-    }
-    return Status::Ok();
-  };
-  // The first table's children are parsed one at a time.
-  Status s =
-      ForEachChildElement(*bytes, "table", "content.xml", [&](pugi::xml_node child, double done) {
-        if (Status rs = addRows(addRows, child); !rs) return rs;
-        if (++rows % 256 == 0) {
-          if (control.Cancelled()) return LoadCancelled();
-          control.Report(rows, static_cast<int>(std::clamp(rows / done, 1.0 * rows, 1e9)));
-        }
-        return Status::Ok();
-      });
-  if (!s) return s;
-  control.Report(rows, rows);
-  return cells;
+  TableWalk walk(options, control);
+  if (Status s = WalkXml(*pkg, "content.xml", kContentCap, walk); !s) return s;
+  return walk.Cells();
 }
 
 }  // namespace vantrel

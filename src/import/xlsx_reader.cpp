@@ -21,20 +21,6 @@ namespace {
 constexpr size_t kSmallPartCap = 16u << 20;   // relationships, workbook, styles
 constexpr size_t kLargePartCap = 256u << 20;  // the sheet and its shared strings
 constexpr size_t kMaxSharedStrings = 2 * kMaxTableCells;
-constexpr size_t kLargePartPiece = 256u << 10;  // a large part inflates this much at a time
-
-// Walks the children of the list in a large part as the part inflates, so that its text is never
-// held whole.
-Status ForEachChildOfPart(const ZipPackage& pkg, const std::string& part, std::string_view parent,
-                          const EachChild& each) {
-  auto reader = pkg.OpenPart(part, kLargePartCap);
-  if (!reader) return reader.status();
-  const TextPieces pieces = [&](std::string& text) {
-    return reader->Append(text, kLargePartPiece);
-  };
-  return ForEachChildElement(pieces, reader->StatedSize(), parent, part, each);
-}
-
 // A target resolved against the folder of the part that names it ("xl/"): absolute targets
 // start at the package root; "." and ".." segments are folded.
 std::string ResolvePart(std::string_view folder, std::string_view target) {
@@ -132,7 +118,7 @@ std::string ItemText(pugi::xml_node item) {
 
 Result<std::vector<std::string>> ReadSharedStrings(const ZipPackage& pkg, const std::string& part) {
   std::vector<std::string> strings;
-  Status s = ForEachChildOfPart(pkg, part, "sst", [&](pugi::xml_node si, double) {
+  Status s = ForEachChildElement(pkg, part, kLargePartCap, "sst", [&](pugi::xml_node si, double) {
     if (LocalName(si.name()) != "si") return Status::Ok();
     if (strings.size() >= kMaxSharedStrings) {
       return Status::Error("в книге больше " + std::to_string(kMaxSharedStrings) + " строк");
@@ -217,37 +203,74 @@ std::optional<std::string> IsoDateText(std::string_view text, const DateTimeForm
   return WorkbookDateTimeText(t, false, format);
 }
 
-class SheetWalk {
+// The rows of the sheet's data, each entered for its number, and their cells, each taken alone;
+// the rest of the sheet is passed over, and nothing after the data is read.
+class SheetWalk : public XmlVisitor {
  public:
   SheetWalk(const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
-            bool date1904, const CellTextOptions& options)
-      : strings_(strings), dateStyles_(dateStyles), date1904_(date1904), options_(options) {}
+            bool date1904, const CellTextOptions& options, const LoadControl& control)
+      : strings_(strings),
+        dateStyles_(dateStyles),
+        date1904_(date1904),
+        options_(options),
+        control_(control) {}
 
-  // One row element; `row` is the previous row's number on entry and this one's on return.
-  Status Row(pugi::xml_node r, int& row, SheetCells& out) const {
-    if (LocalName(r.name()) != "row") return Status::Ok();
-    // A row beyond the sheet is refused only when a cell is placed in it.
-    if (const char* rn = AttributeNamed(r, "r")) {
-      const long n = std::strtol(rn, nullptr, 10);
-      row = n < 1 || n > kSheetMaxRows ? kSheetMaxRows + 1 : static_cast<int>(n);
-    } else {
-      row = std::min(row + 1, kSheetMaxRows + 1);
+  XmlStep Meet(std::string_view local) override {
+    if (dataDepth_ == 0) return XmlStep::kEnter;  // on the way to the data
+    if (depth_ == dataDepth_) return local == "row" ? XmlStep::kEnter : XmlStep::kSkip;
+    return local == "c" ? XmlStep::kTake : XmlStep::kSkip;
+  }
+
+  Status Enter(pugi::xml_node start) override {
+    ++depth_;
+    if (dataDepth_ == 0) {
+      if (LocalName(start.name()) == "sheetData") dataDepth_ = depth_;
+      return Status::Ok();
     }
-    int col = 0;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element || LocalName(c.name()) != "c") continue;
-      int cellRow = row;
-      if (const char* ref = AttributeNamed(c, "r")) {
-        if (!ParseReference(ref, cellRow, col)) return CellOutsideSheet(ref);
-      } else if (++col > kSheetMaxCols || row > kSheetMaxRows) {
-        return CellOutsideSheet(CellReference(row, col));
-      }
-      auto text = CellText(c, cellRow, col);
-      if (!text) return text.status();
-      out.Add(cellRow, col, std::move(*text));
-      if (static_cast<long long>(out.Count()) > kMaxTableCells) return TooManyCells();
+    // A row beyond the sheet is refused only when a cell is placed in it.
+    if (const char* rn = AttributeNamed(start, "r")) {
+      const long n = std::strtol(rn, nullptr, 10);
+      row_ = n < 1 || n > kSheetMaxRows ? kSheetMaxRows + 1 : static_cast<int>(n);
+    } else {
+      row_ = std::min(row_ + 1, kSheetMaxRows + 1);
+    }
+    col_ = 0;
+    return Status::Ok();
+  }
+
+  Status Take(pugi::xml_node c, double) override {
+    int cellRow = row_;
+    if (const char* ref = AttributeNamed(c, "r")) {
+      if (!ParseReference(ref, cellRow, col_)) return CellOutsideSheet(ref);
+    } else if (++col_ > kSheetMaxCols || row_ > kSheetMaxRows) {
+      return CellOutsideSheet(CellReference(row_, col_));
+    }
+    auto text = CellText(c, cellRow, col_);
+    if (!text) return text.status();
+    cells_.Add(cellRow, col_, std::move(*text));
+    if (static_cast<long long>(cells_.Count()) > kMaxTableCells) return TooManyCells();
+    return Status::Ok();
+  }
+
+  Status Leave(std::string_view, double done) override {
+    if (depth_-- == dataDepth_) {
+      finished_ = true;
+    } else if (dataDepth_ > 0 && depth_ == dataDepth_ && ++rows_ % 256 == 0) {
+      // The rows still to come are not counted ahead: the total is estimated from the share of
+      // the text read so far.
+      if (control_.Cancelled()) return LoadCancelled();
+      control_.Report(rows_, static_cast<int>(std::clamp(rows_ / done, 1.0 * rows_, 1e9)));
     }
     return Status::Ok();
+  }
+
+  bool Finished() const override { return finished_; }
+
+  // The cells read, once the walk is over; a sheet without data is refused.
+  Result<SheetCells> Cells(std::string_view part) {
+    if (dataDepth_ == 0) return XmlDamaged(part, "нет элемента sheetData", 0);
+    control_.Report(rows_, rows_);
+    return std::move(cells_);
   }
 
  private:
@@ -293,6 +316,14 @@ class SheetWalk {
   const std::vector<bool>& dateStyles_;
   bool date1904_;
   const CellTextOptions& options_;
+  const LoadControl& control_;
+  SheetCells cells_;
+  int depth_ = 0;      // of the element last entered and not left
+  int dataDepth_ = 0;  // of the sheet's data once entered
+  int row_ = 0;        // the row entered last
+  int col_ = 0;        // the cell taken last in it
+  int rows_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace
@@ -351,22 +382,9 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
   }
   if (control.Cancelled()) return LoadCancelled();
 
-  SheetCells cells;
-  SheetWalk walk(strings, dateStyles, date1904, options);
-  int row = 0, rows = 0;
-  Status s = ForEachChildOfPart(*pkg, sheetPart, "sheetData", [&](pugi::xml_node r, double done) {
-    if (Status rs = walk.Row(r, row, cells); !rs) return rs;
-    // The rows still to come are not counted ahead: the total is estimated from the share of
-    // the text read so far.
-    if (++rows % 256 == 0) {
-      if (control.Cancelled()) return LoadCancelled();
-      control.Report(rows, static_cast<int>(std::clamp(rows / done, 1.0 * rows, 1e9)));
-    }
-    return Status::Ok();
-  });
-  if (!s) return s;
-  control.Report(rows, rows);
-  return cells;
+  SheetWalk walk(strings, dateStyles, date1904, options, control);
+  if (Status s = WalkXml(*pkg, sheetPart, kLargePartCap, walk); !s) return s;
+  return walk.Cells(sheetPart);
 }
 
 }  // namespace vantrel

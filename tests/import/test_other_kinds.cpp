@@ -105,6 +105,66 @@ TEST(Ods, ARepeatedValuePastTheSheetsEdgeIsRefused) {
   EXPECT_NE(t.message().find("content.xml"), std::string::npos) << t.message();
 }
 
+std::string OdsCell(const std::string& paragraph) {
+  return "<table:table-cell office:value-type=\"string\"><text:p>" + paragraph +
+         "</text:p></table:table-cell>";
+}
+
+Result<XlsTable> ReadOds(const TempFolder& dir, const std::string& rows) {
+  const auto path = dir / "book.ods";
+  if (!WriteZip(path, {{"content.xml", OdsContent(rows)}})) return Status::Error("not written");
+  return Read(path);
+}
+
+// An outline of two levels (row groups in row groups, header rows in them) counts its rows in
+// document order, as a flat table would.
+TEST(Ods, RowsInNestedGroupsCountInOrder) {
+  TempFolder dir;
+  const auto row = [](const std::string& text) {
+    return "<table:table-row>" + OdsCell(text) + "</table:table-row>";
+  };
+  auto t = ReadOds(dir, row("1") + "<table:table-row-group>" + row("2") +
+                            "<table:table-row-group>" + row("3") + row("4") +
+                            "</table:table-row-group>" + "<table:table-header-rows>" + row("5") +
+                            "</table:table-header-rows>" + "</table:table-row-group>" + row("6"));
+  ASSERT_TRUE(t) << t.message();
+  ASSERT_EQ(t->XLSrows(), 6);
+  for (int r = 1; r <= 6; ++r) EXPECT_EQ(t->Cell(1, r + 1), std::to_string(r));
+}
+
+// Hostile content of a few kilobytes: nesting deep enough to take the stack of a recursive
+// reader. Each is refused with a message.
+TEST(Ods, HostileNestingIsRefused) {
+  TempFolder dir;
+  // Well formed: every element is closed.
+  constexpr int kDepth = 100000;
+  const auto group = [](int i) {
+    return i % 2 ? std::string("table:table-header-rows") : std::string("table:table-row-group");
+  };
+  std::string spans, groups;
+  for (int i = 0; i < kDepth; ++i) spans += "<text:span>";
+  spans += "x";
+  for (int i = 0; i < kDepth; ++i) spans += "</text:span>";
+  for (int i = 0; i < kDepth; ++i) groups += "<" + group(i) + ">";
+  groups += "<table:table-row>" + OdsCell("x") + "</table:table-row>";
+  for (int i = kDepth - 1; i >= 0; --i) groups += "</" + group(i) + ">";
+  const struct {
+    const char* name;
+    std::string rows;
+    const char* message;
+  } cases[] = {
+      {"nested spans", "<table:table-row>" + OdsCell(spans) + "</table:table-row>",
+       "вложены глубже 256 уровней"},
+      {"nested row groups", groups, "вложены глубже 256 уровней"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto t = ReadOds(dir, c.rows);
+    ASSERT_FALSE(t);
+    EXPECT_NE(t.message().find(c.message), std::string::npos) << t.message();
+  }
+}
+
 // The fixture comes from table.csv (see make_table_xls.sh). Its C3 holds 15.03.2023 12:00 under a
 // date and time format; freexl decodes it by its own reading of the format and gives the date
 // alone, so that cell shows no time.

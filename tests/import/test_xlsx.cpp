@@ -215,6 +215,27 @@ TEST(Xlsx, RowsAreReadOneByOneWhateverStandsBetweenThem) {
   EXPECT_NE(t.message().find("sheetData не закрыт"), std::string::npos) << t.message();
 }
 
+// The sheet's data is its sheetData element, not text that looks like one in a comment, and
+// rows may hold any number of elements that are no cells.
+TEST(Xlsx, TheDataIsTheRealElementWhateverStandsAroundIt) {
+  TempFolder dir;
+  std::string others;
+  for (int i = 0; i < 100000; ++i) others += "<x/>";
+  const std::string sheet =
+      std::string(testing::kXmlHead) +
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+      "<!-- <sheetData><row r=\"1\"><c r=\"A1\"><v>9</v></c></row></sheetData> -->"
+      "<sheetData><row r=\"2\">" +
+      others + "<c r=\"B2\"><v>1</v></c>" + others + "</row></sheetData></worksheet>";
+  ASSERT_TRUE(WriteZip(dir / "comment.xlsx", WorkbookParts({}, sheet)));
+  auto t = Read(dir / "comment.xlsx");
+  ASSERT_TRUE(t) << t.message();
+  EXPECT_EQ(t->XLSrows(), 2);
+  EXPECT_EQ(t->XLScols(), 2);
+  EXPECT_EQ(t->Cell(1, 2), "");
+  EXPECT_EQ(t->Cell(2, 3), "1");
+}
+
 // Hostile and damaged workbooks: each is refused with a message naming the trouble.
 TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
   TempFolder dir;
@@ -250,6 +271,10 @@ TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
       {"nosheet.xlsx", WorkbookParts(noSheets, SheetXml("")), "нет ни одного"},
       {"notnumber.xlsx",
        WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\"><v>x1</v></c></row>")), "не число"},
+      {"hugecell.xlsx",
+       WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                                  std::string(5u << 20, 'x') + "</t></is></c></row>")),
+       "элемент c длиннее 4 МБ"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,18 +16,6 @@ struct Walk {
   std::vector<double> done;
 };
 
-Walk WalkWhole(std::string xml, std::string_view parent) {
-  Walk w;
-  w.status = ForEachChildElement(xml, parent, "part.xml", [&](pugi::xml_node c, double done) {
-    std::ostringstream out;
-    c.print(out, "", pugi::format_raw);
-    w.children.push_back(out.str());
-    w.done.push_back(done);
-    return Status::Ok();
-  });
-  return w;
-}
-
 // The same text handed over `piece` bytes at a time.
 Walk WalkInPieces(const std::string& xml, std::string_view parent, size_t piece) {
   Walk w;
@@ -50,6 +38,11 @@ Walk WalkInPieces(const std::string& xml, std::string_view parent, size_t piece)
 }
 
 constexpr size_t kPieces[] = {1, 2, 3, 5, 8, 13, 64, 4096};
+
+// The text in one piece.
+Walk WalkWhole(const std::string& xml, std::string_view parent) {
+  return WalkInPieces(xml, parent, std::max<size_t>(xml.size(), 1));
+}
 
 // Odd but valid sheet XML: prefixes, attributes in any order and with '>' or a closing tag in
 // their values, self-closing elements, comments, instructions and character data that hold what
@@ -116,7 +109,7 @@ TEST(XmlSlices, DamageIsToldAlikeAtTheSamePlaceWhateverThePieces) {
       {"comment not closed", "<sheetData><row/><!-- x", "незакрытый комментарий (байт 17)"},
       {"child tag cut", "<sheetData><row r=\"1", "незакрытый тег (байт 11)"},
       {"child not closed", "<sheetData><row><c/>", "row не закрыт (байт 11)"},
-      {"child closing name cut", "<sheetData><row></row", "row не закрыт (байт 11)"},
+      {"child closing name cut", "<sheetData><row></row", "незакрытый тег (байт 16)"},
       {"child closing tag cut", "<sheetData><row></row x", "незакрытый тег (байт 16)"},
       {"no element", "<sheetData>< row/></sheetData>", "не элемент (байт 11)"},
       {"child damaged", "<sheetData><row></row><row><c></d></row></sheetData>",
@@ -132,6 +125,67 @@ TEST(XmlSlices, DamageIsToldAlikeAtTheSamePlaceWhateverThePieces) {
       const Walk w = WalkInPieces(c.xml, "sheetData", piece);
       EXPECT_EQ(w.status.message(), whole.status.message());
       EXPECT_EQ(w.children, whole.children);
+    }
+  }
+}
+
+// Children that hold elements of their own name, a list whose start tag also stands in a comment
+// before it, and blanks between elements are walked as they stand.
+TEST(XmlSlices, NestingAndCommentsDoNotMisleadTheWalk) {
+  const struct {
+    const char* name;
+    const char* xml;
+    std::vector<std::string> children;
+  } cases[] = {
+      {"child nested in its own name",
+       "<sheetData><g a=\"1\"><g/><g>x</g></g><g a=\"2\"/></sheetData>",
+       {"<g a=\"1\"><g/><g>x</g></g>", "<g a=\"2\"/>"}},
+      {"list in a comment first",
+       "<w><!-- <sheetData><row/></sheetData> --><sheetData><row r=\"1\"/></sheetData></w>",
+       {"<row r=\"1\"/>"}},
+      {"blanks between spans kept",
+       "<sheetData><p><s>a</s> <s>b</s></p></sheetData>",
+       {"<p><s>a</s> <s>b</s></p>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : kPieces) {
+      SCOPED_TRACE(piece);
+      const Walk w = WalkInPieces(c.xml, "sheetData", piece);
+      ASSERT_TRUE(w.status) << w.status.message();
+      EXPECT_EQ(w.children, c.children);
+    }
+  }
+}
+
+// Hostile nesting and sizes are refused with a message at the byte where they lie, without
+// taking the stack or the memory: elements nested past the limit (in a child or around the
+// list), a child larger than a slice may be, end tags that close nothing or something else.
+TEST(XmlSlices, DeepNestingAndHugeChildrenAreRefused) {
+  std::string deep = "<sheetData><row>";
+  for (int i = 0; i < 100000; ++i) deep += "<span>";
+  std::string around;
+  for (int i = 0; i < 100000; ++i) around += i % 2 ? "<b>" : "<a>";
+  const std::string huge = "<sheetData><row><t>" + std::string(kMaxXmlSlice, 'x') + "</t></row>";
+  const struct {
+    const char* name;
+    std::string xml;
+    const char* message;
+  } cases[] = {
+      {"deep child", deep, "вложены глубже 256 уровней (байт 1540)"},
+      {"deep around the list", around, "вложены глубже 256 уровней (байт 768)"},
+      {"huge child", huge, "элемент row длиннее 4 МБ (байт 11)"},
+      {"end tag of another element", "<sheetData><row/></row></sheetData>",
+       "закрывающий тег row вместо sheetData (байт 17)"},
+      {"end tag of nothing", "</sheetData>", "закрывающий тег sheetData без открывающего (байт 0)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {size_t{4096}, size_t{256} << 10, c.xml.size()}) {
+      SCOPED_TRACE(piece);
+      const Walk w = WalkInPieces(c.xml, "sheetData", piece);
+      ASSERT_FALSE(w.status);
+      EXPECT_NE(w.status.message().find(c.message), std::string::npos) << w.status.message();
     }
   }
 }
