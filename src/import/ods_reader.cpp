@@ -26,36 +26,77 @@ long RepeatOf(pugi::xml_node node, std::string_view attr) {
   return std::clamp(n, 1L, static_cast<long>(kSheetMaxRows) + 1);
 }
 
-// The text of a paragraph with its spans, blanks (text:s), tabs and line breaks.
-void AppendParagraph(pugi::xml_node p, std::string& out) {
-  for (pugi::xml_node c = p.first_child(); c; c = c.next_sibling()) {
-    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
-      out += c.value();
-      continue;
-    }
-    const std::string_view n = LocalName(c.name());
-    if (n == "s") {
-      const long count = std::min(RepeatOf(c, "c"), 1024L);
-      out.append(static_cast<size_t>(count), ' ');
-    } else if (n == "tab") {
-      out += '\t';
-    } else if (n == "line-break") {
-      out += '\n';
-    } else if (n != "annotation" && n != "note") {
-      AppendParagraph(c, out);
-    }
-  }
+// The most characters a cell's text may hold, as in a cell of Excel: blanks written as counts
+// could otherwise turn a few bytes into gigabytes.
+constexpr size_t kMaxCellChars = 32767;
+
+bool IsXmlBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string CellParagraphs(pugi::xml_node cell) {
+// Appends the text of a paragraph with its spans, blanks (text:s), tabs and line breaks. Blanks
+// of the XML itself (blanks, tabs, line ends) collapse as the format says: a run of them is one
+// blank, even across spans, and there is none at the paragraph's start or end. The spans are
+// walked without recursion. False when the text passes the bytes a cell may hold.
+bool AppendParagraph(pugi::xml_node p, std::string& out) {
+  constexpr size_t kMaxBytes = 4 * kMaxCellChars;
+  const size_t start = out.size();
+  bool blank = true;  // the last character is a blank that collapses, or the paragraph starts
+  for (pugi::xml_node c = p.first_child(); c;) {
+    bool inside = false;
+    if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+      for (const char* v = c.value(); *v != '\0'; ++v) {
+        if (!IsXmlBlank(*v)) {
+          out += *v;
+          blank = false;
+        } else if (!blank) {
+          out += ' ';
+          blank = true;
+        }
+      }
+    } else if (c.type() == pugi::node_element) {
+      const std::string_view n = LocalName(c.name());
+      if (n == "s") {
+        const auto count = static_cast<size_t>(RepeatOf(c, "c"));
+        if (out.size() - start + count > kMaxBytes) return false;
+        out.append(count, ' ');
+        blank = false;
+      } else if (n == "tab") {
+        out += '\t';
+        blank = false;
+      } else if (n == "line-break") {
+        out += '\n';
+        blank = false;
+      } else {
+        inside = n != "annotation" && n != "note";
+      }
+    }
+    if (out.size() - start > kMaxBytes) return false;
+    // The next node in document order within the paragraph.
+    if (inside && c.first_child()) {
+      c = c.first_child();
+      continue;
+    }
+    while (c != p && !c.next_sibling()) c = c.parent();
+    c = c == p ? pugi::xml_node() : c.next_sibling();
+  }
+  if (blank && out.size() > start) out.pop_back();
+  return true;
+}
+
+// The cell's paragraphs, one line each; nothing when the text is longer than a cell may hold.
+std::optional<std::string> CellParagraphs(pugi::xml_node cell) {
   std::string out;
   bool first = true;
   for (pugi::xml_node c = cell.first_child(); c; c = c.next_sibling()) {
     if (LocalName(c.name()) != "p") continue;
     if (!first) out += '\n';
     first = false;
-    AppendParagraph(c, out);
+    if (!AppendParagraph(c, out)) return std::nullopt;
   }
+  size_t chars = 0;
+  for (char ch : out) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  if (chars > kMaxCellChars) return std::nullopt;
   return out;
 }
 
@@ -102,7 +143,7 @@ std::optional<std::string> OdsTimeText(std::string_view text, const DateTimeForm
   return WorkbookDateText((h * 3600 + m * 60 + s) / 86400, false, format);
 }
 
-std::string OdsCellText(pugi::xml_node cell, const CellTextOptions& options) {
+std::optional<std::string> OdsCellText(pugi::xml_node cell, const CellTextOptions& options) {
   const char* type = AttributeNamed(cell, "value-type");
   if (type != nullptr) {
     const std::string_view t = type;
@@ -165,7 +206,23 @@ class TableWalk : public XmlVisitor {
   // A cell, repeated as it says, placed from the column after the last.
   Status Take(pugi::xml_node c, double) override {
     const long colRepeat = RepeatOf(c, "number-columns-repeated");
-    const std::string text = OdsCellText(c, options_);
+    const auto read = OdsCellText(c, options_);
+    if (!read) {
+      return Status::Error(
+          "в ячейке " +
+          CellReference(static_cast<int>(std::min<long long>(row_ + 1, kSheetMaxRows)),
+                        static_cast<int>(std::min<long long>(col_ + 1, kSheetMaxCols))) +
+          " текст длиннее " + std::to_string(kMaxCellChars) +
+          " знаков (больше не вмещает и ячейка Excel)");
+    }
+    const std::string& text = *read;
+    // A repeat that would pass the table's cells is refused before it is laid out.
+    const long long rowsIn = std::min<long long>(rowRepeat_, kSheetMaxRows - row_);
+    const long long colsIn = std::min<long long>(colRepeat, kSheetMaxCols - col_);
+    if (!text.empty() && rowsIn > 0 && colsIn > 0 &&
+        rowsIn * colsIn > kMaxTableCells - static_cast<long long>(cells_.Count())) {
+      return TooManyCells();
+    }
     for (long rr = 0; rr < rowRepeat_ && !text.empty(); ++rr) {
       for (long cc = 1; cc <= colRepeat; ++cc) {
         const long long rowAt = row_ + rr + 1;

@@ -132,9 +132,34 @@ TEST(Ods, RowsInNestedGroupsCountInOrder) {
   for (int r = 1; r <= 6; ++r) EXPECT_EQ(t->Cell(1, r + 1), std::to_string(r));
 }
 
+// The blanks of a paragraph's XML collapse as the format says, across spans too; blanks written
+// as counts, tabs and line breaks stand as they are.
+TEST(Ods, BlanksOfTheXmlCollapseAndWrittenBlanksStand) {
+  TempFolder dir;
+  const struct {
+    const char* paragraph;
+    const char* text;
+  } cases[] = {
+      {"<text:span>TI</text:span> <text:span>205</text:span>", "TI 205"},
+      {"TI<text:span> </text:span>205", "TI 205"},
+      {"\n    flow \t\r\n  rate\n  ", "flow rate"},
+      {"a <text:span> b</text:span>", "a b"},
+      {"a <text:s/>b<text:s text:c=\"2\"/> <text:tab/>c<text:line-break/> d", "a  b   \tc\n d"},
+      {"<text:s/>x<text:s/>", " x "},
+  };
+  std::string cells;
+  for (const auto& c : cases) cells += OdsCell(c.paragraph);
+  auto t = ReadOds(dir, "<table:table-row>" + cells + "</table:table-row>");
+  ASSERT_TRUE(t) << t.message();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(t->Cell(static_cast<int>(i) + 1, 2), cases[i].text) << cases[i].paragraph;
+  }
+}
+
 // Hostile content of a few kilobytes: nesting deep enough to take the stack of a recursive
-// reader. Each is refused with a message.
-TEST(Ods, HostileNestingIsRefused) {
+// reader, and blanks written as counts that would make gigabytes of text. Each is refused with a
+// message.
+TEST(Ods, HostileNestingAndBlankCountsAreRefused) {
   TempFolder dir;
   // Well formed: every element is closed.
   constexpr int kDepth = 100000;
@@ -148,6 +173,8 @@ TEST(Ods, HostileNestingIsRefused) {
   for (int i = 0; i < kDepth; ++i) groups += "<" + group(i) + ">";
   groups += "<table:table-row>" + OdsCell("x") + "</table:table-row>";
   for (int i = kDepth - 1; i >= 0; --i) groups += "</" + group(i) + ">";
+  std::string blanks;
+  for (int i = 0; i < 40; ++i) blanks += "<text:s text:c=\"1024\"/>";
   const struct {
     const char* name;
     std::string rows;
@@ -156,6 +183,8 @@ TEST(Ods, HostileNestingIsRefused) {
       {"nested spans", "<table:table-row>" + OdsCell(spans) + "</table:table-row>",
        "вложены глубже 256 уровней"},
       {"nested row groups", groups, "вложены глубже 256 уровней"},
+      {"blank counts", "<table:table-row>" + OdsCell("x") + OdsCell(blanks) + "</table:table-row>",
+       "в ячейке B1 текст длиннее 32767 знаков"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
