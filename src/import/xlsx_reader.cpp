@@ -203,15 +203,23 @@ std::optional<std::string> IsoDateText(std::string_view text, const DateTimeForm
   return WorkbookDateTimeText(t, false, format);
 }
 
+// What the workbook part says of every sheet.
+struct BookSettings {
+  bool date1904 = false;
+  // The writer stored no trustworthy results (often 0 for every formula) and asked for a full
+  // recalculation on opening.
+  bool recalcOnLoad = false;
+};
+
 // The rows of the sheet's data, each entered for its number, and their cells, each taken alone;
 // the rest of the sheet is passed over, and nothing after the data is read.
 class SheetWalk : public XmlVisitor {
  public:
   SheetWalk(const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
-            bool date1904, const CellTextOptions& options, const LoadControl& control)
+            const BookSettings& book, const CellTextOptions& options, const LoadControl& control)
       : strings_(strings),
         dateStyles_(dateStyles),
-        date1904_(date1904),
+        book_(book),
         options_(options),
         control_(control) {}
 
@@ -266,27 +274,56 @@ class SheetWalk : public XmlVisitor {
 
   bool Finished() const override { return finished_; }
 
-  // The cells read, once the walk is over; a sheet without data is refused.
+  // The cells read, once the walk is over; a sheet without data, or with formulas whose results
+  // the book does not hold, is refused.
   Result<SheetCells> Cells(std::string_view part) {
     if (dataDepth_ == 0) return XmlDamaged(part, "нет элемента sheetData", 0);
+    if (formulasWithoutResult_ > 0) return FormulasWithoutResult();
     control_.Report(rows_, rows_);
     return std::move(cells_);
   }
 
  private:
-  Result<std::string> CellText(pugi::xml_node c, int row, int col) const {
+  static constexpr size_t kFormulasNamed = 5;
+
+  Status FormulasWithoutResult() const {
+    std::string cells;
+    for (const std::string& ref : formulaCells_) cells += (cells.empty() ? "" : ", ") + ref;
+    if (formulasWithoutResult_ > formulaCells_.size()) {
+      cells += " и ещё " + std::to_string(formulasWithoutResult_ - formulaCells_.size());
+    }
+    return Status::Error(
+        std::string(book_.recalcOnLoad
+                        ? "программа, записавшая книгу, не сохранила вычисленные значения формул"
+                          " и просит пересчитать их при открытии"
+                        : "в книге нет вычисленных значений формул") +
+        " (формулы в ячейках " + cells +
+        "). Откройте книгу в программе электронных таблиц (Excel, LibreOffice Calc), сохраните её "
+        "один раз и загрузите снова.");
+  }
+
+  Result<std::string> CellText(pugi::xml_node c, int row, int col) {
     const char* typeAttr = AttributeNamed(c, "t");
     const std::string_view type = typeAttr != nullptr ? typeAttr : "n";
     if (type == "inlineStr") return ItemText(ChildNamed(c, "is"));
     const pugi::xml_node vNode = ChildNamed(c, "v");
-    if (!vNode) return std::string();
     const std::string_view v = vNode.text().get();
+    if (ChildNamed(c, "f")) {
+      // A formula's result is its stored value; an empty one stands for an empty text only
+      // where the result is a text.
+      if (book_.recalcOnLoad || (v.empty() && type != "str")) {
+        if (formulaCells_.size() < kFormulasNamed) formulaCells_.push_back(CellReference(row, col));
+        ++formulasWithoutResult_;
+        return std::string();
+      }
+    }
+    if (v.empty()) return std::string();
     if (type == "s") {
       unsigned long index = 0;
       const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
       if (res.ec != std::errc() || res.ptr != v.data() + v.size() || index >= strings_.size()) {
-        return Status::Error("ячейка " + CellReference(row, col) + " ссылается на строку " +
-                             std::string(v) + ", которой в книге нет (строк " +
+        return Status::Error("ячейка " + CellReference(row, col) + " ссылается на строку «" +
+                             std::string(v.substr(0, 40)) + "», которой в книге нет (строк " +
                              std::to_string(strings_.size()) + ")");
       }
       return strings_[index];
@@ -300,13 +337,13 @@ class SheetWalk : public XmlVisitor {
     }
     const auto number = ParseNumber(v);
     if (!number) {
-      return Status::Error("в ячейке " + CellReference(row, col) +
-                           " не число: " + std::string(v.substr(0, 40)));
+      return Status::Error("в ячейке " + CellReference(row, col) + " вместо числа стоит «" +
+                           std::string(v.substr(0, 40)) + "»");
     }
     if (const char* s = AttributeNamed(c, "s")) {
       const unsigned long style = std::strtoul(s, nullptr, 10);
       if (style < dateStyles_.size() && dateStyles_[style]) {
-        if (auto d = WorkbookDateText(*number, date1904_, options_.dates)) return *d;
+        if (auto d = WorkbookDateText(*number, book_.date1904, options_.dates)) return *d;
       }
     }
     return WorkbookNumberText(*number, options_.separator);
@@ -314,10 +351,12 @@ class SheetWalk : public XmlVisitor {
 
   const std::vector<std::string>& strings_;
   const std::vector<bool>& dateStyles_;
-  bool date1904_;
+  const BookSettings& book_;
   const CellTextOptions& options_;
   const LoadControl& control_;
   SheetCells cells_;
+  std::vector<std::string> formulaCells_;  // the first few formulas without a result
+  size_t formulasWithoutResult_ = 0;
   int depth_ = 0;      // of the element last entered and not left
   int dataDepth_ = 0;  // of the sheet's data once entered
   int row_ = 0;        // the row entered last
@@ -340,7 +379,7 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
   const Relationship* office = FindRel(*rootRels, "/officeDocument");
   const std::string workbookPart = office != nullptr ? office->part : "xl/workbook.xml";
 
-  bool date1904 = false;
+  BookSettings settings;
   std::string sheetPart;
   std::map<std::string, Relationship> bookRels;
   {
@@ -350,7 +389,10 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
     if (Status s = ParseXmlInPlace(doc, *bytes, workbookPart); !s) return s;
     const pugi::xml_node book = ChildNamed(doc, "workbook");
     if (const char* d = AttributeNamed(ChildNamed(book, "workbookPr"), "date1904")) {
-      date1904 = std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0;
+      settings.date1904 = std::strcmp(d, "1") == 0 || std::strcmp(d, "true") == 0;
+    }
+    if (const char* r = AttributeNamed(ChildNamed(book, "calcPr"), "fullCalcOnLoad")) {
+      settings.recalcOnLoad = std::strcmp(r, "1") == 0 || std::strcmp(r, "true") == 0;
     }
     auto rels = ReadRels(*pkg, workbookPart);
     if (!rels) return rels.status();
@@ -382,7 +424,7 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
   }
   if (control.Cancelled()) return LoadCancelled();
 
-  SheetWalk walk(strings, dateStyles, date1904, options, control);
+  SheetWalk walk(strings, dateStyles, settings, options, control);
   if (Status s = WalkXml(*pkg, sheetPart, kLargePartCap, walk); !s) return s;
   return walk.Cells(sheetPart);
 }

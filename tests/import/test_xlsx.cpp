@@ -236,6 +236,58 @@ TEST(Xlsx, TheDataIsTheRealElementWhateverStandsAroundIt) {
   EXPECT_EQ(t->Cell(2, 3), "1");
 }
 
+// A formula's value is the result the writer stored. A writer that stored none (an empty value)
+// or asked for a recalculation on opening (storing 0s) gives no values to read: the book is
+// refused with a message that names the formula cells and says what to do, never read as 0.
+TEST(Xlsx, FormulasWithoutStoredResultsAreRefusedByName) {
+  TempFolder dir;
+  WorkbookShape recalc;
+  recalc.workbookPr = "<calcPr calcId=\"0\" fullCalcOnLoad=\"1\"/>";
+  std::string seven;
+  for (int r = 1; r <= 7; ++r) {
+    seven += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+             "\"><v>1</v></c><c r=\"B" + std::to_string(r) + "\"><f>A" + std::to_string(r) +
+             "*2</f><v></v></c></row>";
+  }
+  const struct {
+    const char* name;
+    WorkbookShape shape;
+    std::string rows;
+    const char* cells;
+  } refused[] = {
+      {"recalc.xlsx", recalc,
+       "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1*2</f><v>0</v></c>"
+       "<c r=\"C1\" t=\"str\"><f>\"x\"</f><v></v></c></row>",
+       "(формулы в ячейках B1, C1)"},
+      {"empty.xlsx", {}, seven, "(формулы в ячейках B1, B2, B3, B4, B5 и ещё 2)"},
+      {"nov.xlsx",
+       {},
+       "<row r=\"1\"><c r=\"D1\" t=\"b\"><f>TRUE()</f></c></row>",
+       "(формулы в ячейках D1)"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteZip(dir / c.name, WorkbookParts(c.shape, SheetXml(c.rows))));
+    auto t = Read(dir / c.name);
+    ASSERT_FALSE(t);
+    EXPECT_NE(t.message().find(c.cells), std::string::npos) << t.message();
+    EXPECT_NE(t.message().find("сохраните её один раз"), std::string::npos) << t.message();
+    EXPECT_TRUE(t.message().ends_with(".")) << t.message();
+  }
+  // An empty result of a text formula is an empty text; an empty value without a formula is an
+  // empty cell.
+  ASSERT_TRUE(WriteZip(dir / "texts.xlsx",
+                       WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>\"\"</f>"
+                                                  "<v></v></c><c r=\"B1\"><v/></c><c r=\"C1\">"
+                                                  "<f>1+1</f><v>2</v></c></row>"))));
+  auto t = Read(dir / "texts.xlsx");
+  ASSERT_TRUE(t) << t.message();
+  EXPECT_EQ(t->XLScols(), 3);
+  EXPECT_EQ(t->Cell(1, 2), "");
+  EXPECT_EQ(t->Cell(2, 2), "");
+  EXPECT_EQ(t->Cell(3, 2), "2");
+}
+
 // Hostile and damaged workbooks: each is refused with a message naming the trouble.
 TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
   TempFolder dir;
@@ -262,7 +314,7 @@ TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
       {"index.xlsx",
        WorkbookParts(shared, SheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c>"
                                       "</row>")),
-       "строку 7"},
+       "строку «7»"},
       {"corner.xlsx",
        WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\">"
                                   "<c r=\"XFD1048576\"><v>1</v></c></row>")),
@@ -270,7 +322,8 @@ TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
       {"broken.xlsx", WorkbookParts({}, "<worksheet><sheetData><row>"), "повреждена"},
       {"nosheet.xlsx", WorkbookParts(noSheets, SheetXml("")), "нет ни одного"},
       {"notnumber.xlsx",
-       WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\"><v>x1</v></c></row>")), "не число"},
+       WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\"><v>x1</v></c></row>")),
+       "в ячейке A1 вместо числа стоит «x1»"},
       {"hugecell.xlsx",
        WorkbookParts({}, SheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
                                   std::string(5u << 20, 'x') + "</t></is></c></row>")),
@@ -284,6 +337,7 @@ TEST(Xlsx, HostileWorkbooksAreRefusedWithAMessage) {
     EXPECT_NE(t.message().find(c.message), std::string::npos) << t.message();
     EXPECT_EQ(t.message().rfind("Файл " + (dir / c.name).string() + " не загружен: ", 0), 0u)
         << t.message();
+    EXPECT_FALSE(t.message().ends_with(": ") || t.message().ends_with(":")) << t.message();
   }
 }
 
