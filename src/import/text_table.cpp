@@ -43,14 +43,19 @@ Result<SheetCells> ReadTextTable(const std::filesystem::path& path, const LoadCo
 
   SheetCells cells;
   int row = 0;
-  for (size_t start = 0; start < bytes.size();) {
+  // A byte-order mark is no text of the first cell.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  for (size_t start = std::string_view(bytes).starts_with(bom) ? bom.size() : 0;
+       start < bytes.size();) {
     size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
     std::string_view line(bytes.data() + start, end - start);
     start = end + 1;
     if (++row > kSheetMaxRows) return CellOutsideSheet(CellReference(row, 1));
-    const std::string utf8 = IsUtf8(line) ? std::string(line) : Cp1251ToUtf8(line);
-    std::vector<std::string> words = ParseWordList(utf8, kSheetMaxCols + 1);
+    // One word past the sheet's edge is enough to refuse the line: it is split no further.
+    std::vector<std::string> words = IsUtf8(line)
+                                         ? ParseWordList(line, kSheetMaxCols + 1)
+                                         : ParseWordList(Cp1251ToUtf8(line), kSheetMaxCols + 1);
     if (words.size() > static_cast<size_t>(kSheetMaxCols)) {
       return CellOutsideSheet(CellReference(row, kSheetMaxCols + 1));
     }

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -282,14 +283,18 @@ std::vector<double> ParseRealList(std::string_view text, int capacity) {
 }
 
 std::vector<std::string> ParseWordList(std::string_view text, int capacity) {
+  const size_t most = static_cast<size_t>(std::max(capacity, 0));
   std::vector<std::string> out;
+  // Past the capacity and one word more, the list is cut whatever follows (a last "-" included):
+  // a long text is not split further than that.
+  bool cut = false;
   ForEachPiece(text, [&](std::string_view piece) {
-    out.push_back(ModelText(piece, kWordCapacity));
-    return true;
+    cut = out.size() > most;
+    if (!cut) out.push_back(ModelText(piece, kWordCapacity));
+    return !cut;
   });
-  if (!out.empty() && out.back() == "-") out.pop_back();
-  if (capacity < 0) capacity = 0;
-  if (out.size() > static_cast<size_t>(capacity)) out.resize(static_cast<size_t>(capacity));
+  if (!cut && !out.empty() && out.back() == "-") out.pop_back();
+  if (out.size() > most) out.resize(most);
   return out;
 }
 

@@ -255,5 +255,14 @@ TEST(TextTable, LinesAreRowsAndWordsAreCells) {
   EXPECT_EQ(t->Cell(1, 6), "Темп");  // Windows-1251 lines are converted
 }
 
+TEST(TextTable, AByteOrderMarkIsNoText) {
+  TempFolder dir;
+  WriteFile(dir / "bom.txt", "\xEF\xBB\xBFTime Flow\n1 2\n");
+  auto t = Read(dir / "bom.txt");
+  ASSERT_TRUE(t) << t.message();
+  EXPECT_EQ(t->XLScols(), 2);
+  EXPECT_EQ(t->Cell(1, 2), "Time");
+}
+
 }  // namespace
 }  // namespace vantrel
