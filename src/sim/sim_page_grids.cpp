@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/enums.h"
+#include "model/human_numbers.h"
 #include "model/tables.h"
 #include "model/text.h"
 #include "sim/scenario.h"
@@ -375,7 +376,7 @@ Status ApplyInitialConditions(TProcessor& proc,
 
 ControlLabels ControlGridLabels(const TApp& app, const TProcessor& proc) {
   ControlLabels l;
-  l.time = FormatReal(app.CurTime);
+  l.time = FormatReadable(app.CurTime);
   l.procMode = ModeDisplayText(proc.ActMode);
   if (const TVarSet* set = proc.VSs.Find(proc.VSID)) {
     l.setMode = ModeDisplayText(set->ActMode);
@@ -409,18 +410,18 @@ ValueDialogFields ValueDialogOpen(const TProcessor& proc, int pos) {
   if (!v) return f;
   const bool aut = proc.ControlMode == 1;
   f.caption = v->name;
-  f.value = FormatRealExact(v->CorrValue);
-  f.min = FormatRealExact(v->ControlMin);
-  f.max = FormatRealExact(v->ControlMax);
+  f.value = FormatReadable(v->CorrValue);
+  f.min = FormatReadable(v->ControlMin);
+  f.max = FormatReadable(v->ControlMax);
   f.mode = std::min<int>(v->ActMode, kModeSimulate);
   if (v->role == kRoleCV) {
     f.secondTitle = "Уставка";
-    f.second = FormatRealExact(v->SV);
+    f.second = FormatReadable(v->SV);
     f.valueEnabled = false;
     f.secondEnabled = !aut && v->OptimizationDirect != kOptSV;
   } else if (v->role == kRoleMV) {
     f.secondTitle = "Шаг";
-    f.second = FormatRealExact(v->move);
+    f.second = FormatReadable(v->move);
     f.valueEnabled = !aut;
   } else if (v->role == kRoleDV) {
     f.limitsShown = false;

@@ -62,7 +62,7 @@ Status ApplyInitialConditions(TProcessor& proc,
 
 // The time, mode and set labels of the "Управление" tab.
 struct ControlLabels {
-  std::string time;      // FormatReal(CurTime)
+  std::string time;      // CurTime, readable (FormatReadable)
   std::string procMode;  // "Акт. режим" of the processor
   std::string setMode;   // "Акт. режим" of set VSID
   std::string setReq;    // "Зад. режим" of set VSID
@@ -89,8 +89,9 @@ struct ValueDialogFields {
   bool optShown = false;  // "Оптимизация включена"
   bool optChecked = false;
 };
-// What the dialog shows for the variable at `pos`. Numbers are written with every digit they
-// have, so that a field the user leaves alone reads back the same number.
+// What the dialog shows for the variable at `pos`. Numbers are written for people to read
+// (FormatReadable); a field the user leaves alone is not read back (ValueDialogEdits), so the
+// rounding of its text never reaches the model.
 ValueDialogFields ValueDialogOpen(const TProcessor& proc, int pos);
 
 // "Изменить": the texts the user changed (an absent field was left as shown and is not read, so

@@ -36,6 +36,30 @@ std::string TrendTime(double x) {
   return two(t / 60) + ":" + two(t % 60);
 }
 
+std::string TrendTimeUnit(std::string_view timeUnit) {
+  for (const std::string_view minutes : {"мин", "мин.", "min"}) {
+    if (timeUnit == minutes) return "ч:мм";
+  }
+  for (const std::string_view seconds : {"с", "с.", "сек", "сек.", "s", "sec"}) {
+    if (timeUnit == seconds) return "мин:сек";
+  }
+  return std::string(timeUnit);
+}
+
+double TrendAxisStep(double x) {
+  constexpr double kDay = 1440;
+  for (const double step : {1, 2, 5, 10, 15, 30, 60, 120, 180, 360, 720}) {
+    if (step >= x) return step;
+  }
+  double days = 1;
+  while (true) {
+    for (const double m : {1.0, 2.0, 5.0}) {
+      if (m * days * kDay >= x) return m * days * kDay;
+    }
+    days *= 10;
+  }
+}
+
 std::string TrendValueText(double x) {
   if (!std::isfinite(x)) return FormatReal(x);
   const double r = RoundHalfEven(x * 100) / 100;

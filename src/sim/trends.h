@@ -45,6 +45,14 @@ std::array<bool, kTrendSeries> TrendSeriesShown(const TPV& v, const TrendSwitche
 
 // m:s of a model time taken to an integer, each part with at least two digits: 75 -> "01:15".
 std::string TrendTime(double x);
+// What the unit label beside a TrendTime text says. TrendTime splits the model time into sixties,
+// so in minutes (the default "мин") it reads hours and minutes, "ч:мм", and in seconds minutes
+// and seconds, "мин:сек"; any other unit is shown as it is.
+std::string TrendTimeUnit(std::string_view timeUnit);
+// The step between the labels of a trend chart's time axis, at least `x` and at least 1 model
+// time unit, round on a clock: 1, 2, 5, 10, 15, 30 units, 1, 2, 3, 6, 12 sixties, a day of them
+// (1440) and 1, 2 or 5 times a power of ten days beyond.
+double TrendAxisStep(double x);
 // The value labels: rounded to two decimals (a tie to the even one) in the shortest form with
 // the decimal separator: 0.125 -> "0.12", 3 -> "3".
 std::string TrendValueText(double x);

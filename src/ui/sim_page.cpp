@@ -27,6 +27,7 @@
 #include "sim/scenario_editor.h"
 #include "sim/scenario_file.h"
 #include "sim/sim_page_grids.h"
+#include "sim/trends.h"
 #include "ui/calib_table_tab.h"
 #include "ui/grid_model.h"
 #include "ui/page_host.h"
@@ -445,7 +446,8 @@ void TSimPage::ControlGridRefresh() {
   if (!app || !proc) return;
   const ControlLabels l = ControlGridLabels(*app, *proc);
   timeLabel->setText(Q(l.time));
-  trends_->SetTimeText(l.time);
+  // The trend tab reads its time on a clock, as its charts' time axes do.
+  trends_->SetTimeText(TrendTime(app->CurTime));
   procModeLabel_->setText(Q(l.procMode));
   setModeLabel_->setText(Q(l.setMode));
   setReqLabel_->setText(Q(l.setReq));
@@ -487,7 +489,7 @@ void TSimPage::Fill() {
     (app->PacketGo ? allProcsRadio : oneProcRadio)->setChecked(true);
   }
   for (QLabel* u : unitLabels_) u->setText(Q(app->timeUnit));
-  trends_->SetUnit(app->timeUnit);
+  trends_->SetUnit(TrendTimeUnit(app->timeUnit));
 
   // A set position that names no set (none chosen yet, or the set deleted by a path that did
   // not rebind it) shows the first set, as the run's preparation takes it.

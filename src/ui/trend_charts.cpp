@@ -31,17 +31,6 @@ namespace {
 constexpr int kMargin = 5;
 constexpr int kFlushMs = 250;  // buffered points reach the visible charts four times a second
 
-// 1, 2 or 5 times a power of ten, at least 1 and at least `x`.
-double NiceStep(double x) {
-  double p = 1;
-  while (true) {
-    for (double m : {1.0, 2.0, 5.0}) {
-      if (m * p >= x) return m * p;
-    }
-    p *= 10;
-  }
-}
-
 // What a line of n points (the i-th at x(i), y(i)) looks like `columns` pixels wide: in each
 // column, the lowest and the highest point in their order. Handing a chart more points than its
 // pixels only costs time.
@@ -201,6 +190,7 @@ TTrendCharts::TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
   time_ = new QLabel("0", this);
   bar->addWidget(time_);
   unit_ = new QLabel("мин", this);
+  unit_->setObjectName("trendTimeUnit");
   bar->addWidget(unit_);
   bar->addSpacing(12);
   bounds_ = new QCheckBox("Показывать границы", this);
@@ -445,10 +435,10 @@ void TTrendCharts::SetAxes(Chart& c) {
   const double pad = y1 > y0 ? (y1 - y0) * 0.05 : std::max(std::abs(y0) * 0.05, 1.0);
   c.axisY->setRange(y0 - pad, y1 + pad);
 
-  // The time axis reads minutes:seconds at whole model times, about four labels across, at
-  // multiples of 1, 2 or 5 times a power of ten. Only labels inside the shown range are laid:
-  // the category axis squeezes (and elides) every label when some lie outside it.
-  const double step = NiceStep((x1 - x0) / 4);
+  // The time axis reads on a clock (TrendTime) at whole model times, about four labels across,
+  // at steps round on that clock. Only labels inside the shown range are laid: the category
+  // axis squeezes (and elides) every label when some lie outside it.
+  const double step = TrendAxisStep((x1 - x0) / 4);
   const double first = std::ceil(x0 / step) * step;
   const double last = std::floor(x1 / step) * step;
   if (step != c.axisStep || first != c.axisFrom || last != c.axisTo) {

@@ -213,8 +213,20 @@ TEST_F(SimGridsTest, CalibrationAndInitialConditionsGrids) {
   EXPECT_EQ(V(4).InitValue, 4);
 }
 
-TEST_F(SimGridsTest, ValueDialogShowsEveryDigitAndWritesOnlyWhatChanged) {
+TEST_F(SimGridsTest, TheRunTimeReadsAsAPlainNumber) {
+  const struct {
+    double time;
+    const char* text;
+  } cases[] = {{16650, "16650"}, {0, "0"}, {2.5, "2.5"}, {1234567, "1234567"}};
+  for (const auto& c : cases) {
+    ws_.Apps[1].CurTime = c.time;
+    EXPECT_EQ(ControlGridLabels(ws_.Apps[1], P()).time, c.text) << c.time;
+  }
+}
+
+TEST_F(SimGridsTest, ValueDialogShowsReadableNumbersAndWritesOnlyWhatChanged) {
   TPV& m = V(1);
+  m.CorrValue = 353.08029197080305;
   m.ControlMin = 0.123456789;
   m.ControlMax = 10;
   m.LimitMin = -100;
@@ -224,7 +236,9 @@ TEST_F(SimGridsTest, ValueDialogShowsEveryDigitAndWritesOnlyWhatChanged) {
   m.ReqMode = kModeInactive;  // asked, not yet taken over
   ValueDialogFields f = ValueDialogOpen(P(), 1);
   EXPECT_EQ(f.caption, "M");
-  EXPECT_EQ(f.min, "0.123456789");
+  EXPECT_EQ(f.value, "353.08");
+  EXPECT_EQ(f.min, "0.123457");
+  EXPECT_EQ(f.max, "10");
   EXPECT_EQ(f.secondTitle, "Шаг");
   EXPECT_TRUE(f.valueEnabled);
   EXPECT_FALSE(f.optShown);

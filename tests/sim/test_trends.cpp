@@ -24,6 +24,17 @@ TEST(Trends, TimeAndValueTexts) {
   EXPECT_EQ(TrendRoleText(kRoleNone), "-");
 }
 
+TEST(Trends, TheTimeReadsOnAClock) {
+  const std::pair<const char*, const char*> units[] = {
+      {"мин", "ч:мм"}, {"min", "ч:мм"}, {"сек", "мин:сек"}, {"с", "мин:сек"}, {"ч", "ч"}, {"", ""}};
+  for (const auto& [unit, label] : units) EXPECT_EQ(TrendTimeUnit(unit), label) << unit;
+  // About four labels across: round minutes, then round hours, then whole days.
+  const std::pair<double, double> steps[] = {
+      {0, 1},     {0.3, 1},   {3, 5},      {12.5, 15},   {40, 60},     {61, 120},
+      {150, 180}, {500, 720}, {721, 1440}, {1441, 2880}, {5000, 7200}, {15000, 28800}};
+  for (const auto& [x, step] : steps) EXPECT_EQ(TrendAxisStep(x), step) << x;
+}
+
 TEST(Trends, PointsAndVisibility) {
   TPV v;
   v.role = kRoleCV;

@@ -462,6 +462,8 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   EXPECT_EQ(trends->BufferedPoints(0, 4), 5);  // the point of the build and one per step
   trends->Flush();
   EXPECT_EQ(trends->TimeText(), "00:04");
+  // The model time is in minutes: the trend tab reads hours and minutes, and says so.
+  EXPECT_EQ(trends->findChild<QLabel*>("trendTimeUnit")->text(), "ч:мм");
   EXPECT_EQ(trends->DrawnPoints(0, 4), 5);
   EXPECT_FALSE(trends->SeriesVisible(0, 3));  // "Process Value" only with the OPC exchange
   EXPECT_TRUE(trends->SeriesVisible(0, 5));
@@ -473,6 +475,8 @@ TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   QTest::mouseClick(page_->stopButton, Qt::LeftButton);
   QTest::mouseClick(page_->stepButton, Qt::LeftButton);
   EXPECT_EQ(trends->BufferedPoints(0, 4), 6);
+  trends->Flush();
+  EXPECT_EQ(trends->TimeText(), "00:05");  // the refresh after the step writes the clock too
   QTest::mouseClick(page_->rewindButton, Qt::LeftButton);
   EXPECT_EQ(trends->BufferedPoints(0, 4), 1);
   EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=1");
