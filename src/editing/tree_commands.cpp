@@ -236,7 +236,7 @@ EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields) {
 
 std::optional<int> ApplyProcTiming(TApp& app, TProcessor& proc) {
   int interval = kSimIntervalMs;
-  double timeStep = 1;
+  double timeStep = kSimTimeStep;
   int steps = 1;
   if (!app.SimMode) {
     const double ms = std::nearbyint(proc.ProcPeriod * 60000.0);

@@ -58,6 +58,15 @@ EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields);
 std::optional<int> ApplyProcTiming(TApp& app, TProcessor& proc);
 
 inline constexpr int kSimIntervalMs = 1000;
+// The model time of one step in simulation mode.
+inline constexpr double kSimTimeStep = 1;
+
+// The step a run of `app` discretises its relations with: the simulation step in simulation
+// mode, otherwise the application's timeStep. Views that show how a relation behaves in a run
+// use it rather than the step of the last initialisation.
+inline double RunStepLength(const TApp& app) {
+  return app.SimMode ? kSimTimeStep : app.timeStep;
+}
 inline constexpr std::string_view kPeriodTooLongMessage =
     "Слишком большой период работы процессора";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "engine/transfer.h"
 #include "expr/formula.h"
@@ -29,11 +30,15 @@ TStepResponse Fail(std::string why) {
   return r;
 }
 
-TStepResponse Static(double gain, double step) {
+// A relation without dynamics follows its input at once, or `dead` later: one jump.
+TStepResponse Static(double gain, double step, double dead = 0) {
   TStepResponse r;
   r.gain = gain;
-  r.t95 = 0;
-  r.points = {{0, 0}, {0, gain}, {kStaticSteps * step, gain}};
+  r.t95 = dead;
+  r.points = {{0, 0}};
+  if (dead > 0) r.points.push_back({dead, 0});
+  r.points.push_back({dead, gain});
+  r.points.push_back({dead + kStaticSteps * step, gain});
   return r;
 }
 
@@ -73,18 +78,21 @@ double FormulaRise(TTF& tf, TProcessor& scratch, std::string& why) {
     why = "Входная переменная связи не найдена";
     return 0;
   }
+  // The engine takes a failed evaluation as 0; shown as a response, that would be a made-up
+  // jump or a gain of 0, so a failure is said as such.
   double& x = scratch.PVs[in].CorrValue;
   const double x0 = x;
-  const double f0 = FormulaEvalCurrent(tf.expression, scratch);
+  const std::optional<double> f0 = FormulaTryEvalCurrent(tf.expression, scratch);
   x = x0 + 1;
-  const double f1 = FormulaEvalCurrent(tf.expression, scratch);
+  const std::optional<double> f1 = FormulaTryEvalCurrent(tf.expression, scratch);
   x = x0;
-  const double rise = f1 - f0;
+  const double rise = f0 && f1 ? *f1 - *f0 : NAN;
   if (!std::isfinite(rise)) why = "Функция не вычисляется при текущих значениях переменных";
   return rise;
 }
 
-// Keeps every stride-th cycle of `ys` (and the last), starting the curve at (0, 0).
+// Keeps every stride-th cycle of `ys` (and the last), starting the curve at (0, 0). ys[k] is
+// the output of the (k+1)-th cycle after the step, at (k+1) steps.
 std::vector<TStepPoint> Thinned(const std::vector<double>& ys, double step) {
   const size_t n = ys.size();
   const size_t stride =
@@ -93,9 +101,16 @@ std::vector<TStepPoint> Thinned(const std::vector<double>& ys, double step) {
   points.reserve(n / stride + 2);
   points.push_back({0, 0});
   for (size_t k = 0; k < n; ++k) {
-    if (k % stride == 0 || k + 1 == n) points.push_back({static_cast<double>(k) * step, ys[k]});
+    if (k % stride == 0 || k + 1 == n) {
+      points.push_back({static_cast<double>(k + 1) * step, ys[k]});
+    }
   }
   return points;
+}
+
+// The filter holds no past values: its output is its input times b0c at once.
+bool Memoryless(const TFFilter& f) {
+  return f.b1c == 0 && f.b2c == 0 && f.a1c == 0 && f.a2c == 0;
 }
 
 TStepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double step) {
@@ -124,6 +139,7 @@ TStepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double st
   f.x1 = f.x2 = f.y1 = f.y2 = 0;
   TFDelayInit(tf.delay, tf.timeDelay, step, 0);
   const long long dead = tf.delay.n >= 2 ? static_cast<long long>(tf.delay.n) * tf.delay.e : 0;
+  if (Memoryless(f)) return Static(f.b0c * rise, step, static_cast<double>(dead) * step);
 
   const double gain = integrating ? 0 : tf.k * tf.prepared.b0 / tf.a0 * rise;
   long long last = kStepResponseMaxSteps;
@@ -159,11 +175,12 @@ TStepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double st
   if (!integrating) {
     r.gain = gain;
     const double band = kBand95 * (gain != 0 ? std::fabs(gain) : peak);
-    size_t away = 0;  // cycles before the first of those that stay within the band
+    size_t away = 0;  // the cycles up to the last one outside the band
     for (size_t k = 0; k < ys.size(); ++k) {
       if (std::fabs(ys[k] - gain) > band) away = k + 1;
     }
-    r.t95 = static_cast<double>(away) * step;
+    // The first cycle of those that stay within the band, at its own time.
+    r.t95 = static_cast<double>(away + 1) * step;
   }
   return r;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -103,15 +104,26 @@ std::span<const double> ReadValues(const TFormula& f, const TProcessor& proc, Va
   return std::span<const double>(out.data(), static_cast<size_t>(n));
 }
 
+ExprResult Run(const TFormula& f, std::span<const double> values) {
+  return f.Tree && f.Tree->Template() == f.Template
+             ? f.Tree->Evaluate(values)
+             : ExprEvaluate(ExprSubstitute(f.Template, values));
+}
+
 // The success flag is not looked at: a failed evaluation leaves its value at 0 (the digits of a
 // lone malformed number cannot reach here, as such a template never passes the check). A value
 // beyond the double range counts as a failure.
 double Evaluate(const TFormula& f, std::span<const double> values) {
-  const ExprResult r = f.Tree && f.Tree->Template() == f.Template
-                           ? f.Tree->Evaluate(values)
-                           : ExprEvaluate(ExprSubstitute(f.Template, values));
-  const double v = static_cast<double>(r.value);
+  const double v = static_cast<double>(Run(f, values).value);
   return std::isfinite(v) ? v : 0.0;
+}
+
+// The same, telling a failure apart: nothing where Evaluate gives 0 for one.
+std::optional<double> TryEvaluate(const TFormula& f, std::span<const double> values) {
+  const ExprResult r = Run(f, values);
+  const double v = static_cast<double>(r.value);
+  if (!r.ok || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -204,6 +216,12 @@ double FormulaEvalCurrent(const TFormula& f, const TProcessor& proc) {
   if (!f.Checked) return 0;
   Values v;
   return Evaluate(f, ReadValues(f, proc, v, [](const TPV& pv) { return pv.CorrValue; }));
+}
+
+std::optional<double> FormulaTryEvalCurrent(const TFormula& f, const TProcessor& proc) {
+  if (!f.Checked) return std::nullopt;
+  Values v;
+  return TryEvaluate(f, ReadValues(f, proc, v, [](const TPV& pv) { return pv.CorrValue; }));
 }
 
 double FormulaEvalSteady(const TFormula& f, const TProcessor& proc) {

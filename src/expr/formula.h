@@ -4,6 +4,7 @@
 // the template and evaluates it. A formula that has not passed its check evaluates to 0.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/records.h"
@@ -29,6 +30,9 @@ std::string FormulaCheck(TFormula& f, const TProcessor& proc);
 double FormulaEvalCurrent(const TFormula& f, const TProcessor& proc);
 double FormulaEvalSteady(const TFormula& f, const TProcessor& proc);
 double FormulaEvalZero(const TFormula& f, const TProcessor& proc);
+// FormulaEvalCurrent for a reader that must tell a failure from a value of 0 (the step response
+// of a relation): nothing where FormulaEvalCurrent gives 0 for a failure.
+std::optional<double> FormulaTryEvalCurrent(const TFormula& f, const TProcessor& proc);
 
 // Forward difference of the formula with respect to the variable at position `index` of the
 // processor (0: the first referenced variable), with the step 0.0001 added to its CorrValue:

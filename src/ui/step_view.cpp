@@ -1,5 +1,6 @@
 #include "ui/step_view.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
@@ -7,40 +8,62 @@
 #include <QList>
 #include <QPointF>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 
 #include "editing/rel_page.h"
+#include "model/human_numbers.h"
 
 namespace vantrel::ui {
 
 namespace {
 
-constexpr double kMargin = 0.05;
+constexpr int kTicks = 5;       // about this many steps between labels on each axis
+constexpr double kLead = 0.05;  // the time shown before the step, of the time after it
+constexpr double kPad = 0.03;   // room above and below the labelled values
+
+// Labels at the multiples of `step` between lo and hi, the axis over lo..hi. The labels are
+// rebuilt each time: a category axis keeps the ones it has.
+void SetAxis(QCategoryAxis* axis, double lo, double hi, double step) {
+  for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+  axis->setStartValue(lo);
+  const double slack = step * 1e-9;
+  for (double k = std::ceil(lo / step - 1e-9); k * step <= hi + slack; ++k) {
+    const double v = k * step;
+    axis->append(QString::fromStdString(FormatReadable(v == 0 ? 0.0 : v)), v);
+  }
+  axis->setRange(lo, hi);
+}
+
+QCategoryAxis* NewAxis(QChart* chart) {
+  auto* axis = new QCategoryAxis(chart);
+  axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  return axis;
+}
 
 }  // namespace
 
 StepRanges StepViewRanges(const TStepResponse& r) {
   StepRanges s;
-  if (r.points.empty()) return s;
-  double lo = 0, hi = 0;
+  double lo = 0, hi = 0, end = 0;
   for (const TStepPoint& p : r.points) {
     lo = std::min(lo, p.y);
     hi = std::max(hi, p.y);
+    end = std::max(end, p.t);
   }
   if (hi - lo <= 0) {
     lo -= 1;
     hi += 1;
-  } else {
-    const double pad = kMargin * (hi - lo);
-    lo -= pad;
-    hi += pad;
   }
-  s.yMin = lo;
-  s.yMax = hi;
-  const double end = r.points.back().t;
-  s.tMax = end > 0 ? end : 1;
+  const NiceRange y = NiceRangeOf(lo, hi, kTicks);
+  const double pad = kPad * (y.hi - y.lo);
+  s.yMin = y.lo - pad;
+  s.yMax = y.hi + pad;
+  s.yStep = y.step;
+  const NiceRange t = NiceRangeOf(0, end > 0 ? end : 1, kTicks);
+  s.tMax = t.hi;
+  s.tMin = -kLead * t.hi;
+  s.tStep = t.step;
   return s;
 }
 
@@ -50,10 +73,8 @@ StepView::StepView(QWidget* parent) : QWidget(parent) {
   chart_->setTitle(QStringLiteral("Переходная характеристика (вход +1)"));
   series_ = new QLineSeries(chart_);
   chart_->addSeries(series_);
-  axisX_ = new QValueAxis(chart_);
-  axisY_ = new QValueAxis(chart_);
-  axisX_->setLabelFormat(QStringLiteral("%g"));
-  axisY_->setLabelFormat(QStringLiteral("%g"));
+  axisX_ = NewAxis(chart_);
+  axisY_ = NewAxis(chart_);
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   series_->attachAxis(axisX_);
@@ -71,13 +92,15 @@ StepView::StepView(QWidget* parent) : QWidget(parent) {
 }
 
 void StepView::Show(const TStepResponse& r, const std::string& timeUnit) {
+  const StepRanges s = StepViewRanges(r);
   QList<QPointF> points;
-  points.reserve(static_cast<qsizetype>(r.points.size()));
+  points.reserve(static_cast<qsizetype>(r.points.size()) + 1);
+  // The output rests at 0 until the step.
+  if (!r.points.empty()) points.append(QPointF(s.tMin, 0));
   for (const TStepPoint& p : r.points) points.append(QPointF(p.t, p.y));
   series_->replace(points);
-  const StepRanges s = StepViewRanges(r);
-  axisX_->setRange(s.tMin, s.tMax);
-  axisY_->setRange(s.yMin, s.yMax);
+  SetAxis(axisX_, s.tMin, s.tMax, s.tStep);
+  SetAxis(axisY_, s.yMin, s.yMax, s.yStep);
   axisX_->setTitleText(QString::fromStdString(timeUnit));
   summary_->setText(QString::fromStdString(StepSummary(r, timeUnit)));
 }

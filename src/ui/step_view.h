@@ -8,11 +8,11 @@
 
 #include "engine/step_response.h"
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
-class QValueAxis;
 
 namespace vantrel::ui {
 
@@ -21,28 +21,31 @@ class StepView : public QWidget {
  public:
   explicit StepView(QWidget* parent = nullptr);
 
-  // Draws `r` over a time axis in `timeUnit`; without points the chart is emptied and the line
-  // under it says why.
+  // Draws `r` over a time axis in `timeUnit`, from a little before the step (where the output
+  // is 0); without points the chart is emptied and the line under it says why.
   void Show(const TStepResponse& r, const std::string& timeUnit);
 
   QString Summary() const;
   const QLineSeries* Series() const { return series_; }
-  const QValueAxis* TimeAxis() const { return axisX_; }
-  const QValueAxis* ValueAxis() const { return axisY_; }
+  // Their labels stand at round values (StepViewRanges), in FormatReadable's texts.
+  QCategoryAxis* TimeAxis() const { return axisX_; }
+  QCategoryAxis* ValueAxis() const { return axisY_; }
 
  private:
   QChart* chart_ = nullptr;
   QChartView* view_ = nullptr;
   QLineSeries* series_ = nullptr;
-  QValueAxis* axisX_ = nullptr;
-  QValueAxis* axisY_ = nullptr;
+  QCategoryAxis* axisX_ = nullptr;
+  QCategoryAxis* axisY_ = nullptr;
   QLabel* summary_ = nullptr;
 };
 
-// The ranges the chart shows for `r`: the whole time of the response, and its values with 0
-// and a margin of 5 % (a flat response gets a range of its own).
+// What the chart shows for `r`: the time from a little before the step to the end of the
+// response and its values with 0, both widened to round steps (1, 2 or 5 times a power of ten);
+// the labels stand at the multiples of tStep and yStep inside the ranges.
 struct StepRanges {
-  double tMin = 0, tMax = 1, yMin = -1, yMax = 1;
+  double tMin = 0, tMax = 1, tStep = 1;
+  double yMin = -1, yMax = 1, yStep = 1;
 };
 StepRanges StepViewRanges(const TStepResponse& r);
 

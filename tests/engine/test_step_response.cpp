@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "engine/transfer.h"
@@ -40,6 +41,19 @@ double At(const TStepResponse& r, double t) {
   return y;
 }
 
+// Where the drawn curve (straight lines between the points) stands at time t; at a jump, after
+// it.
+double Drawn(const TStepResponse& r, double t) {
+  for (size_t k = r.points.size(); k-- > 0;) {
+    const TStepPoint& p = r.points[k];
+    if (p.t > t) continue;
+    if (k + 1 == r.points.size() || p.t == t) return p.y;
+    const TStepPoint& q = r.points[k + 1];
+    return p.y + (q.y - p.y) * (t - p.t) / (q.t - p.t);
+  }
+  return 0;
+}
+
 TEST(StepResponse, FirstOrderLagWithDeadTime) {
   Rig rig;
   TTF tf = rig.Relation(kTFTransfer, "1", "4 1", 1, 5);
@@ -50,13 +64,64 @@ TEST(StepResponse, FirstOrderLagWithDeadTime) {
   EXPECT_FALSE(r.integrating);
   ASSERT_TRUE(r.t95.has_value());
   // Three time constants and the dead time, as the continuous lag gives it.
-  EXPECT_NEAR(*r.t95, 3 * 4 + 5, 0.2);
-  // Nothing moves before the dead time has passed; then the backward difference's first step.
-  EXPECT_EQ(At(r, 4.95), 0);
-  EXPECT_NEAR(At(r, 5.0), 0.1 / 4.1, 1e-12);
+  EXPECT_NEAR(*r.t95, 3 * 4 + 5, 0.25);
+  // Nothing moves before the dead time has passed; a step later the backward difference's first
+  // step.
+  EXPECT_EQ(At(r, 5.0), 0);
+  EXPECT_NEAR(At(r, 5.1), 0.1 / 4.1, 1e-12);
   EXPECT_NEAR(r.points.back().y, 1, 1e-3);
   EXPECT_EQ(r.points.front().t, 0);
   EXPECT_EQ(r.points.front().y, 0);
+}
+
+// Each cycle's output is drawn at the time it belongs to: the k-th cycle after the step at k
+// steps. A lag starts from 0 at the step, a dead time holds the curve at 0 for its whole length,
+// a relation without dynamics jumps, and the time to 95 % is where the drawn curve enters the
+// band for good.
+TEST(StepResponse, EachOutputIsDrawnAtItsOwnTime) {
+  struct Case {
+    const char* what;
+    TTF tf;
+    double zeroUntil;  // the curve is 0 up to here
+    double t, y;       // and here it stands
+    double t95;
+  };
+  const Rig rig;
+  const Case cases[] = {
+      // 1/(4s + 1) at a step of 1: a fifth of the way after one step, not at once.
+      {"lag", rig.Relation(kTFTransfer, "1", "4 1"), 0, 1, 0.2, 14},
+      {"lag halfway into the first step", rig.Relation(kTFTransfer, "1", "4 1"), 0, 0.5, 0.1, 14},
+      // Two minutes of dead time: the curve leaves 0 at 2, not at 1.
+      {"lag with dead time", rig.Relation(kTFTransfer, "1", "4 1", 1, 2), 2, 3, 0.2, 16},
+      {"gain with dead time", rig.Relation(kTFTransfer, "1", "1", 3, 2), 2, 2, 3, 2},
+      {"gain", rig.Relation(kTFTransfer, "1", "1", 3), 0, 0, 3, 0},
+      {"linear", rig.Relation(kTFLinear, "1", "1", 3), 0, 0, 3, 0},
+  };
+  for (const Case& c : cases) {
+    const TStepResponse r = StepResponseOf(c.tf, rig.proc, 1);
+    ASSERT_EQ(r.error, "") << c.what;
+    EXPECT_EQ(r.points.front().t, 0) << c.what;
+    EXPECT_EQ(r.points.front().y, 0) << c.what;
+    for (const TStepPoint& p : r.points) {
+      if (p.t < c.zeroUntil) {
+        EXPECT_EQ(p.y, 0) << c.what << " at " << p.t;
+      }
+    }
+    EXPECT_EQ(Drawn(r, c.zeroUntil - 1e-9), 0) << c.what;
+    EXPECT_NEAR(Drawn(r, c.t), c.y, 1e-12) << c.what;
+    ASSERT_TRUE(r.t95.has_value()) << c.what;
+    EXPECT_EQ(*r.t95, c.t95) << c.what;
+    const double band = 0.05 * std::fabs(r.gain);
+    EXPECT_LE(std::fabs(Drawn(r, *r.t95) - r.gain), band) << c.what;
+    for (const TStepPoint& p : r.points) {
+      if (p.t > *r.t95) {
+        EXPECT_LE(std::fabs(p.y - r.gain), band) << c.what << " at " << p.t;
+      }
+    }
+    if (*r.t95 > 0) {
+      EXPECT_GT(std::fabs(Drawn(r, *r.t95 - 1) - r.gain), band) << c.what;
+    }
+  }
 }
 
 TEST(StepResponse, GainsAndSettlingOfEveryKind) {
@@ -128,6 +193,11 @@ TEST(StepResponse, SaysWhyARelationCannotBeComputed) {
   TTF noInput = rig.Relation(kTFAlgebraic);
   noInput.expression.Source = "X";
   noInput.inputOrder = 99;
+  TTF cannotNow = rig.Relation(kTFAlgebraic);
+  cannotNow.expression.Source = "LN(X-3)";
+  TTF cannotAfter = rig.Relation(kTFTransfer, "1", "4 1");
+  cannotAfter.KFunction = true;
+  cannotAfter.expression.Source = "SQRT(3.5-X)";
   const Case cases[] = {
       {"no relation", rig.Relation(kTFNone), 1, "Нет связи"},
       {"unknown kind", rig.Relation(4), 1, "Неизвестный вид связи"},
@@ -139,6 +209,11 @@ TEST(StepResponse, SaysWhyARelationCannotBeComputed) {
       {"unstable", rig.Relation(kTFTransfer, "1", "-4 1"), 0.1,
        "Переходный процесс расходится: знаменатель неустойчив при этом шаге"},
       {"no step", rig.Relation(kTFLinear), 0, "Шаг расчета должен быть больше нуля"},
+      // X is 3: the logarithm fails at the current value, or only after the step.
+      {"F(x) fails at the current values", cannotNow, 1,
+       "Функция не вычисляется при текущих значениях переменных"},
+      {"K = F(x) fails after the step", cannotAfter, 1,
+       "Функция не вычисляется при текущих значениях переменных"},
   };
   for (const Case& c : cases) {
     const TStepResponse r = StepResponseOf(c.tf, rig.proc, c.step);
