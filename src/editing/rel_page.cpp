@@ -1,9 +1,11 @@
 #include "editing/rel_page.h"
 
 #include "editing/current.h"
+#include "editing/tree_commands.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "expr/formula.h"
+#include "model/human_numbers.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -28,8 +30,17 @@ bool IsKind(int kind) {
          kind == kTFAlgebraic;
 }
 
-bool UsesFormula(const RelPageFields& f) {
-  return f.kind == kTFAlgebraic || (f.kind == kTFTransfer && f.kFunction);
+// The question before a relation whose formula fails its check is stored.
+std::string StoreBrokenQuestion(std::string message) {
+  while (!message.empty() && (message.back() == ' ' || message.back() == ',')) message.pop_back();
+  return "Функция связи не прошла проверку (" + message +
+         ").\nСохранить связь? Пока функция не исправлена, её значение считается равным 0.";
+}
+
+// The step a run of the current application discretises with.
+double ViewStep(Workspace& ws) {
+  const TApp* app = ws.CurrentApp();
+  return app ? RunStepLength(*app) : ws.StepLength;
 }
 
 // The relation between input i and output j as the fields describe it (kind and parameters,
@@ -149,6 +160,21 @@ EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields&
   const auto at = RelCellFind(ws, cell);
   if (!at) return Say(Kind::Notice, kCellGone);
   if (!IsKind(fields.kind)) return {};
+  std::string error;
+  if (!FromFields(*ws.CurrentProc(), *CurrentTun(ws).tun, at->first, at->second, fields, error)) {
+    return Say(Kind::Error, error);
+  }
+  if (const std::string* formula = RelFieldsFormula(fields)) {
+    const FormulaCheckResult check = RelFormulaCheck(ws, *formula);
+    if (!check.ok) return Say(Kind::Confirm, StoreBrokenQuestion(check.message));
+  }
+  return EditRelPageStore(ws, cell, fields);
+}
+
+EditReply EditRelPageStore(Workspace& ws, const RelCell& cell, const RelPageFields& fields) {
+  const auto at = RelCellFind(ws, cell);
+  if (!at) return Say(Kind::Notice, kCellGone);
+  if (!IsKind(fields.kind)) return {};
   const auto [i, j] = *at;
   TProcessor& proc = *ws.CurrentProc();
   TTun& tun = *CurrentTun(ws).tun;
@@ -206,6 +232,12 @@ FormulaCheckResult RelFormulaCheck(Workspace& ws, std::string_view text) {
   return r;
 }
 
+const std::string* RelFieldsFormula(const RelPageFields& fields) {
+  if (fields.kind == kTFAlgebraic) return &fields.fx;
+  if (fields.kind == kTFTransfer && fields.kFunction) return &fields.k;
+  return nullptr;
+}
+
 std::string RelInputName(Workspace& ws, const RelCell& cell) {
   const auto at = RelCellFind(ws, cell);
   if (!at) return std::string();
@@ -214,22 +246,28 @@ std::string RelInputName(Workspace& ws, const RelCell& cell) {
 }
 
 TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
-                                  bool formulaChecked) {
+                                  const std::optional<FormulaCheckResult>& check) {
   TStepResponse r;
   const auto at = RelCellFind(ws, cell);
   if (!at) {
     r.error = kCellGone;
     return r;
   }
-  if (UsesFormula(fields) && !formulaChecked) {
-    r.error = kFormulaUnchecked;
-    return r;
+  if (RelFieldsFormula(fields)) {
+    if (!check) {
+      r.error = kFormulaUnchecked;
+      return r;
+    }
+    if (!check->ok) {
+      r.error = check->message;
+      return r;
+    }
   }
   const TProcessor& proc = *ws.CurrentProc();
   std::optional<TTF> tf =
       FromFields(proc, *CurrentTun(ws).tun, at->first, at->second, fields, r.error);
   if (!tf) return r;
-  return StepResponseOf(*tf, proc, ws.StepLength);
+  return StepResponseOf(*tf, proc, ViewStep(ws));
 }
 
 TStepResponse StoredStepResponse(Workspace& ws, int input, int output) {
@@ -244,14 +282,14 @@ TStepResponse StoredStepResponse(Workspace& ws, int input, int output) {
     r.error = "Нет связи";
     return r;
   }
-  return StepResponseOf(tun.TF(input, output), *c.proc, ws.StepLength);
+  return StepResponseOf(tun.TF(input, output), *c.proc, ViewStep(ws));
 }
 
 std::string StepSummary(const TStepResponse& r, const std::string& timeUnit) {
   if (!r.error.empty()) return r.error;
   if (r.integrating) return "Интегрирующее звено: выход нарастает, установившегося значения нет";
-  std::string text = "Коэффициент усиления: " + FormatReal(r.gain);
-  if (r.t95) text += "    Время достижения 95 %: " + FormatReal(*r.t95) + " " + timeUnit;
+  std::string text = "Коэффициент усиления: " + FormatReadable(r.gain);
+  if (r.t95) text += "    Время достижения 95 %: " + FormatReadable(*r.t95) + " " + timeUnit;
   return text;
 }
 

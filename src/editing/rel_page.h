@@ -59,8 +59,13 @@ std::optional<std::pair<int, int>> RelCellFind(Workspace& ws, const RelCell& cel
 // "OK": stores the chosen kind and its parameters into the relation, with its Ctrl from
 // "применить в управлении" ("Нет связи (удалить)" clears both), and prepares it seated at the
 // current values. Every number is read before anything is stored: a text that cannot be read
-// changes nothing and comes back as an Error reply; a relation that is gone is said so.
+// changes nothing and comes back as an Error reply; a relation that is gone is said so. When the
+// formula the kind uses (F(x), or K = F(x)) fails its check, nothing is stored yet: the reply
+// asks (Confirm) and EditRelPageStore stores on OK.
 EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields& fields);
+// What "OK" stores, its formula checked or not (a formula that fails gives 0, as the engine
+// evaluates it).
+EditReply EditRelPageStore(Workspace& ws, const RelCell& cell, const RelPageFields& fields);
 
 // "Проверка" of either formula: `text` checked against the current processor's variables, as
 // the formula would be stored. The relation itself is not touched (its formula is stored by
@@ -70,15 +75,18 @@ struct FormulaCheckResult {
   bool ok = false;
 };
 FormulaCheckResult RelFormulaCheck(Workspace& ws, std::string_view text);
+// The formula the fields' kind computes with: F(x), K = F(x), or none.
+const std::string* RelFieldsFormula(const RelPageFields& fields);
 
 // "Подстановка имени Х": the name of the relation's input variable, appended to the formula edit.
 std::string RelInputName(Workspace& ws, const RelCell& cell);
 
-// The step response of the relation as the fields describe it, at the workspace's step length.
-// `formulaChecked` tells whether the formula the fields use (F(x), or K = F(x)) passed a check
-// since it was last changed; an unchecked formula is not computed.
+// The step response of the relation as the fields describe it, at the step a run of the
+// application uses (RunStepLength). `check` is the last check of the formula the fields use
+// (F(x), or K = F(x)) when the formula was not changed since; an unchecked formula is not
+// computed, and one that failed its check says why.
 TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
-                                  bool formulaChecked);
+                                  const std::optional<FormulaCheckResult>& check);
 // The step response of relation (input, output) of the current matrix as stored.
 TStepResponse StoredStepResponse(Workspace& ws, int input, int output);
 

@@ -8,6 +8,7 @@
 #include "editing/current.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
+#include "expr/formula.h"
 #include "model/tables.h"
 #include "model/text.h"
 
@@ -114,8 +115,17 @@ Rgb CtrlColour(uint8_t ctrl) {
   }
 }
 
+bool RelationBroken(const TTF& tf, const TProcessor& proc) {
+  if (tf.typ != kTFAlgebraic && !(tf.typ == kTFTransfer && tf.KFunction)) return false;
+  TFormula f;
+  f.Source = tf.expression.Source;
+  FormulaCheck(f, proc);
+  return !f.Checked;
+}
+
 std::string RelationText(const TTF& tf, uint8_t ctrl, const TProcessor& proc) {
   if (ctrl == kCtrlNone) return " - ";
+  const bool broken = RelationBroken(tf, proc);
   switch (tf.typ) {
     case kTFNone:
       return " - ";
@@ -127,6 +137,7 @@ std::string RelationText(const TTF& tf, uint8_t ctrl, const TProcessor& proc) {
     }
     case kTFTransfer: {
       const double gain = TFGain(tf, proc);
+      if (broken) return "W(s), K = F(x): ошибка";
       if (gain >= kIntegratingGainLimit) return "W(s), интегр.";
       if (tf.KFunction) return "W(s), K = F(x)";
       std::string text = "W(s), K = " + FormatReal(gain);
@@ -139,8 +150,10 @@ std::string RelationText(const TTF& tf, uint8_t ctrl, const TProcessor& proc) {
       return " = ";
     case kTFAlgebraic: {
       const std::string& f = tf.expression.Source;
-      if (Utf8Length(f) <= kFormulaShown) return f;
-      return "F(x)=" + FirstChars(f, kFormulaPrefix) + "..";
+      const std::string shown =
+          Utf8Length(f) <= kFormulaShown ? f : "F(x)=" + FirstChars(f, kFormulaPrefix) + "..";
+      if (!broken) return shown;
+      return shown.empty() ? std::string("Ошибка") : "Ошибка: " + shown;
     }
     default:
       return std::string();
@@ -175,8 +188,10 @@ GridCell RelGridCell(const TProcessor& proc, const TTun& tun, int row, int colum
     return cell;
   }
   const uint8_t ctrl = tun.Ctrl(row, column);
-  cell.background = CtrlColour(ctrl);
-  cell.text = RelationText(tun.TF(row, column), ctrl, proc);
+  const TTF& tf = tun.TF(row, column);
+  cell.background =
+      ctrl != kCtrlNone && RelationBroken(tf, proc) ? kColourBroken : CtrlColour(ctrl);
+  cell.text = RelationText(tf, ctrl, proc);
   return cell;
 }
 

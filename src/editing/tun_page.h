@@ -19,13 +19,19 @@ inline constexpr Rgb kColourHeaderGrey{208, 208, 208};
 inline constexpr Rgb kColourPriority{176, 176, 255};
 inline constexpr Rgb kColourControlled{128, 254, 120};  // Ctrl 1: used in control
 inline constexpr Rgb kColourPredicted{254, 254, 120};   // Ctrl 2: used for prediction only
+inline constexpr Rgb kColourBroken{255, 150, 150};      // its formula fails its check
 
 // The background of a relation or term by its Ctrl code.
 Rgb CtrlColour(uint8_t ctrl);
 
+// Whether relation `tf` computes with a formula (F(x), or K = F(x)) that fails its check against
+// the variables of `proc` as they are now: the formula then gives 0 wherever it is evaluated.
+bool RelationBroken(const TTF& tf, const TProcessor& proc);
+
 // What a cell of the relation grid says of relation `tf` with control code `ctrl`: " - ", the
 // linear function ("2", "2*x -1.5", "2*x + 3"), the transfer function ("W(s), интегр.",
 // "W(s), K = F(x)", "W(s), K = 1.5 (+0.2)"), " = ", or the formula (cut to "F(x)=SQRT(a*..").
+// A relation whose formula fails its check says so: "Ошибка: a*(2", "W(s), K = F(x): ошибка".
 std::string RelationText(const TTF& tf, uint8_t ctrl, const TProcessor& proc);
 
 // The relation grid: inputs in rows 1..HVN, outputs in columns 1..VVN, their priorities in the

@@ -137,11 +137,7 @@ QWidget* TRelPropPage::BuildAlgebraic() {
   fxMemo_->setReadOnly(true);
   fxMemo_->setMaximumHeight(60);
   connect(check, &QPushButton::clicked, this, [this] {
-    fxMemo_->clear();
-    const std::string text = Text(fx_);
-    const FormulaCheckResult r = RelFormulaCheck(host_.Ws(), text);
-    fxMemo_->setPlainText(QString::fromStdString(r.message));
-    checkedFx_ = r.ok ? std::optional<std::string>(text) : std::nullopt;
+    CheckFx();
     Redraw();
   });
   auto* row = new QHBoxLayout();
@@ -188,10 +184,7 @@ QWidget* TRelPropPage::BuildTransfer() {
   kCheckLabel_ = new QLabel(kCheckPanel_);
   kCheckLabel_->setObjectName("KCheckLabel");
   connect(check, &QPushButton::clicked, this, [this] {
-    const std::string text = Text(k_);
-    const FormulaCheckResult r = RelFormulaCheck(host_.Ws(), text);
-    kCheckLabel_->setText(QString::fromStdString(r.message));
-    checkedK_ = r.ok ? std::optional<std::string>(text) : std::nullopt;
+    CheckK();
     Redraw();
   });
   auto* checkLayout = new QVBoxLayout(kCheckPanel_);
@@ -244,14 +237,22 @@ void TRelPropPage::Fill() {
   control_->setVisible(v->controlVisible);
   kCheckLabel_->setText(QString::fromStdString(v->checkLabel));
   fxMemo_->clear();
-  // The stored formulas are shown as computed when they pass their check; the label still says
-  // that the user has not checked them.
-  const auto passes = [&ws](const std::string& text) {
-    return RelFormulaCheck(ws, text).ok ? std::optional<std::string>(text) : std::nullopt;
-  };
-  checkedFx_ = passes(v->fields.fx);
-  checkedK_ = passes(v->fields.k);
+  // The stored formulas are computed, or said to fail, as their check finds them; the label
+  // still says that the user has not checked them.
+  checkFx_ = LastCheck{v->fields.fx, RelFormulaCheck(ws, v->fields.fx)};
+  checkK_ = LastCheck{v->fields.k, RelFormulaCheck(ws, v->fields.k)};
   Redraw();
+}
+
+void TRelPropPage::CheckFx() {
+  fxMemo_->clear();
+  checkFx_ = LastCheck{Text(fx_), RelFormulaCheck(host_.Ws(), Text(fx_))};
+  fxMemo_->setPlainText(QString::fromStdString(checkFx_->result.message));
+}
+
+void TRelPropPage::CheckK() {
+  checkK_ = LastCheck{Text(k_), RelFormulaCheck(host_.Ws(), Text(k_))};
+  kCheckLabel_->setText(QString::fromStdString(checkK_->result.message));
 }
 
 RelPageFields TRelPropPage::Fields() const {
@@ -288,11 +289,15 @@ void TRelPropPage::SetFields(const RelPageFields& f) {
   ShowKind(f.kind);
 }
 
-bool TRelPropPage::FormulaChecked() const {
+std::optional<FormulaCheckResult> TRelPropPage::FormulaCheckOfFields() const {
   const int kind = kinds_->checkedId();
-  if (kind == kTFAlgebraic) return checkedFx_ && *checkedFx_ == Text(fx_);
-  if (kind == kTFTransfer && kFunction_->isChecked()) return checkedK_ && *checkedK_ == Text(k_);
-  return true;
+  const std::optional<LastCheck>* last = nullptr;
+  if (kind == kTFAlgebraic) last = &checkFx_;
+  if (kind == kTFTransfer && kFunction_->isChecked()) last = &checkK_;
+  if (!last || !*last) return std::nullopt;
+  const QLineEdit* edit = kind == kTFAlgebraic ? fx_ : k_;
+  if ((*last)->text != Text(edit)) return std::nullopt;
+  return (*last)->result;
 }
 
 void TRelPropPage::Redraw() {
@@ -305,12 +310,17 @@ void TRelPropPage::Redraw() {
     step_->Show(none, unit);
     return;
   }
-  step_->Show(RelPageStepResponse(ws, cell_, Fields(), FormulaChecked()), unit);
+  step_->Show(RelPageStepResponse(ws, cell_, Fields(), FormulaCheckOfFields()), unit);
 }
 
 void TRelPropPage::Ok() {
   if (!open_) return;
-  host_.ApplyReply(EditRelPageOk(host_.Ws(), cell_, Fields()), {});
+  // "OK" checks the formula it stores, and shows what the check found as "Проверка" does.
+  const RelPageFields fields = Fields();
+  if (fields.kind == kTFAlgebraic) CheckFx();
+  if (fields.kind == kTFTransfer && fields.kFunction) CheckK();
+  host_.ApplyReply(EditRelPageOk(host_.Ws(), cell_, fields),
+                   [this, fields] { return EditRelPageStore(host_.Ws(), cell_, fields); });
   Redraw();
 }
 

@@ -38,16 +38,25 @@ class TRelPropPage : public QWidget {
   void ShowKind(int kind);
   RelPageFields Fields() const;
   void SetFields(const RelPageFields& f);
-  bool FormulaChecked() const;
+  // The last check of the formula the page's kind uses, while its text is the one checked.
+  std::optional<FormulaCheckResult> FormulaCheckOfFields() const;
+  // Checks the F(x) or the K = F(x) text and shows the message where that panel shows it.
+  void CheckFx();
+  void CheckK();
   void Redraw();
   void Ok();
+
+  // A formula text and what its last check said, for the step response.
+  struct LastCheck {
+    std::string text;
+    FormulaCheckResult result;
+  };
 
   PageHost& host_;
   RelCell cell_;
   bool open_ = false;
-  // The formula texts that passed their last check, for the step response.
-  std::optional<std::string> checkedFx_;
-  std::optional<std::string> checkedK_;
+  std::optional<LastCheck> checkFx_;
+  std::optional<LastCheck> checkK_;
 
   QLabel* heading_ = nullptr;
   QButtonGroup* kinds_ = nullptr;

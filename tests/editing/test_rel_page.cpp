@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "editing/tun_page.h"
@@ -213,9 +214,16 @@ TEST(RelPage, FormulaChecksLeaveTheRelationAlone) {
   EXPECT_EQ(f.tun().TF(1, 1).expression.Source, "");
 }
 
+// What "Проверка" says of `text` on the page's relation.
+std::optional<FormulaCheckResult> Checked(RelFixture& f, const char* text) {
+  return RelFormulaCheck(f.ws, text);
+}
+
 TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   RelFixture f;
-  f.ws.StepLength = 0.1;
+  // The step of a run, not the step of the last initialisation (0.5 in the fixture).
+  f.app().SimMode = false;
+  f.app().timeStep = 0.1;
   const RelCell cell = f.Open(1, 1).cell;
   RelPageFields fields;
   fields.kind = kTFTransfer;
@@ -223,25 +231,44 @@ TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   fields.num = "1";
   fields.denum = "4 1";
   fields.delay = "5";
-  const TStepResponse r = RelPageStepResponse(f.ws, cell, fields, false);
+  const TStepResponse r = RelPageStepResponse(f.ws, cell, fields, std::nullopt);
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.gain, 2);
-  EXPECT_NEAR(*r.t95, 17, 0.2);
-  EXPECT_EQ(StepSummary(r, "мин"),
-            "Коэффициент усиления: 2    Время достижения 95 %: " + FormatReal(*r.t95) + " мин");
+  EXPECT_NEAR(*r.t95, 17.2, 1e-9);  // the 172nd step of 0.1
+  EXPECT_EQ(StepSummary(r, "мин"), "Коэффициент усиления: 2    Время достижения 95 %: 17.2 мин");
+  // In simulation mode a run steps by 1: a dead time of 6 steps (5.5 rounds to even), then a
+  // fifth of the lag's way in the first step.
+  f.app().SimMode = true;
+  const TStepResponse sim = RelPageStepResponse(f.ws, cell, fields, std::nullopt);
+  ASSERT_GE(sim.points.size(), 8u);
+  EXPECT_EQ(sim.points[6].t, 6);
+  EXPECT_EQ(sim.points[6].y, 0);
+  EXPECT_EQ(sim.points[7].t, 7);
+  EXPECT_NEAR(sim.points[7].y, 2 * 0.2, 1e-12);
+  f.app().SimMode = false;
 
   fields.delay = "x,";
-  EXPECT_NE(RelPageStepResponse(f.ws, cell, fields, true).error, "");
+  EXPECT_NE(RelPageStepResponse(f.ws, cell, fields, std::nullopt).error, "");
   fields.delay = "0";
   fields.kFunction = true;
   fields.k = "V2*3";
-  EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, false).error,
+  EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, std::nullopt).error,
             "Функция не проверена: нажмите \"Проверка\"");
-  const TStepResponse formula = RelPageStepResponse(f.ws, cell, fields, true);
+  const TStepResponse formula = RelPageStepResponse(f.ws, cell, fields, Checked(f, "V2*3"));
   ASSERT_EQ(formula.error, "");
   EXPECT_NEAR(formula.gain, 3, 1e-9);
+  // A check that failed is said, not "not checked".
+  fields.k = "V2*(3";
+  EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, Checked(f, "V2*(3")).error,
+            "Ошибка в выражении: непарные скобки");
   fields.k = "Q*3";
-  EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, true).error, "Не найдены переменные: Q, ");
+  EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, Checked(f, "Q*3")).error,
+            "Не найдены переменные: Q, ");
+  // A formula that checks but cannot be evaluated at the current values is said so.
+  f.proc().PVs[2].CorrValue = 2;  // V2
+  fields.k = "LN(V2-2)";
+  EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, Checked(f, "LN(V2-2)")).error,
+            "Функция не вычисляется при текущих значениях переменных");
 
   // The matrix page shows the stored relation, and nothing for a cell without one.
   EXPECT_EQ(StoredStepResponse(f.ws, 1, 1).error, "Нет связи");
@@ -259,6 +286,68 @@ TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   tf.denum = "0";
   EXPECT_EQ(StepSummary(StoredStepResponse(f.ws, 1, 1), "мин"),
             "Передаточная функция не вычисляется при шаге 0.1");
+}
+
+TEST(RelPage, OkAsksBeforeStoringARelationWhoseFormulaFails) {
+  struct Case {
+    const char* what;
+    int kind;
+    const char* formula;
+    const char* question;
+    const char* cell;
+  };
+  const char* kAfter =
+      ").\nСохранить связь? Пока функция не исправлена, её значение считается равным 0.";
+  const Case cases[] = {
+      {"unpaired bracket in F(x)", kTFAlgebraic, "V1*(2", "Ошибка в выражении: непарные скобки",
+       "Ошибка: V1*(2"},
+      {"unknown name in F(x)", kTFAlgebraic, "Q*2", "Не найдены переменные: Q", "Ошибка: Q*2"},
+      {"empty F(x)", kTFAlgebraic, "", "Нет выражения", "Ошибка"},
+      {"unpaired bracket in K = F(x)", kTFTransfer, "V2*(2", "Ошибка в выражении: непарные скобки",
+       "W(s), K = F(x): ошибка"},
+  };
+  for (const Case& c : cases) {
+    RelFixture f;
+    const RelCell cell = f.Open(1, 2).cell;  // V2 -> V4
+    RelPageFields fields;
+    fields.kind = c.kind;
+    fields.control = true;
+    fields.fx = c.formula;
+    fields.kFunction = c.kind == kTFTransfer;
+    fields.k = c.formula;
+    const EditReply ask = EditRelPageOk(f.ws, cell, fields);
+    EXPECT_EQ(ask.kind, Kind::Confirm) << c.what;
+    EXPECT_EQ(ask.text, "Функция связи не прошла проверку (" + std::string(c.question) + kAfter)
+        << c.what;
+    EXPECT_EQ(f.tun().TF(1, 2).typ, kTFNone) << c.what;  // nothing stored before the answer
+    EXPECT_EQ(f.tun().Ctrl(1, 2), kCtrlNone) << c.what;
+
+    // A number that cannot be read is said first; nothing is asked.
+    fields.delay = ".";
+    EXPECT_EQ(EditRelPageOk(f.ws, cell, fields).kind,
+              c.kind == kTFTransfer ? Kind::Error : Kind::Confirm)
+        << c.what;
+    fields.delay = "0";
+
+    // OK to the question: stored as typed, evaluated as 0, and shown broken in the matrix.
+    EXPECT_EQ(EditRelPageStore(f.ws, cell, fields).kind, Kind::None) << c.what;
+    const TTF& tf = f.tun().TF(1, 2);
+    EXPECT_EQ(tf.typ, c.kind) << c.what;
+    EXPECT_EQ(tf.expression.Source, c.formula) << c.what;
+    EXPECT_FALSE(tf.expression.Checked) << c.what;
+    const GridCell shown = RelGridCell(f.proc(), f.tun(), 1, 2);
+    EXPECT_EQ(shown.text, c.cell) << c.what;
+    EXPECT_EQ(shown.background, kColourBroken) << c.what;
+  }
+
+  // A formula that passes is stored at once.
+  RelFixture f;
+  const RelCell cell = f.Open(1, 2).cell;
+  RelPageFields fields;
+  fields.kind = kTFAlgebraic;
+  fields.fx = "V1*2";
+  EXPECT_EQ(EditRelPageOk(f.ws, cell, fields).kind, Kind::None);
+  EXPECT_TRUE(f.tun().TF(1, 2).expression.Checked);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "editing_fixture.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
+#include "model/tables.h"
 #include "model/text.h"
 
 namespace vantrel {
@@ -63,11 +64,18 @@ TEST(RelationText, EveryKindAsTheGridShowsIt) {
       {"a+b", kTFAlgebraic, 0, 0, 0, "a+b"},
       {"SQRT(a*a+bb)", kTFAlgebraic, 0, 0, 0, "SQRT(a*a+bb)"},
       {"F(x)=SQRT(a*..", kTFAlgebraic, 0, 0, 0, "SQRT(a*a+b*b)"},
-      {"F(x)=Расход*..", kTFAlgebraic, 0, 0, 0, "Расход*2+Давл"},  // characters, not bytes
-      {"Расход*2+Дав", kTFAlgebraic, 0, 0, 0, "Расход*2+Дав"},
+      // A formula that fails its check says so. Cyrillic names are no names of the formula
+      // language, and the text is cut by characters, not bytes.
+      {"Ошибка: F(x)=Расход*..", kTFAlgebraic, 0, 0, 0, "Расход*2+Давл"},
+      {"Ошибка: Расход*2+Дав", kTFAlgebraic, 0, 0, 0, "Расход*2+Дав"},
+      {"Ошибка: a*(2", kTFAlgebraic, 0, 0, 0, "a*(2"},
+      {"Ошибка: Q*2", kTFAlgebraic, 0, 0, 0, "Q*2"},
+      {"Ошибка", kTFAlgebraic},
+      {"W(s), K = F(x): ошибка", kTFTransfer, 1, 0, 0, "X*(2", true},
       {"", 4},
   };
-  const TProcessor proc;
+  TProcessor proc;
+  for (const char* name : {"a", "b", "bb", "X"}) proc.PVs[PVAdd(proc)].name = name;
   for (const Case& c : cases) {
     TTF tf;
     tf.typ = c.typ;
@@ -85,6 +93,31 @@ TEST(RelationText, EveryKindAsTheGridShowsIt) {
   tf.c = 0.2;
   EXPECT_EQ(RelationText(tf, kCtrlControl, proc), "W(s), K = 1,5 (+0,2)");
   SetDecimalSeparator('.');
+}
+
+TEST(RelationGrid, ARelationWithABrokenFormulaIsMarked) {
+  TunFixture f;
+  f.Relation(1, 1, kTFAlgebraic).expression.Source = "V1*2";
+  TTF& gain = f.Relation(2, 2, kTFTransfer, kCtrlPredict);
+  gain.KFunction = true;
+  gain.expression.Source = "V5*(2";
+  struct Case {
+    int row, column;
+    const char* text;
+    Rgb colour;
+  };
+  const Case before[] = {{1, 1, "V1*2", kColourControlled},
+                         {2, 2, "W(s), K = F(x): ошибка", kColourBroken}};
+  for (const Case& c : before) {
+    const GridCell cell = RelGridCell(f.proc(), f.tun(), c.row, c.column);
+    EXPECT_EQ(cell.text, c.text) << c.row << "," << c.column;
+    EXPECT_EQ(cell.background, c.colour) << c.row << "," << c.column;
+  }
+  // The names are looked up as they are now: a renamed variable breaks the formula.
+  f.proc().PVs[1].name = "V1new";
+  const GridCell renamed = RelGridCell(f.proc(), f.tun(), 1, 1);
+  EXPECT_EQ(renamed.text, "Ошибка: V1*2");
+  EXPECT_EQ(renamed.background, kColourBroken);
 }
 
 TEST(RelationGrid, AnEmptyMatrixIsTwoByTwo) {

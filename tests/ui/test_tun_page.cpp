@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCategoryAxis>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -150,7 +152,7 @@ TEST(TunPage, RelationGridShowsEveryKindOfRelation) {
   ramp.num = "1";
   ramp.denum = "1 0";
   TFPrepare(ramp, f.proc(), TFContext{1, true, 0});
-  f.Relation(3, 1, kTFAlgebraic).expression.Source = "SQRT(a*a+b*b)";
+  f.Relation(3, 1, kTFAlgebraic).expression.Source = "SQRT(V1*V1+V4)";
   f.host.ShowPage(kPageTun);
 
   QTableView* grid = f.Grid("StringGrid6");
@@ -158,7 +160,7 @@ TEST(TunPage, RelationGridShowsEveryKindOfRelation) {
   ASSERT_EQ(grid->model()->columnCount(), 4);
   EXPECT_EQ(Fixture::Text(grid, 1, 1), "2*x -1.5");
   EXPECT_EQ(Fixture::Text(grid, 2, 2), "W(s), интегр.");
-  EXPECT_EQ(Fixture::Text(grid, 3, 1), "F(x)=SQRT(a*..");
+  EXPECT_EQ(Fixture::Text(grid, 3, 1), "F(x)=SQRT(V1..");
   EXPECT_EQ(Fixture::Text(grid, 0, 2), "V4");
   EXPECT_EQ(Fixture::Text(grid, 2, 0), "V5");
   EXPECT_EQ(Fixture::Text(grid, 0, 3), "Приоритет");
@@ -234,7 +236,8 @@ TEST(TunPage, EditingARelationAndOkUpdatesTheMatrixPage) {
 
 TEST(TunPage, StepViewsShowTheGainAndWhyNot) {
   Fixture f;
-  f.host.ws.StepLength = 0.1;
+  f.host.ws.Apps[1].SimMode = false;  // a run steps by the application's timeStep
+  f.host.ws.Apps[1].timeStep = 0.1;
   TTF& lag = f.Relation(2, 1, kTFTransfer);
   lag.k = 2;
   lag.num = "1";
@@ -249,8 +252,18 @@ TEST(TunPage, StepViewsShowTheGainAndWhyNot) {
       matrixView->Summary().startsWith("Коэффициент усиления: 2    Время достижения 95 %: 17"))
       << matrixView->Summary().toStdString();
   EXPECT_GT(matrixView->Series()->count(), 100);
-  EXPECT_NEAR(matrixView->TimeAxis()->max(), matrixView->Series()->points().back().x(), 1e-9);
+  // The curve rests at 0 from before the step; the axes end at round values past the curve
+  // (it settles after 41.1) and are labelled at round steps.
+  const QList<QPointF> curve = matrixView->Series()->points();
+  EXPECT_LT(curve.front().x(), 0);
+  EXPECT_EQ(curve.front().y(), 0);
+  EXPECT_NEAR(curve.back().x(), 41.1, 1e-9);
+  EXPECT_EQ(matrixView->TimeAxis()->max(), 50);
+  EXPECT_EQ(matrixView->TimeAxis()->categoriesLabels(),
+            (QStringList{"0", "10", "20", "30", "40", "50"}));
   EXPECT_GE(matrixView->ValueAxis()->max(), 2);
+  EXPECT_EQ(matrixView->ValueAxis()->categoriesLabels(),
+            (QStringList{"0", "0.5", "1", "1.5", "2"}));
   grid->setCurrentIndex(grid->model()->index(1, 1));
   EXPECT_EQ(matrixView->Summary(), "Нет связи");
   EXPECT_EQ(matrixView->Series()->count(), 0);
@@ -270,13 +283,60 @@ TEST(TunPage, StepViewsShowTheGainAndWhyNot) {
   EXPECT_EQ(f.Find<QLabel>(f.rel, "KCheckLabel")->text(), "Проверка OK!");
   EXPECT_TRUE(relView->Summary().startsWith("Коэффициент усиления: 3"))
       << relView->Summary().toStdString();
+  // A failed check is said where the response would be, not "not checked".
   f.Type(f.rel, "EditK", "W*3");
   f.Click(f.rel, "KCheck");
   EXPECT_EQ(f.Find<QLabel>(f.rel, "KCheckLabel")->text(), "Не найдены переменные: W, ");
-  EXPECT_EQ(relView->Summary(), "Функция не проверена: нажмите \"Проверка\"");
+  EXPECT_EQ(relView->Summary(), "Не найдены переменные: W, ");
+  f.Type(f.rel, "EditK", "V5*(3");
+  f.Click(f.rel, "KCheck");
+  EXPECT_EQ(relView->Summary(), "Ошибка в выражении: непарные скобки");
   f.Type(f.rel, "EditK", "");
   f.Click(f.rel, "KInsertX");
   EXPECT_EQ(f.Find<QLineEdit>(f.rel, "EditK")->text(), "V5");
+}
+
+TEST(TunPage, OkAsksBeforeStoringABrokenFormulaAndTheMatrixShowsIt) {
+  Fixture f;
+  f.host.ShowPage(kPageTun);
+  QTableView* grid = f.Grid("StringGrid6");
+  f.tun.CellAction(1, 2);  // V2 -> V4
+  f.rel.show();
+  f.Click(f.rel, "RadioAlgebraic");
+  f.Type(f.rel, "EditFx", "V2*(2");
+  const std::string question =
+      "Функция связи не прошла проверку (Ошибка в выражении: непарные скобки).\nСохранить "
+      "связь? Пока функция не исправлена, её значение считается равным 0.";
+
+  f.host.prompt.answers = {false};
+  f.Click(f.rel, "RelOk");
+  EXPECT_EQ(f.host.prompt.Last(), question);
+  EXPECT_EQ(f.matrix().TF(1, 2).typ, kTFNone);  // "Отмена": nothing stored
+  // OK checked the formula as "Проверка" does, and says what it found.
+  EXPECT_EQ(f.Find<QPlainTextEdit>(f.rel, "FxMemo")->toPlainText(),
+            "Ошибка в выражении: непарные скобки");
+  EXPECT_EQ(f.Find<StepView>(f.rel, "RelStepView")->Summary(),
+            "Ошибка в выражении: непарные скобки");
+
+  f.host.prompt.answers = {true};
+  f.Click(f.rel, "RelOk");
+  EXPECT_EQ(f.matrix().TF(1, 2).typ, kTFAlgebraic);
+  EXPECT_EQ(f.matrix().TF(1, 2).expression.Source, "V2*(2");
+  f.Click(f.rel, "RelBack");
+  EXPECT_EQ(Fixture::Text(grid, 1, 2), "Ошибка: V2*(2");
+  EXPECT_EQ(grid->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(255, 150, 150));
+
+  // Mended, it is stored without a question and shown as usual.
+  const size_t boxes = f.host.prompt.boxes.size();
+  f.tun.CellAction(1, 2);
+  f.Type(f.rel, "EditFx", "V2*2");
+  f.Click(f.rel, "RelOk");
+  EXPECT_EQ(f.host.prompt.boxes.size(), boxes);
+  f.Click(f.rel, "RelBack");
+  EXPECT_EQ(Fixture::Text(grid, 1, 2), "V2*2");
+  EXPECT_EQ(grid->model()->index(1, 2).data(Qt::BackgroundRole).value<QColor>(),
+            QColor(128, 254, 120));
 }
 
 TEST(TunPage, PopUpCommandsAndPriorityCells) {
