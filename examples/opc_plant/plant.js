@@ -21,8 +21,14 @@
 // range until the controller acts. Every --log-every model minutes it prints the tags on one line.
 // Only the security mode None is offered: the plant is a local demonstration.
 const util = require("util");
+// The library's start-up warning W27 (this Node refuses RSA PKCS#1 v1.5, which only the
+// deprecated security policies use; the plant offers None) is left out.
+const startupWarning = /NODE-OPCUA-W27|--security-revert=CVE-2023-46809/;
 for (const k of ["log", "info", "warn", "debug"]) {
-  console[k] = (...a) => process.stderr.write(util.format(...a) + "\n");
+  console[k] = (...a) => {
+    const text = util.format(...a);
+    if (!startupWarning.test(text)) process.stderr.write(text + "\n");
+  };
 }
 const path = require("path");
 const opcua = require(path.join(__dirname, "../../src/opc/bridge/node_modules/node-opcua"));
@@ -149,12 +155,16 @@ async function main() {
     organizedBy: server.engine.addressSpace.rootFolder.objects,
     browseName: "Heater",
   });
+  // The tags change at every plant step: a server may sample them that often (a variable with a
+  // getter is otherwise sampled once a second, and a client stepping faster sees repeats).
+  const samplingMs = Math.max(10, Math.round(minuteMs * dt));
   const variable = (name, get, set) =>
     ns.addVariable({
       componentOf: folder,
       nodeId: `s=${name}`,
       browseName: name,
       dataType: DataType.Double,
+      minimumSamplingInterval: samplingMs,
       accessLevel: set ? "CurrentRead | CurrentWrite" : "CurrentRead",
       userAccessLevel: set ? "CurrentRead | CurrentWrite" : "CurrentRead",
       value: {
