@@ -45,7 +45,7 @@ int CmdRun(const RunOptions& options) {
   const auto toStderr = [](const std::string& line) { std::cerr << line << '\n'; };
   BridgeProcess bridge(BridgeProcess::DefaultCommand(), toStderr);
   UaOpcAdapter ua(bridge);
-  OpcClient opc(ua, OpcLog{toStderr, nullptr, toStderr, toStderr, nullptr, nullptr});
+  OpcClient opc(ua, OpcLog{toStderr, nullptr, toStderr, toStderr, nullptr, nullptr, nullptr});
   if (options.opc) {
     hooks.engine = opc.Hooks();
     hooks.opcInitLinks = opc.InitLinksHook(ws);

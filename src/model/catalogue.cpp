@@ -345,6 +345,11 @@ const TAttrDef* FindAttr(std::string_view name) {
   return i < 0 ? nullptr : &AttrCatalogue()[i];
 }
 
+bool AttrStoredAsText(std::string_view name) {
+  const int i = RowIndex(name);
+  return i >= 0 && kRows[i].bind.store == Store::kText;
+}
+
 void SetAttrText(TPV& pv, std::string_view name, std::string_view text) {
   SetAttr(pv, name, text, false);
 }

@@ -26,6 +26,9 @@ const std::array<TAttrDef, kAttrCount>& AttrCatalogue();
 
 // The row whose key matches `name` without regard to (ASCII) case, or nullptr.
 const TAttrDef* FindAttr(std::string_view name);
+// True when the attribute is kept as text, whatever its kind letter says: LabTime is a text of
+// kind "r".
+bool AttrStoredAsText(std::string_view name);
 
 // Writes an attribute from its text form. Names are matched without regard to case; an unknown
 // name, FV and Trajectory change nothing. Throws ConversionError and leaves pv unchanged when the

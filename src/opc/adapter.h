@@ -53,6 +53,12 @@ struct OpcAddedItem {
   uint16_t canonicalType = kVtEmpty;
 };
 
+// Whether a server object's connection is live, and why not when it is not.
+struct OpcLinkState {
+  bool live = true;
+  std::string reason;
+};
+
 struct OpcReadResult {
   int32_t result = kOpcEFail;
   std::string text;
@@ -88,6 +94,10 @@ class OpcServerItf {
     for (const auto& [h, text] : items) out.push_back(WriteItem(groupHandle, h, text));
     return out;
   }
+
+  // How the connection stands: as the last read or write found it, or as a call made for the
+  // purpose finds it. A server that cannot be lost is always live.
+  virtual OpcLinkState LinkState() { return {}; }
 };
 
 class OpcAdapter {
@@ -96,6 +106,9 @@ class OpcAdapter {
   // The server object for an identifier, or nullptr when this adapter does not serve the
   // identifier or the server cannot be reached.
   virtual std::shared_ptr<OpcServerItf> CreateServer(std::string_view identifier) = 0;
+  // Why the last CreateServer that reached this adapter's kind of server gave nothing; empty
+  // when it cannot say.
+  virtual std::string LastError() const { return {}; }
 };
 
 // Tries its adapters in turn; the first that gives a server object wins.
@@ -103,14 +116,18 @@ class OpcAdapterChain : public OpcAdapter {
  public:
   explicit OpcAdapterChain(std::vector<OpcAdapter*> adapters) : adapters_(std::move(adapters)) {}
   std::shared_ptr<OpcServerItf> CreateServer(std::string_view identifier) override {
+    lastError_.clear();
     for (OpcAdapter* a : adapters_) {
       if (auto s = a->CreateServer(identifier)) return s;
+      if (std::string why = a->LastError(); !why.empty()) lastError_ = std::move(why);
     }
     return nullptr;
   }
+  std::string LastError() const override { return lastError_; }
 
  private:
   std::vector<OpcAdapter*> adapters_;
+  std::string lastError_;
 };
 
 }  // namespace vantrel

@@ -94,6 +94,11 @@ BridgeLine ParseBridgeLine(std::string_view line) {
   if (!ValueAndQuality(j, out.value, out.quality)) return BridgeLine{};
   out.message = Text(j, "message");
   out.security = Text(j, "security");
+  if (auto live = j.find("live"); live != j.end()) {
+    if (!live->is_boolean()) return BridgeLine{};
+    out.live = live->get<bool>();
+    out.reason = Text(j, "reason");
+  }
   if (auto res = j.find("results"); res != j.end()) {
     if (!res->is_array()) return BridgeLine{};
     out.results.reserve(res->size());

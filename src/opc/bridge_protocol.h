@@ -36,6 +36,9 @@ struct BridgeLine {
   std::string security;             // the security mode a connect chose
   std::optional<BridgeCertificate> certificate;
   std::vector<BridgeItemResult> results;  // per item asked, in the order asked
+  // A read's or write's word on its session: live, or lost and why.
+  std::optional<bool> live;
+  std::string reason;
 };
 
 BridgeLine ParseBridgeLine(std::string_view line);

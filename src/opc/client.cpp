@@ -1,6 +1,8 @@
 #include "opc/client.h"
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <optional>
 
 #include "model/catalogue.h"
@@ -50,10 +52,53 @@ bool IsPlainNumber(std::string_view t) {
   return i == t.size();
 }
 
+// An item refused for want of a connection (rather than for what it names) is added again once
+// the connection is back.
+bool ForWantOfConnection(int32_t code) {
+  return code == kOpcEFail || code == kOpcETimeout;
+}
+
+void AddItemTo(TOpcGroup& group, TOpcVar& item, const OpcLog& log) {
+  OpcAddedItem added;
+  if (group.ItemMgt) added = group.ItemMgt->AddItem(group.serverGroupHandle, item.ItemID);
+  item.AddResult = added.result;
+  log.Memo2("Group.connect attempt " + item.ItemID + " " + std::to_string(added.result));
+  if (OpcSucceeded(added.result) && added.handle != 0) {
+    log.Memo2("Group.connect");
+    item.ItemHandle = added.handle;
+    item.CanonicalType = added.canonicalType;
+    item.GroupItf = group.ItemMgt;
+    item.GroupHandle = group.serverGroupHandle;
+  } else {
+    log.Memo2("Group.notconnect");
+  }
+}
+
+// The link an item was made for, while it still is that link.
+TLink* LinkOf(TProcessor& proc, const TOpcVar& item) {
+  TLink* link = proc.Links.Find(item.LinkPos);
+  return link && link->Tag == item.ItemID && link->LinkDir == item.Direction ? link : nullptr;
+}
+
+// The link's health as the archive records it: the quality of its last exchange (0xC0 a live
+// value read or written, 0x40 uncertain, 0 bad, failed or not connected).
+void SetLinkHealth(TProcessor& proc, const TOpcVar& item, uint16_t quality) {
+  if (TLink* link = LinkOf(proc, item)) link->LinkHealth = static_cast<uint8_t>(quality & 0xFF);
+}
+
+std::string LocalTimeOfDay() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+  return buf;
+}
+
 }  // namespace
 
-void TOpcGroup::AddVar(int varOrder, const std::string& tag, uint8_t direction,
-                       const std::string& attr) {
+TOpcVar& TOpcGroup::AddVar(int varOrder, const std::string& tag, uint8_t direction,
+                           const std::string& attr) {
   auto item = std::make_unique<TOpcVar>();
   item->VarOrder = varOrder;
   item->ItemID = tag;
@@ -62,25 +107,25 @@ void TOpcGroup::AddVar(int varOrder, const std::string& tag, uint8_t direction,
   if (direction == 0) writeList.push_back(item.get());
   if (direction == 1) readList.push_back(item.get());
   items.push_back(std::move(item));
+  return *items.back();
 }
 
 void TOpcGroup::Connect(std::shared_ptr<OpcServerItf> itf, uint32_t handle, const OpcLog& log) {
   ItemMgt = std::move(itf);
   serverGroupHandle = handle;
+  for (auto& item : items) AddItemTo(*this, *item, log);
+}
+
+void TOpcGroup::ConnectMissing(const OpcLog& log) {
   for (auto& item : items) {
-    OpcAddedItem added;
-    if (ItemMgt) added = ItemMgt->AddItem(serverGroupHandle, item->ItemID);
-    log.Memo2("Group.connect attempt " + item->ItemID + " " + std::to_string(added.result));
-    if (OpcSucceeded(added.result) && added.handle != 0) {
-      log.Memo2("Group.connect");
-      item->ItemHandle = added.handle;
-      item->CanonicalType = added.canonicalType;
-      item->GroupItf = ItemMgt;
-      item->GroupHandle = serverGroupHandle;
-    } else {
-      log.Memo2("Group.notconnect");
-    }
+    if (item->ItemHandle == 0 && ForWantOfConnection(item->AddResult)) AddItemTo(*this, *item, log);
   }
+}
+
+bool TOpcGroup::MissesItems() const {
+  return std::any_of(items.begin(), items.end(), [](const auto& item) {
+    return item->ItemHandle == 0 && ForWantOfConnection(item->AddResult);
+  });
 }
 
 bool TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
@@ -91,17 +136,25 @@ bool TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
   for (auto& item : group.items) {
     item->GroupItf.reset();
     item->ItemHandle = 0;
+    item->AddResult = kOpcEFail;
   }
   server = adapter.CreateServer(ProgID);
   if (!server) {
+    lastError = adapter.LastError();
     log.Debug("Error in connect to OPC server");
     log.Memo3("Error in connect to OPC server " + ProgID);
     return false;
   }
+  return Attach(log);
+}
+
+bool TServerOpc::Attach(const OpcLog& log) {
+  lastError.clear();
   log.Debug("Connected to OPC server");
   log.Memo3("Connected to OPC server " + ProgID);
   uint32_t handle = 0;
   if (!OpcSucceeded(server->AddGroup(GroupName, UpdateRate, handle))) {
+    lastError = "the server refused the group";
     log.Debug("Unable to add group to server");
     log.Memo3("Unable to add group to server " + ProgID);
     return false;
@@ -110,6 +163,31 @@ bool TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
   log.Memo3("Added group to server " + ProgID);
   group.Connect(server, handle, log);
   return true;
+}
+
+void TServerOpc::Retry(OpcAdapter& adapter, const OpcLog& log) {
+  if (!server) {
+    std::shared_ptr<OpcServerItf> made = adapter.CreateServer(ProgID);
+    if (!made) {
+      lastError = adapter.LastError();
+      return;
+    }
+    server = std::move(made);
+    Attach(log);
+  } else if (!group.ItemMgt) {
+    Attach(log);
+  } else {
+    group.ConnectMissing(log);
+  }
+}
+
+bool TServerOpc::NeedsRetry() const {
+  return !server || !group.ItemMgt || group.MissesItems();
+}
+
+OpcLinkState TServerOpc::LinkState() const {
+  if (!server) return {false, lastError.empty() ? "the server cannot be reached" : lastError};
+  return server->LinkState();
 }
 
 OpcReadResult OpcReadItem(const TOpcVar& item) {
@@ -125,7 +203,7 @@ int32_t OpcWriteItem(const TOpcVar& item, std::string_view text) {
 bool OpcValueAcceptable(std::string_view attr, std::string_view text) {
   const TAttrDef* def = FindAttr(attr);
   if (!def || EqualNoCase(def->Name, "Order")) return false;
-  if (def->Kind == "s") return true;
+  if (AttrStoredAsText(attr)) return true;
   if (def->Kind == "b") return text == "true" || text == "false" || text == "1" || text == "0";
   if (def->Kind == "r" || def->Kind == "i" || def->Kind == "c") {
     if (!IsPlainNumber(text)) return false;
@@ -138,7 +216,7 @@ bool OpcValueAcceptable(std::string_view attr, std::string_view text) {
 std::optional<std::string> OpcValueToWrite(const TPV& pv, std::string_view attr) {
   const TAttrDef* def = FindAttr(attr);
   if (!def) return std::nullopt;
-  if (def->Kind != "r") {
+  if (def->Kind != "r" || AttrStoredAsText(attr)) {
     std::string text = GetAttrCode(pv, attr);
     if (text == "null") return std::nullopt;
     return text;
@@ -195,7 +273,10 @@ void OpcClient::OpcInitLinks(Workspace& ws) {
   Prune(ws);
   TProcessor* proc = ws.CurrentProc();
   if (!proc || proc->ServerN() == 0 || proc->LinkN() == 0) return;
-  // The processor's objects of the last build go first (their sessions close with them).
+  // The processor's objects of the last build go first (their sessions close with them); what
+  // the log last showed of their connections stays, so that a rebuild tells only changes.
+  std::vector<char> shown;
+  if (ProcConnections* old = Find(*proc)) shown = std::move(old->shownLive);
   procs_.erase(proc);
   ProcConnections& pc = procs_[proc];
   pc.procOrder = proc->Order;
@@ -209,13 +290,19 @@ void OpcClient::OpcInitLinks(Workspace& ws) {
     pc.servers.push_back(std::move(server));
     pc.sourcePos.push_back(k);
   }
-  for (const TLink& link : proc->Links) {
+  const size_t n = pc.servers.size();
+  pc.shownLive = shown.size() == n ? std::move(shown) : std::vector<char>(n, 1);
+  pc.nextRetry.assign(n, std::chrono::steady_clock::now() + retryFirst);
+  pc.retryPause.assign(n, retryFirst);
+  for (int j = 1; j <= proc->LinkN(); ++j) {
+    const TLink& link = proc->Links[j];
     if (link.LinkDir != 0 && link.LinkDir != 1) continue;
     if (!proc->Servers.Valid(link.ServerID)) continue;
     const int pos = PVPosFor(*proc, link.VarID, link.VarOrder);
     if (pos == 0) continue;
-    pc.servers[static_cast<size_t>(link.ServerID - 1)]->group.AddVar(
-        PVOrderAt(*proc, pos), link.Tag, link.LinkDir, link.Attr);
+    pc.servers[static_cast<size_t>(link.ServerID - 1)]
+        ->group.AddVar(PVOrderAt(*proc, pos), link.Tag, link.LinkDir, link.Attr)
+        .LinkPos = j;
   }
   inited_ = true;
   pc.connectPending = true;
@@ -224,9 +311,18 @@ void OpcClient::OpcInitLinks(Workspace& ws) {
 void OpcClient::ConnectAll(Workspace& ws) {
   TProcessor* proc = ws.CurrentProc();
   if (!proc) return;
-  if (ProcConnections* pc = Find(*proc)) {
-    for (auto& server : pc->servers) server->Connect(adapter_, log_);
+  ProcConnections* pc = Find(*proc);
+  if (!pc) return;
+  // The countdown's reconnection of real-time runs: a connection lost or back since the log
+  // last said so gets its timed line, as in the exchange.
+  bool allLive = true;
+  for (size_t k = 0; k < pc->servers.size(); ++k) {
+    TServerOpc& server = *pc->servers[k];
+    const bool up = server.Connect(adapter_, log_);
+    ShowLinkChange(*pc, k, up ? OpcLinkState{} : server.LinkState());
+    allLive = allLive && up;
   }
+  ShowLabel(allLive);
 }
 
 void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
@@ -235,6 +331,7 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
   if (!checked) {
     proc->OPCmode = false;
     if (log_.label6) log_.label6("Связь отключена");
+    labelLive_.reset();
     return;
   }
   proc->OPCmode = true;
@@ -244,15 +341,65 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
   ProcConnections* pc = Find(*proc);
   if (pc && pc->connectPending) {
     // "Connected" follows every attempt, as the log has always shown; the state label tells the
-    // truth, so that values frozen by a failed connection never look live.
+    // truth, so that values frozen by a failed connection never look live. Later changes of a
+    // connection get lines of their own (Supervise).
     bool allUp = true;
-    for (auto& server : pc->servers) {
-      allUp = server->Connect(adapter_, log_) && allUp;
+    for (size_t k = 0; k < pc->servers.size(); ++k) {
+      const bool up = pc->servers[k]->Connect(adapter_, log_);
+      pc->shownLive[k] = up;
+      allUp = allUp && up;
       log_.Memo3("Connected");
     }
-    if (log_.label6) log_.label6(allUp ? "Связь установлена" : kOpcStateFailed);
+    if (log_.label6) log_.label6(allUp ? kOpcStateUp : kOpcStateFailed);
+    labelLive_ = allUp;
     pc->connectPending = false;
   }
+}
+
+// Whether the source a connection was built for is still there, unchanged.
+bool OpcClient::SourceStands(const TProcessor& proc, const ProcConnections& pc, size_t k) {
+  const TServer* source = proc.Servers.Find(pc.sourcePos[k]);
+  return source && source->name == pc.servers[k]->ProgID;
+}
+
+std::string OpcClient::Clock() const {
+  return log_.clock ? log_.clock() : LocalTimeOfDay();
+}
+
+void OpcClient::ShowLinkChange(ProcConnections& pc, size_t k, const OpcLinkState& state) {
+  if ((pc.shownLive[k] != 0) == state.live) return;
+  pc.shownLive[k] = state.live;
+  const std::string line = Clock() + " Connection to OPC server " + pc.servers[k]->ProgID +
+                           (state.live ? " restored" : " lost: " + state.reason);
+  log_.Memo3(line);
+}
+
+void OpcClient::ShowLabel(bool allLive) {
+  if (labelLive_ == allLive) return;
+  labelLive_ = allLive;
+  if (log_.label6) log_.label6(allLive ? kOpcStateUp : kOpcStateFailed);
+}
+
+void OpcClient::Supervise(TProcessor& proc, ProcConnections& pc) {
+  const auto now = std::chrono::steady_clock::now();
+  bool allLive = true;
+  for (size_t k = 0; k < pc.servers.size(); ++k) {
+    if (!SourceStands(proc, pc, k)) continue;
+    TServerOpc& server = *pc.servers[k];
+    OpcLinkState state = server.LinkState();
+    // A connection that never came up is tried again whenever its pause is over; one whose
+    // session the adapter makes again by itself, once it is back.
+    if (server.NeedsRetry() && (state.live || !server.server) && now >= pc.nextRetry[k]) {
+      server.Retry(adapter_, log_);
+      pc.retryPause[k] =
+          server.NeedsRetry() ? std::min(pc.retryPause[k] * 2, kOpcRetryLongest) : retryFirst;
+      pc.nextRetry[k] = now + pc.retryPause[k];
+      state = server.LinkState();
+    }
+    ShowLinkChange(pc, k, state);
+    allLive = allLive && state.live;
+  }
+  ShowLabel(allLive);
 }
 
 // Calls f(items) for each connection with the items of its read or write list whose source and
@@ -265,8 +412,7 @@ void OpcClient::ForLiveItems(TProcessor& proc, bool reads, F&& f) {
   std::vector<LiveItem> live;
   for (size_t k = 0; k < pc->servers.size(); ++k) {
     TServerOpc& server = *pc->servers[k];
-    const TServer* source = proc.Servers.Find(pc->sourcePos[k]);
-    if (!source || source->name != server.ProgID) continue;
+    if (!SourceStands(proc, *pc, k)) continue;
     live.clear();
     for (TOpcVar* item : reads ? server.group.readList : server.group.writeList) {
       if (TPV* pv = proc.PVs.Find(PVPosByOrder(proc, item->VarOrder))) live.push_back({item, pv});
@@ -329,7 +475,7 @@ std::vector<int32_t> OpcWriteItems(const std::vector<const TOpcVar*>& items,
 // in turn, with its own debug line, as if read one by one.
 void OpcClient::OpcReadInputs(TProcessor& proc) {
   if (!proc.OPCmode) return;
-  ForLiveItems(proc, true, [this](const std::vector<LiveItem>& live) {
+  ForLiveItems(proc, true, [this, &proc](const std::vector<LiveItem>& live) {
     std::vector<const TOpcVar*> items;
     for (const LiveItem& l : live) items.push_back(l.item);
     const std::vector<OpcReadResult> results = OpcReadItems(items);
@@ -339,11 +485,13 @@ void OpcClient::OpcReadInputs(TProcessor& proc) {
       const OpcReadResult& r = results[i];
       item.ValueText = r.text;
       item.Quality = r.quality;
+      SetLinkHealth(proc, item, kOpcQualityBad);
       if (!OpcSucceeded(r.result) || !OpcValueAcceptable(item.AttrName, r.text)) {
         log_.Debug("Failed to read item value synchronously");
         continue;
       }
       if ((r.quality & 0xC0) != 0xC0) {
+        SetLinkHealth(proc, item, r.quality);
         log_.Debug("Item value was read synchronously, but quality was not good");
         continue;
       }
@@ -353,15 +501,17 @@ void OpcClient::OpcReadInputs(TProcessor& proc) {
         log_.Debug("Failed to read item value synchronously");
         continue;
       }
+      SetLinkHealth(proc, item, kOpcQualityGood);
       log_.Debug("Item value read synchronously");
     }
   });
+  if (ProcConnections* pc = Find(proc)) Supervise(proc, *pc);
   if (log_.showLinkValues) log_.showLinkValues(proc);
 }
 
 void OpcClient::OpcWriteOutputs(TProcessor& proc) {
   if (!proc.OPCmode) return;
-  ForLiveItems(proc, false, [this](const std::vector<LiveItem>& live) {
+  ForLiveItems(proc, false, [this, &proc](const std::vector<LiveItem>& live) {
     // Values that must not travel are left out of the batch and logged as failed.
     std::vector<const TOpcVar*> items;
     std::vector<std::string> texts;
@@ -379,6 +529,7 @@ void OpcClient::OpcWriteOutputs(TProcessor& proc) {
     std::vector<bool> written(live.size(), false);
     for (size_t k = 0; k < sent.size(); ++k) written[sent[k]] = OpcSucceeded(codes[k]);
     for (size_t i = 0; i < live.size(); ++i) {
+      SetLinkHealth(proc, *live[i].item, written[i] ? kOpcQualityGood : kOpcQualityBad);
       log_.Debug(written[i] ? "Item  value written synchronously"
                             : "Failed to write item  value synchronously");
     }

@@ -3,6 +3,7 @@
 // control call. The objects are run-time state, never saved; each processor keeps its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,6 +30,9 @@ struct OpcLog {
   std::function<void(const std::string&)> debug;
   std::function<void(const std::string&)> label6;
   std::function<void(const TProcessor&)> showLinkValues;  // OpcShowLinkValues
+  // The wall-clock time that starts the lines telling a connection's loss and return; the
+  // local time of day when empty.
+  std::function<std::string()> clock;
 
   void Memo3(const std::string& s) const {
     if (memo3) memo3(s);
@@ -55,6 +59,8 @@ struct TOpcVar {
   uint16_t Quality = kOpcQualityBad;
   std::shared_ptr<OpcServerItf> GroupItf;  // set when the item was added
   uint32_t GroupHandle = 0;
+  int32_t AddResult = kOpcEFail;  // of the last attempt to add the item
+  int LinkPos = 0;                // the tag link the item was made for
 };
 
 struct TOpcGroup {
@@ -65,8 +71,11 @@ struct TOpcGroup {
   std::shared_ptr<OpcServerItf> ItemMgt;
   uint32_t serverGroupHandle = 0;
 
-  void AddVar(int varOrder, const std::string& tag, uint8_t direction, const std::string& attr);
+  TOpcVar& AddVar(int varOrder, const std::string& tag, uint8_t direction, const std::string& attr);
   void Connect(std::shared_ptr<OpcServerItf> itf, uint32_t handle, const OpcLog& log);
+  // Adds again, with the same log lines, the items whose add failed for want of a connection.
+  void ConnectMissing(const OpcLog& log);
+  bool MissesItems() const;
 };
 
 struct TServerOpc {
@@ -78,10 +87,26 @@ struct TServerOpc {
 
   // True when the server object was made and the group added.
   bool Connect(OpcAdapter& adapter, const OpcLog& log);
+  // After a connection that was down came back (or never came up): the server object, group
+  // and items that are missing are made, with the log lines of a first connection. Quiet while
+  // the server cannot be reached.
+  void Retry(OpcAdapter& adapter, const OpcLog& log);
+  bool NeedsRetry() const;
+  // Whether the connection is live now, and why not.
+  OpcLinkState LinkState() const;
+
+  std::string lastError;  // why the last connection attempt failed
+
+ private:
+  bool Attach(const OpcLog& log);
 };
 
-// The OPC state label when a switch-on could not bring up every connection.
+// The OPC state label when a switch-on could not bring up every connection, or one was lost.
 inline constexpr const char* kOpcStateFailed = "Нет связи с сервером ОРС";
+inline constexpr const char* kOpcStateUp = "Связь установлена";
+// A connection that is down is tried again after a pause that doubles up to the longest.
+inline constexpr std::chrono::milliseconds kOpcRetryFirst{2000};
+inline constexpr std::chrono::milliseconds kOpcRetryLongest{30000};
 
 // The wrappers over an item's server: an item without a handle or a server gets E_FAIL and the
 // server is not called.
@@ -127,12 +152,20 @@ class OpcClient {
   std::function<void()> InitLinksHook(Workspace& ws);
   std::function<void()> ConnectHook(Workspace& ws);
 
+  // The first pause before a connection that is down is tried again (tests shorten it).
+  std::chrono::milliseconds retryFirst = kOpcRetryFirst;
+
  private:
   struct ProcConnections {
     int procOrder = 0;
     bool connectPending = false;
     std::vector<std::unique_ptr<TServerOpc>> servers;
     std::vector<int> sourcePos;  // the source each connection was built for
+    // Per connection: the state the log and the label last showed, kept across the rebuilds of
+    // real-time runs, and when a connection that is down is tried next.
+    std::vector<char> shownLive;
+    std::vector<std::chrono::steady_clock::time_point> nextRetry;
+    std::vector<std::chrono::milliseconds> retryPause;
   };
   ProcConnections* Find(const TProcessor& proc);
   const ProcConnections* Find(const TProcessor& proc) const;
@@ -142,11 +175,19 @@ class OpcClient {
   };
   template <typename F>
   void ForLiveItems(TProcessor& proc, bool reads, F&& f);
+  // Tries connections that are down again when their pause is over, and shows every change of a
+  // connection's state: a timed line with the reason in Memo3 and the state label.
+  void Supervise(TProcessor& proc, ProcConnections& pc);
+  static bool SourceStands(const TProcessor& proc, const ProcConnections& pc, size_t k);
+  void ShowLinkChange(ProcConnections& pc, size_t k, const OpcLinkState& state);
+  void ShowLabel(bool allLive);
+  std::string Clock() const;
 
   OpcAdapter& adapter_;
   OpcLog log_;
   bool inited_ = false;
   std::map<const TProcessor*, ProcConnections> procs_;
+  std::optional<bool> labelLive_;  // what the state label last said
 };
 
 }  // namespace vantrel

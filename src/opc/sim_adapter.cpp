@@ -25,12 +25,12 @@ class SimServerObject : public OpcServerItf {
   ~SimServerObject() override { --server_.liveObjects; }
 
   int32_t AddGroup(std::string_view, int, uint32_t& groupHandle) override {
-    if (server_.refuseGroups) return kOpcEFail;
+    if (server_.refuseGroups || server_.down) return kOpcEFail;
     groupHandle = ++groups_;
     return kOpcOk;
   }
   OpcAddedItem AddItem(uint32_t groupHandle, std::string_view itemId) override {
-    if (groupHandle == 0 || groupHandle > groups_) return {};
+    if (groupHandle == 0 || groupHandle > groups_ || server_.down) return {};
     const SimOpcServer::Item* item = server_.Find(std::string(itemId));
     if (!item) return {kOpcEUnknownItemId, 0, kVtEmpty};
     if (!OpcSucceeded(item->addResult)) return {item->addResult, 0, kVtEmpty};
@@ -38,18 +38,22 @@ class SimServerObject : public OpcServerItf {
     return {kOpcOk, static_cast<uint32_t>(itemIds_.size()), item->canonicalType};
   }
   OpcReadResult ReadItem(uint32_t, uint32_t itemHandle) override {
-    const SimOpcServer::Item* item = Lookup(itemHandle);
+    const SimOpcServer::Item* item = server_.down ? nullptr : Lookup(itemHandle);
     if (!item || !OpcSucceeded(item->readResult)) {
       return {item ? item->readResult : kOpcEFail, "", kOpcQualityBad};
     }
     return {kOpcOk, item->value, item->quality};
   }
   int32_t WriteItem(uint32_t, uint32_t itemHandle, std::string_view text) override {
-    if (!Lookup(itemHandle)) return kOpcEFail;
+    if (server_.down || !Lookup(itemHandle)) return kOpcEFail;
     const std::string& id = itemIds_[itemHandle - 1];
     server_.writes_.emplace_back(id, std::string(text));
     server_.items_[id].value = std::string(text);
     return kOpcOk;
+  }
+  OpcLinkState LinkState() override {
+    if (server_.down) return {false, server_.downReason};
+    return {};
   }
 
  private:
@@ -65,9 +69,14 @@ class SimServerObject : public OpcServerItf {
 
 std::shared_ptr<OpcServerItf> SimOpcAdapter::CreateServer(std::string_view identifier) {
   constexpr std::string_view kPrefix = "sim:";
+  lastError_.clear();
   if (identifier.substr(0, kPrefix.size()) != kPrefix) return nullptr;
   auto it = servers_.find(std::string(identifier.substr(kPrefix.size())));
   if (it == servers_.end()) return nullptr;
+  if (it->second.down) {
+    lastError_ = it->second.downReason;
+    return nullptr;
+  }
   return std::make_shared<SimServerObject>(it->second);
 }
 

@@ -31,6 +31,10 @@ class SimOpcServer {
   // Every write in order, as (item, text).
   const std::vector<std::pair<std::string, std::string>>& Writes() const { return writes_; }
   bool refuseGroups = false;
+  // A server that is down: it cannot be connected, and the objects made before it went down
+  // fail every call and say why.
+  bool down = false;
+  std::string downReason = "connection lost";
   int createdObjects = 0;  // server objects made for this server
   int liveObjects = 0;     // of them, not yet released
 
@@ -44,9 +48,11 @@ class SimOpcAdapter : public OpcAdapter {
  public:
   SimOpcServer& Server(const std::string& name) { return servers_[name]; }
   std::shared_ptr<OpcServerItf> CreateServer(std::string_view identifier) override;
+  std::string LastError() const override { return lastError_; }
 
  private:
   std::map<std::string, SimOpcServer> servers_;
+  std::string lastError_;
 };
 
 }  // namespace vantrel

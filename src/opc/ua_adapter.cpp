@@ -11,6 +11,8 @@ namespace vantrel {
 
 namespace {
 
+constexpr const char* kBridgeNoAnswer = "the OPC UA bridge gave no answer in time";
+
 // One session in the bridge, named by this side. When the bridge was started again since the
 // session was made, the session, its group and its items are made again under the same names
 // before the next operation.
@@ -72,6 +74,7 @@ class UaServerObject : public OpcServerItf {
     if (asked.empty() || !Current()) return out;
     const auto r = bridge_.Call([&](int64_t id) { return BridgeReadRequest(id, key_, handles); },
                                 kUaCallTimeout);
+    Note(r);
     for (size_t k = 0; k < asked.size(); ++k) {
       OpcReadResult& res = out[asked[k]];
       if (!r) {
@@ -103,6 +106,7 @@ class UaServerObject : public OpcServerItf {
     const auto r =
         bridge_.Call([&](int64_t id) { return BridgeWriteRequest(id, key_, batch); },
                      kUaCallTimeout + kUaWriteAllowance * static_cast<int>(batch.size()));
+    Note(r);
     for (size_t k = 0; k < asked.size(); ++k) {
       if (!r) {
         out[asked[k]] = kOpcETimeout;
@@ -117,9 +121,35 @@ class UaServerObject : public OpcServerItf {
     return WriteItems(groupHandle, {{itemHandle, std::string(text)}}).front();
   }
 
+  // As the last read or write found the session; when there was none since the last question,
+  // a read of no items asks (and has the bridge make a lost session again).
+  OpcLinkState LinkState() override {
+    if (!heard_) {
+      if (Current()) {
+        Note(bridge_.Call([this](int64_t id) { return BridgeReadRequest(id, key_, {}); },
+                          kUaCallTimeout));
+      } else {
+        link_ = {false, "the session could not be made again"};
+      }
+    }
+    heard_ = false;
+    return link_;
+  }
+
  private:
   static constexpr uint32_t kGroup = 1;
   static constexpr auto kReplayPause = std::chrono::seconds(5);
+
+  // What a reply says of the session; no reply at all says that the bridge is stuck.
+  void Note(const std::optional<BridgeLine>& r) {
+    heard_ = true;
+    if (!r) {
+      link_ = {false, kBridgeNoAnswer};
+    } else if (r->live) {
+      link_ = {*r->live, *r->live ? std::string() : r->reason};
+      if (!link_.live && link_.reason.empty()) link_.reason = "connection lost";
+    }
+  }
 
   bool Known(uint32_t item) const {
     for (const auto& [h, id] : items_) {
@@ -164,6 +194,8 @@ class UaServerObject : public OpcServerItf {
   uint32_t nextItem_ = 1;
   std::vector<std::pair<uint32_t, std::string>> items_;
   std::optional<std::chrono::steady_clock::time_point> lastReplay_;
+  OpcLinkState link_;
+  bool heard_ = false;
 };
 
 }  // namespace
@@ -175,12 +207,17 @@ bool IsUaEndpointUrl(std::string_view identifier) {
 }
 
 std::shared_ptr<OpcServerItf> UaOpcAdapter::CreateServer(std::string_view identifier) {
+  lastError_.clear();
   if (!IsUaEndpointUrl(identifier)) return nullptr;
   auto server = std::make_shared<UaServerObject>(bridge_, "s" + std::to_string(nextSession_++),
                                                  std::string(identifier));
   const auto r = server->Open();
-  if (!r) return nullptr;
+  if (!r) {
+    lastError_ = kBridgeNoAnswer;
+    return nullptr;
+  }
   if (!r->ok) {
+    lastError_ = r->message;
     if (r->certificate && onUntrustedCertificate) onUntrustedCertificate(*r->certificate);
     return nullptr;
   }

@@ -32,9 +32,11 @@ class UaOpcAdapter : public OpcAdapter {
   std::function<void(const BridgeCertificate&)> onUntrustedCertificate;
   // Trusts a server certificate refused earlier, by its thumbprint.
   bool Trust(const std::string& thumbprint);
+  std::string LastError() const override { return lastError_; }
 
  private:
   BridgeProcess& bridge_;
+  std::string lastError_;
   uint64_t nextSession_ = 1;
 };
 

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "model/tables.h"
+#include "opc/client.h"
 #include "sim/scenario_editor.h"
 #include "sim/scenario_file.h"
 #include "sim/sim_page_grids.h"
@@ -126,6 +127,8 @@ void TSimPage::SetClock(std::function<ArchiveDateTime()> now) {
 
 void TSimPage::SetOpcState(const std::string& text) {
   opcLabel->setText(Q(text));
+  // The trends say it too: what they draw while the plant is lost is frozen, not measured.
+  trends_->SetPlantWarning(text == kOpcStateFailed ? text : std::string());
 }
 
 RunHooks TSimPage::MakeRunHooks() {

@@ -193,6 +193,11 @@ TTrendCharts::TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
   unit_->setObjectName("trendTimeUnit");
   bar->addWidget(unit_);
   bar->addSpacing(12);
+  plantWarning_ = new QLabel(this);
+  plantWarning_->setObjectName("trendPlantWarning");
+  plantWarning_->setStyleSheet("color: #c00000; font-weight: bold");
+  plantWarning_->hide();
+  bar->addWidget(plantWarning_);
   bounds_ = new QCheckBox("Показывать границы", this);
   bounds_->setChecked(true);
   bar->addWidget(bounds_);
@@ -234,6 +239,15 @@ void TTrendCharts::SetUnit(const std::string& unit) {
 
 void TTrendCharts::SetTimeText(const std::string& text) {
   timeText_ = text;
+}
+
+void TTrendCharts::SetPlantWarning(const std::string& text) {
+  plantWarning_->setText(QString::fromStdString(text));
+  plantWarning_->setVisible(!text.empty());
+}
+
+std::string TTrendCharts::PlantWarning() const {
+  return plantWarning_->isVisibleTo(this) ? plantWarning_->text().toStdString() : std::string();
 }
 
 void TTrendCharts::SetCapacity(int points) {

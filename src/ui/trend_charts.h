@@ -51,6 +51,9 @@ class TTrendCharts : public QWidget {
   // The time label of the header bar (the control grid's refresh writes the model time there).
   // Like the charts, the labels are redrawn by the flush.
   void SetTimeText(const std::string& text);
+  // A warning over the charts while the plant link is lost (its values are frozen); empty hides it.
+  void SetPlantWarning(const std::string& text);
+  std::string PlantWarning() const;
   // Points kept per series (at least 2).
   void SetCapacity(int points);
   // Hands buffered points and the newest label texts to the visible charts that have new ones;
@@ -87,6 +90,7 @@ class TTrendCharts : public QWidget {
   QComboBox* columnsBox_;
   QLabel* time_;
   QLabel* unit_;
+  QLabel* plantWarning_;
   QCheckBox* bounds_;
   QCheckBox* offsets_;
   QPushButton* refresh_;

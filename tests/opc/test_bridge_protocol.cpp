@@ -34,6 +34,14 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
   EXPECT_EQ(many.results[0].quality, 192);
   EXPECT_EQ(many.results[1].code, -2147467259);
   EXPECT_FALSE(many.results[1].value || many.results[1].quality);
+  EXPECT_FALSE(many.live);
+
+  const BridgeLine lost = ParseBridgeLine(
+      R"({"id":5,"ok":true,"results":[],"live":false,"reason":"keep-alive failed"})");
+  ASSERT_EQ(lost.kind, BridgeLine::Kind::kReply);
+  EXPECT_EQ(lost.live, false);
+  EXPECT_EQ(lost.reason, "keep-alive failed");
+  EXPECT_EQ(ParseBridgeLine(R"({"id":6,"ok":true,"results":[],"live":true})").live, true);
 
   for (const char* bad : {"",
                           "{",
@@ -62,6 +70,7 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
                           R"({"id":1,"ok":true,"results":[{}]})",
                           R"({"id":1,"ok":true,"results":[{"code":0},{"code":0,"quality":300}]})",
                           R"({"id":1,"ok":true,"results":[{"code":0,"value":1}]})",
+                          R"({"id":1,"ok":true,"results":[],"live":"no"})",
                           R"({"event":7})",
                           R"({"event":"log"})"}) {
     SCOPED_TRACE(bad);

@@ -350,6 +350,100 @@ TEST_F(OpcClientTest, EachProcessorKeepsItsOwnConnections) {
   EXPECT_EQ(plant().liveObjects, 1);
 }
 
+// A connection lost during the exchange and back again: a timed line with the reason in Memo3
+// and the state label, each once per change, and the links' health as the archive records it.
+TEST_F(OpcClientTest, LossAndReturnOfAConnectionAreShownOnce) {
+  OpcLog log = world.lines.Log();
+  log.clock = [] { return std::string("12:34:56"); };
+  OpcClient c(sim, log);
+  world.Source("sim:plant", "Plant");
+  world.Link(flow, 1, "FIC101.PV", 1);
+  world.Link(temp, 1, "FIC101.SP", 0);
+  c.OpcSwitch(world.ws, true);
+  ASSERT_EQ(world.lines.label6, kOpcStateUp);
+  const auto step = [&] {
+    c.OpcReadInputs(world.Proc());
+    c.OpcWriteOutputs(world.Proc());
+  };
+  const auto health = [&] {
+    return std::vector<int>{world.Proc().Links[1].LinkHealth, world.Proc().Links[2].LinkHealth};
+  };
+  step();
+  EXPECT_THAT(health(), ElementsAre(0xC0, 0xC0));
+
+  plant().down = true;
+  plant().downReason = "connection refused";
+  Pv(flow).ProcValue = -1;
+  world.lines.Clear();
+  step();
+  step();
+  EXPECT_THAT(world.lines.memo3,
+              ElementsAre("12:34:56 Connection to OPC server sim:plant lost: connection refused"));
+  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  EXPECT_THAT(health(), ElementsAre(0, 0));
+  EXPECT_EQ(Pv(flow).ProcValue, -1);
+
+  plant().down = false;
+  world.lines.Clear();
+  step();
+  EXPECT_THAT(world.lines.memo3,
+              ElementsAre("12:34:56 Connection to OPC server sim:plant restored"));
+  EXPECT_EQ(world.lines.label6, kOpcStateUp);
+  EXPECT_THAT(health(), ElementsAre(0xC0, 0xC0));
+  EXPECT_EQ(Pv(flow).ProcValue, 12.5);
+  // A quality that is not good is the link's health too.
+  plant().At("FIC101.PV").quality = kOpcQualityUncertain;
+  step();
+  EXPECT_THAT(health(), ElementsAre(0x40, 0xC0));
+}
+
+// Items that could not be added for want of a connection (the server down at switch-on, or the
+// connection lost while they were added) are added once it is back, with the lines of a first
+// connection; items the server refused for what they name are not asked again.
+TEST_F(OpcClientTest, ItemsAreAddedOnceTheirConnectionIsBack) {
+  client.retryFirst = std::chrono::milliseconds(0);
+  plant().down = true;
+  world.Source("sim:plant", "Plant");
+  world.Link(flow, 1, "FIC101.PV", 1);
+  world.Link(temp, 1, "TI999.PV", 1);  // unknown to the server
+  SwitchOn();
+  EXPECT_THAT(world.lines.memo3,
+              ElementsAre("Inited", "Error in connect to OPC server sim:plant", "Connected"));
+  world.lines.Clear();
+  Step();  // still down: tried again quietly
+  EXPECT_TRUE(world.lines.memo3.empty());
+  EXPECT_EQ(plant().createdObjects, 0);
+
+  plant().down = false;
+  Step();
+  ASSERT_GE(world.lines.memo3.size(), 3u);
+  EXPECT_EQ(world.lines.memo3[0], "Connected to OPC server sim:plant");
+  EXPECT_EQ(world.lines.memo3[1], "Added group to server sim:plant");
+  EXPECT_THAT(world.lines.memo3[2],
+              ::testing::EndsWith("Connection to OPC server sim:plant restored"));
+  EXPECT_THAT(world.lines.memo2,
+              ElementsAre("Group.connect attempt FIC101.PV 0", "Group.connect",
+                          "Group.connect attempt TI999.PV -1073479673", "Group.notconnect"));
+  EXPECT_EQ(world.lines.label6, kOpcStateUp);
+  Step();
+  EXPECT_EQ(Pv(flow).ProcValue, 12.5);
+
+  // An item whose add failed for want of a connection, on a server that is up.
+  plant().Set("TI102.PV", "80");
+  plant().At("TI102.PV").addResult = kOpcEFail;
+  world.Link(temp, 1, "TI102.PV", 1);
+  SwitchOn();
+  world.lines.Clear();
+  plant().At("TI102.PV").addResult = kOpcOk;
+  Step();
+  EXPECT_THAT(world.lines.memo2, ElementsAre("Group.connect attempt TI102.PV 0", "Group.connect"));
+  Step();
+  EXPECT_EQ(Pv(temp).ProcValue, 80);
+  world.lines.Clear();
+  Step();
+  EXPECT_TRUE(world.lines.memo2.empty());  // nothing is left to add
+}
+
 TEST_F(OpcClientTest, HooksDriveTheExchangeOfTheCycleAndTheCountdown) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);

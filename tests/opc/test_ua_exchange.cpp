@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -259,11 +260,90 @@ TEST_F(UaExchange, ServerStoppedAndBackAgainDuringATimedRun) {
   EXPECT_TRUE(
       Contains(world.lines.debug, "Item value was read synchronously, but quality was not good"));
 
+  // The engineer sees it: a timed line with the reason on the start page, the state label, and
+  // the link's health in the archive row.
+  EXPECT_TRUE(Contains(world.lines.memo3, " Connection to OPC server " + own.Url() + " lost: "))
+      << ::testing::PrintToString(world.lines.memo3);
+  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  EXPECT_EQ(world.Proc().Links[1].LinkHealth, 0);
+
   ASSERT_TRUE(own.Start());
   ASSERT_TRUE(own.Set("FIC101.PV", "77"));
   // Within ten seconds of exchanges once the server is back (reconnecting takes two or three).
   EXPECT_TRUE(ticksUntil([&] { return Pv(flow).ProcValue == 77; }, 20));
   EXPECT_TRUE(Contains(bridgeLog, "Connection to " + own.Url() + " restored"));
+  EXPECT_TRUE(ticksUntil(
+      [&] {
+        return Contains(world.lines.memo3, "Connection to OPC server " + own.Url() + " restored");
+      },
+      4));
+  EXPECT_EQ(world.lines.label6, "Связь установлена");
+  EXPECT_EQ(world.Proc().Links[1].LinkHealth, kOpcQualityGood);
+}
+
+// A simulation-mode run switched on while the plant is down: once the server is up, the items
+// are added with the lines of a first connection and the exchange begins.
+TEST_F(UaExchange, ItemsAreAddedWhenTheServerComesUpLater) {
+  UaTestServer late(testing::FreePort(), Pki());
+  const int flow = world.Var("FIC101");
+  world.Source(late.Url(), "Plant");
+  world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
+  client.OpcSwitch(world.ws, true);
+  EXPECT_THAT(world.lines.memo3,
+              ElementsAre("Inited", "Error in connect to OPC server " + late.Url(), "Connected"));
+  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  client.OpcReadInputs(world.Proc());
+  ASSERT_TRUE(late.Start());
+  EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }, 40s))
+      << ::testing::PrintToString(world.lines.memo3);
+  EXPECT_TRUE(Contains(world.lines.memo3, "Connected to OPC server " + late.Url()));
+  EXPECT_TRUE(Contains(world.lines.memo3, "Added group to server " + late.Url()));
+  EXPECT_THAT(world.lines.memo2,
+              ElementsAre("Group.connect attempt ns=1;s=FIC101.PV 0", "Group.connect"));
+  EXPECT_EQ(world.lines.label6, "Связь установлена");
+}
+
+// LabTime and LabUpdateTime are texts: a DateTime is read into them as the catalogue's
+// date-time text, and they are written as they stand, to a text tag or to a DateTime tag.
+TEST_F(UaExchange, LabTimesTravelAsText) {
+  UaTestServer own(testing::FreePort(), Pki());
+  ASSERT_TRUE(own.Start());
+  world.Source(own.Url(), "Plant");
+  const int reader = world.Var("Lab");
+  const int writer = world.Var("Sample");
+  Pv(writer).LabTime = "07.06.2025 10:11:12";
+  world.Link(reader, 1, "ns=1;s=Stamp", 1, "LabTime");
+  world.Link(reader, 1, "ns=1;s=Text", 1, "LabUpdateTime");
+  world.Link(writer, 1, "ns=1;s=Text", 0, "LabTime");
+  world.Link(writer, 1, "ns=1;s=Stamp", 0, "labtime");
+  client.OpcSwitch(world.ws, true);
+  client.OpcReadInputs(world.Proc());
+  // The server's stamp is 2024-03-05 07:08:09 UTC, shown in local time as the bridge shows it.
+  std::time_t stamp = 1709622489;
+  std::tm local{};
+  localtime_r(&stamp, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local);
+  EXPECT_EQ(Pv(reader).LabTime, text);
+  EXPECT_EQ(Pv(reader).LabUpdateTime, "hello");
+
+  world.lines.Clear();
+  client.OpcWriteOutputs(world.Proc());
+  EXPECT_THAT(world.lines.debug, Each(Eq("Item  value written synchronously")));
+  EXPECT_EQ(own.Get("Text"), "07.06.2025 10:11:12");
+  std::tm written{};
+  written.tm_mday = 7;
+  written.tm_mon = 5;
+  written.tm_year = 125;
+  written.tm_hour = 10;
+  written.tm_min = 11;
+  written.tm_sec = 12;
+  written.tm_isdst = -1;
+  const std::time_t t = std::mktime(&written);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  EXPECT_EQ(own.Get("Stamp"), text);
 }
 
 TEST_F(UaExchange, PeersThatStopAnsweringCostOneTimeOutPerCall) {
@@ -478,7 +558,8 @@ TEST_F(UaExchange, SixtyFourBitIntegersAndFloatsAreExactAndRangeChecked) {
   EXPECT_FALSE(Contains(bridgeLog, "got no answer")) << ::testing::PrintToString(bridgeLog);
   // The session is whole: the values written come back.
   EXPECT_TRUE(ReadUntil([&] { return Pv(big).ProcValue == -9223372036854775808.0; }));
-  EXPECT_TRUE(ReadUntil([&] { return Pv(ubig).ProcValue == 1e19 && Pv(single).ProcValue == 0.25; }));
+  EXPECT_TRUE(
+      ReadUntil([&] { return Pv(ubig).ProcValue == 1e19 && Pv(single).ProcValue == 0.25; }));
 }
 
 // A node that holds an array is refused when its item is added, with a log line that names it

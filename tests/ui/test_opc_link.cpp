@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "opc/ua_test_server.h"
@@ -23,6 +24,7 @@
 #include "ui/main_form.h"
 #include "ui/opc_link.h"
 #include "ui/sim_page.h"
+#include "ui/trend_charts.h"
 
 namespace vantrel::ui {
 namespace {
@@ -113,6 +115,37 @@ TEST_F(OpcLinkTest, SwitchExchangesWithTheSimulatedPlantAndFollowsTheProcessorSh
   EXPECT_TRUE(sim->opcCheck->isChecked());
   EXPECT_EQ(State(), "Связь установлена");
   EXPECT_EQ(plant.liveObjects, 1);  // the old session went before the new one came
+}
+
+// The plant lost during a run and back: the state label, a timed line with the reason in the
+// start page's log, a warning over the trends and the links' health all say so, and say when it
+// is back.
+TEST_F(OpcLinkTest, LostPlantIsShownWhereTheEngineerLooks) {
+  Proc().Servers[1].name = "sim:heater";
+  SimOpcServer& plant = form.Opc().Simulated().Server("heater");
+  for (const TLink& link : Proc().Links) plant.Set(link.Tag, "0");
+  QTest::mouseClick(sim->opcCheck, Qt::LeftButton);
+  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  ASSERT_EQ(State(), "Связь установлена");
+  EXPECT_EQ(sim->Trends()->PlantWarning(), "");
+
+  plant.down = true;
+  plant.downReason = "connection refused";
+  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  EXPECT_EQ(State(), kOpcStateFailed);
+  const std::regex lost(
+      "(^|\\n)\\d\\d:\\d\\d:\\d\\d Connection to OPC server sim:heater lost: connection refused"
+      "($|\\n)");
+  EXPECT_TRUE(std::regex_search(Memo("memo2"), lost)) << Memo("memo2");
+  EXPECT_EQ(sim->Trends()->PlantWarning(), kOpcStateFailed);
+  for (const TLink& link : Proc().Links) EXPECT_EQ(link.LinkHealth, 0) << link.Tag;
+
+  plant.down = false;
+  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  EXPECT_EQ(State(), "Связь установлена");
+  EXPECT_NE(Memo("memo2").find("Connection to OPC server sim:heater restored"), std::string::npos);
+  EXPECT_EQ(sim->Trends()->PlantWarning(), "");
+  for (const TLink& link : Proc().Links) EXPECT_EQ(link.LinkHealth, kOpcQualityGood) << link.Tag;
 }
 
 TEST_F(OpcLinkTest, UnreachableServerIsNotShownAsConnected) {

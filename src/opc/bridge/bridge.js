@@ -167,6 +167,7 @@ class Session {
 
   markBad(why) {
     if (this.alive) log(`Connection to ${this.url} lost: ${why}; values are bad until it is back`);
+    this.reason = why;
     this.alive = false;
     for (const it of this.items.values()) it.quality = 0x00;
   }
@@ -287,9 +288,9 @@ class Session {
   async addItem(handle, text) {
     const nodeId = await this.resolve(text);
     if (!nodeId) return { code: OPC_E_INVALIDITEMID };
-    const [dt, rank, value] = await withLimit(this.session.read(
-      [AttributeIds.DataType, AttributeIds.ValueRank, AttributeIds.Value].map((attributeId) => ({ nodeId, attributeId }))),
-    CONNECT_LIMIT_MS, "read");
+    const asked = [AttributeIds.DataType, AttributeIds.ValueRank, AttributeIds.Value]
+      .map((attributeId) => ({ nodeId, attributeId }));
+    const [dt, rank, value] = await withLimit(this.session.read(asked), CONNECT_LIMIT_MS, "read");
     if (dt.statusCode.value !== 0) return { code: signed(dt.statusCode.value) };
     const typeId = dt.value.value;
     let dataType = builtInOf(typeId);
@@ -343,6 +344,7 @@ class Session {
       .catch((e) => {
         this.drop();
         for (const it of this.items.values()) it.quality = 0x00;
+        this.reason = `reconnection failed: ${e.message}`;
         process.stderr.write(`rebuild of ${this.url} failed: ${e.message}\n`);
       })
       .finally(() => { this.rebuilding = null; });
@@ -355,6 +357,13 @@ function cache(item, dataValue) {
   const text = valueText(dataValue.value);
   item.value = text === undefined ? "" : text;
   item.quality = text === undefined ? 0x00 : quality(dataValue.statusCode);
+}
+
+// A read's or write's word on its session, so that the workbench can show a lost connection
+// and why.
+function linkWord(s) {
+  if (!s) return { live: false, reason: "no session" };
+  return s.alive ? { live: true } : { live: false, reason: s.reason || "connection lost" };
 }
 
 const sessions = new Map();
@@ -414,7 +423,7 @@ async function handle(req) {
         if (!item) return { code: E_FAIL };
         return { code: 0, value: item.value, quality: s.alive ? item.quality : 0x00 };
       });
-      return { ok: true, results };
+      return Object.assign({ ok: true, results }, linkWord(s));
     }
     case "write": {
       // Several items, written one after another, answered together. A write that gets no
@@ -449,7 +458,7 @@ async function handle(req) {
           s.lost(`a write got no answer (${e.message})`); // the rest fail: the session is down
         }
       }
-      return { ok: true, results };
+      return Object.assign({ ok: true, results }, linkWord(s));
     }
     case "trust": {
       const der = rejected.get(req.thumbprint);
