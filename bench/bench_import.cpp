@@ -2,7 +2,11 @@
 // it must do: inflate its sheet part and parse that XML with pugixml. Goal: the load takes at
 // most 1.5 times the reference. Beside it, what many engineers would otherwise use: openpyxl in
 // read-only mode reading every cell of the same file (goal: ours at least 5 times faster).
+// And the memory the loaded table holds per grid cell, against the same texts in a grid of one
+// std::string per cell, measured on the heap in the same run. Goal: 20,000,000 cells in at most
+// a few hundred megabytes (at most 20 bytes a cell).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "import/xls_table.h"
 #include "import/zip_package.h"
@@ -253,6 +258,38 @@ void BM_OpenpyxlReadOnly(benchmark::State& st) {
   }
 }
 
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
+
+// Heap bytes per grid cell of the loaded table, and of the same cells as one std::string each.
+struct CellBytes {
+  double table = 0;
+  double strings = 0;
+};
+CellBytes MeasureCellBytes() {
+  CellBytes out;
+  const XlsTableOwner owner{1, 1, Workbook().string()};
+  const size_t before = HeapInUse();
+  auto table = XlsReadTable(owner, {}, {});
+  if (!table) return out;
+  const double cells = static_cast<double>(table->GridRows()) * table->GridCols();
+  out.table = static_cast<double>(HeapInUse() - before) / cells;
+  const size_t beforeStrings = HeapInUse();
+  {
+    std::vector<std::string> grid(static_cast<size_t>(table->GridRows()) *
+                                  static_cast<size_t>(table->GridCols()));
+    for (int r = 0; r < table->GridRows(); ++r) {
+      for (int c = 0; c < table->GridCols(); ++c) {
+        grid[static_cast<size_t>(r) * static_cast<size_t>(table->GridCols()) +
+             static_cast<size_t>(c)] = table->Cell(c, r);
+      }
+    }
+    out.strings = static_cast<double>(HeapInUse() - beforeStrings) / cells;
+  }
+  return out;
+}
+
 BENCHMARK(BM_LoadXlsx)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnzipAndParseSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenpyxlReadOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -268,6 +305,11 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&rec);
   std::printf("workbook: %d rows x %d columns, %.1f MB on disk\n", vantrel::kRows, vantrel::kCols,
               static_cast<double>(std::filesystem::file_size(vantrel::Workbook())) / 1e6);
+  const vantrel::CellBytes bytes = vantrel::MeasureCellBytes();
+  std::printf("bytes per grid cell: table %.1f, one std::string per cell %.1f: %.2fx\n",
+              bytes.table, bytes.strings, bytes.table / bytes.strings);
+  std::printf("20,000,000 cells at that rate: %.0f MB (goal: at most 20 bytes a cell)\n",
+              bytes.table * 20e6 / 1e6);
   std::error_code ec;
   std::filesystem::remove_all(vantrel::Dir(), ec);
   const auto& t = rec.times;

@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto read = ReadTextTable(path, {});
   fuzz::CheckSheet(read);
   if (!read) return 0;
-  for (const SheetCell& c : read->Cells()) {
-    if (Utf8Length(c.text) > 30) fuzz::Fail("a word longer than 30 characters", c.text);
-    for (unsigned char ch : c.text) {
-      if (ch < ' ' || ch == 0x7F) fuzz::Fail("a control character in a word", c.text);
+  read->ForEach([](int, int, const std::string& text) {
+    if (Utf8Length(text) > 30) fuzz::Fail("a word longer than 30 characters", text);
+    for (unsigned char ch : text) {
+      if (ch < ' ' || ch == 0x7F) fuzz::Fail("a control character in a word", text);
     }
-  }
+  });
   return 0;
 }

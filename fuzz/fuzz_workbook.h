@@ -57,8 +57,8 @@ inline std::vector<std::string_view> Pieces(std::string_view rest) {
 }
 
 // What every reader promises: an accepted sheet has its cells inside the sheet and its counts,
-// none empty, and lays out (or is refused for its size) with every cell where it belongs; a
-// refused one says why.
+// none empty, within the table's size, and lays out with every cell where it belongs; a refused
+// one says why.
 inline void CheckSheet(const Result<SheetCells>& read) {
   if (!read) {
     if (read.message().empty()) Fail("a refused workbook gives no message");
@@ -66,23 +66,24 @@ inline void CheckSheet(const Result<SheetCells>& read) {
   }
   const SheetCells& cells = *read;
   if (cells.Rows() > kSheetMaxRows || cells.Cols() > kSheetMaxCols) Fail("used range too large");
-  if (static_cast<long long>(cells.Count()) > kMaxTableCells) Fail("more cells than the cap");
-  for (const SheetCell& c : cells.Cells()) {
-    if (c.row < 1 || c.col < 1 || c.row > cells.Rows() || c.col > cells.Cols())
+  if ((cells.Rows() + 2LL) * (cells.Cols() + 1LL) > kMaxTableCells) Fail("more cells than the cap");
+  size_t count = 0;
+  int lastRow = 0, lastCol = 0;
+  std::string last;
+  cells.ForEach([&](int row, int col, const std::string& text) {
+    if (row < 1 || col < 1 || row > cells.Rows() || col > cells.Cols())
       Fail("a cell outside the used range");
-    if (c.text.empty()) Fail("an empty cell was kept");
-  }
-  auto table = XlsLayOut(SheetCells(cells));
-  if (!table) {
-    if (table.message().empty()) Fail("a refused layout gives no message");
-    return;
-  }
-  if (table->XLSrows() != cells.Rows() || table->XLScols() != cells.Cols())
+    if (text.empty()) Fail("an empty cell was kept");
+    ++count;
+    lastRow = row;
+    lastCol = col;
+    last = text;
+  });
+  if (count != cells.Count()) Fail("the count of used cells is wrong");
+  const XlsTable table{SheetCells(cells)};
+  if (table.XLSrows() != cells.Rows() || table.XLScols() != cells.Cols())
     Fail("the table's counts differ from the sheet's");
-  if (!cells.Cells().empty()) {
-    const SheetCell& last = cells.Cells().back();
-    if (table->Cell(last.col, last.row + 1) != last.text) Fail("a cell laid out elsewhere");
-  }
+  if (count > 0 && table.Cell(lastCol, lastRow + 1) != last) Fail("a cell laid out elsewhere");
 }
 
 inline CellTextOptions FuzzTextOptions() {

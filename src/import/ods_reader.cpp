@@ -215,15 +215,18 @@ class TableWalk : public XmlVisitor {
           " текст длиннее " + std::to_string(kMaxCellChars) +
           " знаков (больше не вмещает и ячейка Excel)");
     }
-    const std::string& text = *read;
+    // A repeated cell shares its one text.
+    const auto text = cells_.Keep(*read);
+    if (!text) return text.status();
     // A repeat that would pass the table's cells is refused before it is laid out.
     const long long rowsIn = std::min<long long>(rowRepeat_, kSheetMaxRows - row_);
     const long long colsIn = std::min<long long>(colRepeat, kSheetMaxCols - col_);
-    if (!text.empty() && rowsIn > 0 && colsIn > 0 &&
-        rowsIn * colsIn > kMaxTableCells - static_cast<long long>(cells_.Count())) {
-      return TooManyCells();
+    if (!text->Empty() && rowsIn > 0 && colsIn > 0) {
+      if (Status s = cells_.Fits(static_cast<int>(row_ + rowsIn), static_cast<int>(col_ + colsIn));
+          !s)
+        return s;
     }
-    for (long rr = 0; rr < rowRepeat_ && !text.empty(); ++rr) {
+    for (long rr = 0; rr < rowRepeat_ && !text->Empty(); ++rr) {
       for (long cc = 1; cc <= colRepeat; ++cc) {
         const long long rowAt = row_ + rr + 1;
         const long long colAt = col_ + cc;
@@ -232,8 +235,8 @@ class TableWalk : public XmlVisitor {
               CellReference(static_cast<int>(std::min<long long>(rowAt, kSheetMaxRows + 1)),
                             static_cast<int>(std::min<long long>(colAt, kSheetMaxCols + 1))));
         }
-        cells_.Add(static_cast<int>(rowAt), static_cast<int>(colAt), text);
-        if (static_cast<long long>(cells_.Count()) > kMaxTableCells) return TooManyCells();
+        if (Status s = cells_.Put(static_cast<int>(rowAt), static_cast<int>(colAt), *text); !s)
+          return s;
       }
     }
     col_ = std::min<long long>(col_ + colRepeat, kSheetMaxCols + 1LL);

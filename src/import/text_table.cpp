@@ -60,8 +60,9 @@ Result<SheetCells> ReadTextTable(const std::filesystem::path& path, const LoadCo
       return CellOutsideSheet(CellReference(row, kSheetMaxCols + 1));
     }
     int col = 0;
-    for (std::string& w : words) cells.Add(row, ++col, std::move(w));
-    if (static_cast<long long>(cells.Count()) > kMaxTableCells) return TooManyCells();
+    for (const std::string& w : words) {
+      if (Status s = cells.Add(row, ++col, w); !s) return s;
+    }
     if (row % 256 == 0) {
       if (control.Cancelled()) return LoadCancelled();
       control.Report(row, total);

@@ -115,8 +115,8 @@ Result<SheetCells> ReadInThisProcess(const std::filesystem::path& path,
         default:
           break;
       }
-      cells.Add(static_cast<int>(r) + 1, static_cast<int>(c) + 1, std::move(text));
-      if (static_cast<long long>(cells.Count()) > kMaxTableCells) return TooManyCells();
+      if (Status s = cells.Add(static_cast<int>(r) + 1, static_cast<int>(c) + 1, text); !s)
+        return s;
     }
     if ((r + 1) % 256 == 0) {
       if (control.Cancelled()) return LoadCancelled();
@@ -161,14 +161,14 @@ bool WriteAll(int fd, std::string& buffer) {
     PutNumber(out, static_cast<uint32_t>(read.message().size()));
     out += read.message();
   } else {
-    for (const SheetCell& c : read->Cells()) {
+    read->ForEach([&](int r, int c, const std::string& text) {
       out += 'C';
-      PutNumber(out, static_cast<uint32_t>(c.row));
-      PutNumber(out, static_cast<uint32_t>(c.col));
-      PutNumber(out, static_cast<uint32_t>(c.text.size()));
-      out += c.text;
+      PutNumber(out, static_cast<uint32_t>(r));
+      PutNumber(out, static_cast<uint32_t>(c));
+      PutNumber(out, static_cast<uint32_t>(text.size()));
+      out += text;
       if (out.size() >= (1u << 16) && !WriteAll(fd, out)) ::_exit(3);
-    }
+    });
   }
   out += 'D';
   ::_exit(WriteAll(fd, out) ? 0 : 3);
@@ -223,12 +223,12 @@ class RecordReader {
       case 'C':
         if (!Number(s, 1, a) || !Number(s, 5, b) || !Number(s, 9, n)) return 0;
         if (a < 1 || b < 1 || a > static_cast<uint32_t>(kSheetMaxRows) ||
-            b > static_cast<uint32_t>(kSheetMaxCols) || n > kMaxText ||
-            static_cast<long long>(cells_.Count()) >= kMaxTableCells) {
+            b > static_cast<uint32_t>(kSheetMaxCols) || n > kMaxText) {
           return kBroken;
         }
         if (s.size() < 13 + n) return 0;
-        cells_.Add(static_cast<int>(a), static_cast<int>(b), std::string(s.substr(13, n)));
+        // The child keeps to the same limits: a cell past them is a child gone astray.
+        if (!cells_.Add(static_cast<int>(a), static_cast<int>(b), s.substr(13, n))) return kBroken;
         return 13 + n;
       case 'E':
         if (!Number(s, 1, n)) return 0;

@@ -15,22 +15,19 @@ XlsTableOwner XlsOwnerOf(int app, const TProcessor& proc) {
   return {app, proc.Order, proc.xls.XLSfileName};
 }
 
-XlsTable::XlsTable(int rows, int cols)
-    : rows_(rows),
-      cols_(cols),
-      cells_(static_cast<size_t>(rows + 2) * static_cast<size_t>(cols + 1)) {}
+XlsTable::XlsTable(int rows, int cols) : rows_(rows), cols_(cols) {}
 
-const std::string& XlsTable::Cell(int col, int row) const {
-  static const std::string kEmpty;
-  if (!Inside(col, row)) return kEmpty;
-  return cells_[static_cast<size_t>(row) * static_cast<size_t>(GridCols()) +
-                static_cast<size_t>(col)];
+XlsTable::XlsTable(SheetCells&& cells)
+    : rows_(cells.Rows()), cols_(cells.Cols()), cells_(std::move(cells).TakeGrid()) {
+  cells_.Compact();
 }
 
-void XlsTable::SetCell(int col, int row, std::string text) {
-  if (!Inside(col, row)) return;
-  cells_[static_cast<size_t>(row) * static_cast<size_t>(GridCols()) + static_cast<size_t>(col)] =
-      std::move(text);
+std::string XlsTable::Cell(int col, int row) const {
+  return Inside(col, row) ? cells_.Text(row, col) : std::string();
+}
+
+void XlsTable::SetCell(int col, int row, std::string_view text) {
+  if (Inside(col, row)) cells_.SetText(row, col, text);
 }
 
 XlsFileKind XlsKindOfName(std::string_view fileName) {
@@ -39,18 +36,6 @@ XlsFileKind XlsKindOfName(std::string_view fileName) {
   if (fileName.ends_with("ods")) return XlsFileKind::kOds;
   if (fileName.ends_with("txt")) return XlsFileKind::kText;
   return XlsFileKind::kNone;
-}
-
-Result<XlsTable> XlsLayOut(SheetCells&& cells) {
-  const long long gridCells = (static_cast<long long>(cells.Rows()) + 2) * (cells.Cols() + 1);
-  if (gridCells > kMaxTableCells) {
-    return Status::Error("лист слишком велик: последняя ячейка " +
-                         CellReference(cells.Rows(), cells.Cols()) + ", а таблица вмещает " +
-                         std::to_string(kMaxTableCells) + " ячеек");
-  }
-  XlsTable table(cells.Rows(), cells.Cols());
-  for (SheetCell& c : cells.TakeCells()) table.SetCell(c.col, c.row + 1, std::move(c.text));
-  return table;
 }
 
 namespace {
@@ -111,9 +96,8 @@ Result<XlsTable> XlsReadTable(const XlsTableOwner& owner, const CellTextOptions&
   if (control.Cancelled()) {
     return Status::Error("Файл " + name + " не загружен: " + LoadCancelled().message());
   }
-  auto table = XlsLayOut(std::move(*cells));
-  if (!table) return Status::Error("Файл " + name + " не загружен: " + table.message());
-  table->owner = owner;
+  XlsTable table(std::move(*cells));
+  table.owner = owner;
   return table;
 }
 

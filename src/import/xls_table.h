@@ -10,7 +10,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "import/sheet_cells.h"
 #include "model/records.h"
@@ -34,6 +33,8 @@ class XlsTable {
   XlsTable() = default;
   // A grid for `rows` table rows and `cols` table columns, all cells empty.
   XlsTable(int rows, int cols);
+  // The grid of `cells` laid out (moved, not copied), its labels still empty.
+  explicit XlsTable(SheetCells&& cells);
 
   int XLSrows() const { return rows_; }
   int XLScols() const { return cols_; }
@@ -41,8 +42,10 @@ class XlsTable {
   int GridCols() const { return cols_ + 1; }
   // Cells by grid column and grid row; outside the grid a read gives "" and a write does
   // nothing.
-  const std::string& Cell(int col, int row) const;
-  void SetCell(int col, int row, std::string text);
+  std::string Cell(int col, int row) const;
+  void SetCell(int col, int row, std::string_view text);
+  // The memory the cells take.
+  size_t Bytes() const { return cells_.Bytes(); }
 
   XlsTableOwner owner;
 
@@ -52,17 +55,13 @@ class XlsTable {
   }
   int rows_ = 0;
   int cols_ = 0;
-  std::vector<std::string> cells_ = std::vector<std::string>(2);
+  CellGrid cells_;
 };
 
 enum class XlsFileKind { kNone, kXlsx, kXls, kOds, kText };
 // The kind of table a file name stands for, by the exact end of the name: "xlsx", "xls", "ods",
 // "txt". The test is case-sensitive, so "data.XLSX" stands for none.
 XlsFileKind XlsKindOfName(std::string_view fileName);
-
-// The used range of a sheet laid out as a value table (the texts move into it); refused when its
-// grid would pass kMaxTableCells.
-Result<XlsTable> XlsLayOut(SheetCells&& cells);
 
 // Reads the file into a new table owned by `owner` (whose FileName names the file). The
 // messages are the user's: a missing file, a name of no known kind, a damaged, protected or

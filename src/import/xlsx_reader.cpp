@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t kSmallPartCap = 16u << 20;   // relationships, workbook, styles
 constexpr size_t kLargePartCap = 256u << 20;  // the sheet and its shared strings
-constexpr size_t kMaxSharedStrings = 2 * kMaxTableCells;
+constexpr size_t kMaxSharedStrings = 8'000'000;
 // A target resolved against the folder of the part that names it ("xl/"): absolute targets
 // start at the package root; "." and ".." segments are folded.
 std::string ResolvePart(std::string_view folder, std::string_view target) {
@@ -116,14 +116,18 @@ std::string ItemText(pugi::xml_node item) {
   return DecodeXmlEscapes(out);
 }
 
-Result<std::vector<std::string>> ReadSharedStrings(const ZipPackage& pkg, const std::string& part) {
-  std::vector<std::string> strings;
+// The shared strings, each kept once in the sheet's cells for every cell that shows it.
+Result<std::vector<CellText>> ReadSharedStrings(const ZipPackage& pkg, const std::string& part,
+                                                SheetCells& cells) {
+  std::vector<CellText> strings;
   Status s = ForEachChildElement(pkg, part, kLargePartCap, "sst", [&](pugi::xml_node si, double) {
     if (LocalName(si.name()) != "si") return Status::Ok();
     if (strings.size() >= kMaxSharedStrings) {
       return Status::Error("в книге больше " + std::to_string(kMaxSharedStrings) + " строк");
     }
-    strings.push_back(ItemText(si));
+    auto kept = cells.Keep(ItemText(si));
+    if (!kept) return kept.status();
+    strings.push_back(*kept);
     return Status::Ok();
   });
   if (!s) return s;
@@ -215,9 +219,12 @@ struct BookSettings {
 // the rest of the sheet is passed over, and nothing after the data is read.
 class SheetWalk : public XmlVisitor {
  public:
-  SheetWalk(const std::vector<std::string>& strings, const std::vector<bool>& dateStyles,
-            const BookSettings& book, const CellTextOptions& options, const LoadControl& control)
-      : strings_(strings),
+  // `cells` holds the shared strings already.
+  SheetWalk(SheetCells&& cells, const std::vector<CellText>& strings,
+            const std::vector<bool>& dateStyles, const BookSettings& book,
+            const CellTextOptions& options, const LoadControl& control)
+      : cells_(std::move(cells)),
+        strings_(strings),
         dateStyles_(dateStyles),
         book_(book),
         options_(options),
@@ -253,11 +260,9 @@ class SheetWalk : public XmlVisitor {
     } else if (++col_ > kSheetMaxCols || row_ > kSheetMaxRows) {
       return CellOutsideSheet(CellReference(row_, col_));
     }
-    auto text = CellText(c, cellRow, col_);
+    auto text = CellValue(c, cellRow, col_);
     if (!text) return text.status();
-    cells_.Add(cellRow, col_, std::move(*text));
-    if (static_cast<long long>(cells_.Count()) > kMaxTableCells) return TooManyCells();
-    return Status::Ok();
+    return cells_.Put(cellRow, col_, *text);
   }
 
   Status Leave(std::string_view, double done) override {
@@ -302,10 +307,11 @@ class SheetWalk : public XmlVisitor {
         "один раз и загрузите снова.");
   }
 
-  Result<std::string> CellText(pugi::xml_node c, int row, int col) {
+  // The cell's text kept in the cells; a shared string's is kept once for all its cells.
+  Result<CellText> CellValue(pugi::xml_node c, int row, int col) {
     const char* typeAttr = AttributeNamed(c, "t");
     const std::string_view type = typeAttr != nullptr ? typeAttr : "n";
-    if (type == "inlineStr") return ItemText(ChildNamed(c, "is"));
+    if (type == "inlineStr") return cells_.Keep(ItemText(ChildNamed(c, "is")));
     const pugi::xml_node vNode = ChildNamed(c, "v");
     const std::string_view v = vNode.text().get();
     if (ChildNamed(c, "f")) {
@@ -314,10 +320,10 @@ class SheetWalk : public XmlVisitor {
       if (book_.recalcOnLoad || (v.empty() && type != "str")) {
         if (formulaCells_.size() < kFormulasNamed) formulaCells_.push_back(CellReference(row, col));
         ++formulasWithoutResult_;
-        return std::string();
+        return CellText();
       }
     }
-    if (v.empty()) return std::string();
+    if (v.empty()) return CellText();
     if (type == "s") {
       unsigned long index = 0;
       const auto res = std::from_chars(v.data(), v.data() + v.size(), index);
@@ -328,12 +334,12 @@ class SheetWalk : public XmlVisitor {
       }
       return strings_[index];
     }
-    if (type == "str") return DecodeXmlEscapes(v);
-    if (type == "e") return std::string(v);
-    if (type == "b") return WorkbookBoolText(v == "1" || v == "true");
+    if (type == "str") return cells_.Keep(DecodeXmlEscapes(v));
+    if (type == "e") return cells_.Keep(v);
+    if (type == "b") return cells_.Keep(WorkbookBoolText(v == "1" || v == "true"));
     if (type == "d") {
-      if (auto d = IsoDateText(v, options_.dates)) return *d;
-      return std::string(v);
+      if (auto d = IsoDateText(v, options_.dates)) return cells_.Keep(*d);
+      return cells_.Keep(v);
     }
     const auto number = ParseNumber(v);
     if (!number) {
@@ -343,18 +349,20 @@ class SheetWalk : public XmlVisitor {
     if (const char* s = AttributeNamed(c, "s")) {
       const unsigned long style = std::strtoul(s, nullptr, 10);
       if (style < dateStyles_.size() && dateStyles_[style]) {
-        if (auto d = WorkbookDateText(*number, book_.date1904, options_.dates)) return *d;
+        if (auto d = WorkbookDateText(*number, book_.date1904, options_.dates)) {
+          return cells_.Keep(*d);
+        }
       }
     }
-    return WorkbookNumberText(*number, options_.separator);
+    return cells_.Keep(WorkbookNumberText(*number, options_.separator));
   }
 
-  const std::vector<std::string>& strings_;
+  SheetCells cells_;
+  const std::vector<CellText>& strings_;
   const std::vector<bool>& dateStyles_;
   const BookSettings& book_;
   const CellTextOptions& options_;
   const LoadControl& control_;
-  SheetCells cells_;
   std::vector<std::string> formulaCells_;  // the first few formulas without a result
   size_t formulasWithoutResult_ = 0;
   int depth_ = 0;      // of the element last entered and not left
@@ -410,9 +418,10 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
   }
   if (sheetPart.empty()) return Status::Error("в книге нет ни одного рабочего листа");
 
-  std::vector<std::string> strings;
+  SheetCells cells;
+  std::vector<CellText> strings;
   if (const Relationship* sst = FindRel(bookRels, "/sharedStrings"); sst && pkg->Has(sst->part)) {
-    auto read = ReadSharedStrings(*pkg, sst->part);
+    auto read = ReadSharedStrings(*pkg, sst->part, cells);
     if (!read) return read.status();
     strings = std::move(*read);
   }
@@ -424,7 +433,7 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
   }
   if (control.Cancelled()) return LoadCancelled();
 
-  SheetWalk walk(strings, dateStyles, settings, options, control);
+  SheetWalk walk(std::move(cells), strings, dateStyles, settings, options, control);
   if (Status s = WalkXml(*pkg, sheetPart, kLargePartCap, walk); !s) return s;
   return walk.Cells(sheetPart);
 }

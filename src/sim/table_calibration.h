@@ -59,7 +59,7 @@ CalibPanel CalibPanelOf(const TPV& pv);
 struct CalibGrid {
   int cols = 0;
   int rows = 0;
-  std::function<std::string_view(int col, int row)> cell;
+  std::function<std::string(int col, int row)> cell;
 };
 // Makes the processor's own table available, loading it when it is not in memory; nullopt when
 // that failed, the loader having told the user why.

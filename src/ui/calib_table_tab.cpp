@@ -273,7 +273,7 @@ std::optional<CalibGrid> TCalibTableTab::TableGrid() {
   CalibGrid grid;
   grid.cols = table.GridCols();
   grid.rows = table.GridRows();
-  grid.cell = [&table](int col, int row) -> std::string_view { return table.Cell(col, row); };
+  grid.cell = [&table](int col, int row) { return table.Cell(col, row); };
   return grid;
 }
 

@@ -68,7 +68,7 @@ struct CalibBench {
       CalibGrid grid;
       grid.cols = kCols + 1;
       grid.rows = kRows + 2;
-      grid.cell = [this](int c, int r) -> std::string_view {
+      grid.cell = [this](int c, int r) -> std::string {
         EXPECT_TRUE(c >= 0 && c <= kCols && r >= 0 && r < kRows + 2) << c << "," << r;
         if (r == throwAtGridRow) throw std::runtime_error("read failed");
         return cells[static_cast<size_t>(r * (kCols + 1) + c)];
