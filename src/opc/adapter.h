@@ -51,6 +51,7 @@ struct OpcAddedItem {
   int32_t result = kOpcEFail;
   uint32_t handle = 0;
   uint16_t canonicalType = kVtEmpty;
+  std::string why;  // a refusal's own words, when the server gives them
 };
 
 // Whether a server object's connection is live, and why not when it is not.

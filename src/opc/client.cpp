@@ -71,6 +71,8 @@ void AddItemTo(TOpcGroup& group, TOpcVar& item, const OpcLog& log) {
     item.GroupHandle = group.serverGroupHandle;
   } else {
     log.Memo2("Group.notconnect");
+    // Why, when the server says: an array or a structure is refused by what it holds.
+    if (!added.why.empty()) log.Memo2(added.why);
   }
 }
 

@@ -32,10 +32,10 @@ class SimServerObject : public OpcServerItf {
   OpcAddedItem AddItem(uint32_t groupHandle, std::string_view itemId) override {
     if (groupHandle == 0 || groupHandle > groups_ || server_.down) return {};
     const SimOpcServer::Item* item = server_.Find(std::string(itemId));
-    if (!item) return {kOpcEUnknownItemId, 0, kVtEmpty};
-    if (!OpcSucceeded(item->addResult)) return {item->addResult, 0, kVtEmpty};
+    if (!item) return {kOpcEUnknownItemId, 0, kVtEmpty, {}};
+    if (!OpcSucceeded(item->addResult)) return {item->addResult, 0, kVtEmpty, {}};
     itemIds_.emplace_back(itemId);
-    return {kOpcOk, static_cast<uint32_t>(itemIds_.size()), item->canonicalType};
+    return {kOpcOk, static_cast<uint32_t>(itemIds_.size()), item->canonicalType, {}};
   }
   OpcReadResult ReadItem(uint32_t, uint32_t itemHandle) override {
     const SimOpcServer::Item* item = server_.down ? nullptr : Lookup(itemHandle);

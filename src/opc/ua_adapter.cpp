@@ -49,11 +49,11 @@ class UaServerObject : public OpcServerItf {
     const auto r = bridge_.Call(
         [&](int64_t id) { return BridgeAddItemRequest(id, key_, kGroup, handle, itemId); },
         kUaCallTimeout);
-    if (!r) return {kOpcETimeout, 0, kVtEmpty};
+    if (!r) return {kOpcETimeout, 0, kVtEmpty, {}};
     const int32_t code = r->code.value_or(kOpcEFail);
-    if (!OpcSucceeded(code)) return {code, 0, kVtEmpty};
+    if (!OpcSucceeded(code)) return {code, 0, kVtEmpty, r->message};
     items_.emplace_back(handle, std::string(itemId));
-    return {code, handle, r->type.value_or(kVtEmpty)};
+    return {code, handle, r->type.value_or(kVtEmpty), {}};
   }
 
   OpcReadResult ReadItem(uint32_t groupHandle, uint32_t itemHandle) override {

@@ -572,13 +572,16 @@ TEST_F(UaExchange, ArrayNodesAreRefusedWhenAdded) {
   world.Link(one, 1, "ns=1;s=One", 1);
   world.Link(one, 1, "ns=0;i=2255", 1);  // the server's NamespaceArray: texts
   client.OpcSwitch(world.ws, true);
-  EXPECT_THAT(world.lines.memo2,
-              ElementsAre("Group.connect attempt ns=1;s=Pair -1073479676", "Group.notconnect",
-                          "Group.connect attempt ns=1;s=One -1073479676", "Group.notconnect",
-                          "Group.connect attempt ns=0;i=2255 -1073479676", "Group.notconnect"));
-  EXPECT_TRUE(Contains(bridgeLog, "Item ns=1;s=Pair refused: it holds an array of Double"))
-      << ::testing::PrintToString(bridgeLog);
-  EXPECT_TRUE(Contains(bridgeLog, "Item ns=0;i=2255 refused: it holds an array of String"));
+  const std::string single = "; only single values are exchanged";
+  EXPECT_THAT(
+      world.lines.memo2,
+      ElementsAre("Group.connect attempt ns=1;s=Pair -1073479676", "Group.notconnect",
+                  "Item ns=1;s=Pair refused: it holds an array of Double (value rank 1)" + single,
+                  "Group.connect attempt ns=1;s=One -1073479676", "Group.notconnect",
+                  "Item ns=1;s=One refused: it holds an array of Double (value rank 1)" + single,
+                  "Group.connect attempt ns=0;i=2255 -1073479676", "Group.notconnect",
+                  "Item ns=0;i=2255 refused: it holds an array of String (value rank 1)" + single));
+  EXPECT_TRUE(Contains(bridgeLog, "Item ns=1;s=Pair refused: it holds an array of Double"));
   client.OpcReadInputs(world.Proc());
   EXPECT_EQ(Pv(pair).ProcValue, 0);
   EXPECT_EQ(Pv(one).ProcValue, 0);

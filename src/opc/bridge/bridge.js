@@ -300,8 +300,9 @@ class Session {
     }
     const why = itemRefusal(dataType, dataTypeName(typeId), rank.value.value, value.value);
     if (why) {
-      log(`Item ${text} refused: ${why}; only single values are exchanged`);
-      return { code: OPC_E_BADTYPE };
+      const message = `Item ${text} refused: ${why}; only single values are exchanged`;
+      log(message);
+      return { code: OPC_E_BADTYPE, message };
     }
     const item = { text, nodeId, dataType, vt: VT[dataType], value: "", quality: 0x00, monitored: null };
     this.items.set(handle, item);
