@@ -1,7 +1,6 @@
-// The .xls reader over any bytes; freexl reads from a path, so the input is a file that lives in
-// memory. freexl runs in the reader's child process: a fault of the library shows here as a
-// refused workbook (and as the sanitizer's report of the child in the log), a fault of the
-// reader's own side as a crash.
+// The .xls reader over any bytes: its compound document, the chains of its sectors and the BIFF
+// records of its workbook stream. The reader reads from a path, so the input is a file that
+// lives in memory.
 #include <cstddef>
 #include <cstdint>
 

@@ -15,7 +15,7 @@ Result<SheetCells> ReadXlsxSheet(const std::filesystem::path& path, const CellTe
 // OpenDocument spreadsheets (.ods): the first table.
 Result<SheetCells> ReadOdsSheet(const std::filesystem::path& path, const CellTextOptions& options,
                                 const LoadControl& control);
-// Excel 97-2003 workbooks (.xls) through freexl: the first worksheet.
+// Excel 97-2003 and Excel 5.0/95 workbooks (.xls): the first worksheet.
 Result<SheetCells> ReadXlsSheet(const std::filesystem::path& path, const CellTextOptions& options,
                                 const LoadControl& control);
 // Plain text tables: one table row per line, its words (split at blanks, each cut to 30

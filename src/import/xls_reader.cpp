@@ -1,310 +1,359 @@
-// The .xls reader on freexl: the first worksheet of an Excel 97-2003 workbook. freexl gives
-// dates and times already decoded as ISO texts; they are shown in the locale's forms here.
-//
-// freexl 1.0.6 writes outside its buffers on some crafted files (fuzzing found a stack overrun in
-// its character conversion), so it never runs in the program's own process: a child process
-// reads the sheet and sends its cells back through a pipe, and whatever happens to the child
-// leaves the program standing with a message.
-#include <fcntl.h>
-#include <freexl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <charconv>
+// The .xls reader: the first worksheet of an Excel 97-2003 (BIFF8) or Excel 5.0/95 (BIFF5)
+// workbook, record by record from the workbook stream of its compound document. Cells show what
+// the spreadsheet program last showed: a formula cell its stored result, a truth value "True" or
+// "False", an error value its name, and a number under a date or time format the date the other
+// readers give for the same serial number.
 #include <cstring>
-#include <memory>
+#include <map>
+#include <vector>
 
 #include "import/cell_text.h"
+#include "import/compound_file.h"
 #include "import/readers.h"
+#include "import/xls_records.h"
 
 namespace vantrel {
 
 namespace {
 
-struct Closer {
-  void operator()(const void* handle) const { freexl_close(handle); }
+constexpr size_t kFileCap = 512u << 20;
+constexpr size_t kMaxSharedStrings = 8'000'000;
+
+enum : uint16_t {
+  kFormula = 0x0006,
+  kEof = 0x000A,
+  kFilePass = 0x002F,
+  kDateMode = 0x0022,
+  kCodePage = 0x0042,
+  kBoundSheet = 0x0085,
+  kMulRk = 0x00BD,
+  kRString = 0x00D6,
+  kXf = 0x00E0,
+  kSst = 0x00FC,
+  kLabelSst = 0x00FD,
+  kNumber = 0x0203,
+  kLabel = 0x0204,
+  kBoolErr = 0x0205,
+  kString = 0x0207,
+  kRk = 0x027E,
+  kFormat = 0x041E,
+  kBof = 0x0809,
+};
+constexpr uint16_t kBiff8 = 0x0600;
+
+std::string ErrorText(uint8_t code) {
+  switch (code) {
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2B:
+      return "#GETTING_DATA";
+    default:
+      return "#N/A";
+  }
+}
+
+// An RK number: a 30-bit integer or the high 30 bits of a double, either divided by 100.
+double RkValue(uint32_t rk) {
+  double v;
+  if ((rk & 2) != 0) {
+    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+  } else {
+    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFC) << 32;
+    std::memcpy(&v, &bits, sizeof v);
+  }
+  return (rk & 1) != 0 ? v / 100 : v;
+}
+
+Status Damaged() {
+  return Status::Error("книга повреждена: её записи обрываются");
+}
+
+// What the workbook's global records say about its cells.
+struct Globals {
+  uint16_t version = kBiff8;
+  uint16_t codePage = 1252;
+  bool date1904 = false;
+  size_t firstSheet = 0;  // the offset of the first worksheet's records
+  bool hasSheet = false;
+  std::vector<uint16_t> xfFormats;            // the number format of each cell format
+  std::map<uint16_t, bool> customDateFormat;  // whether each format of the book shows a date
+  std::vector<CellText> strings;              // the shared strings
 };
 
-Status FreexlError(int code) {
-  switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-      return Status::Error("книга не открывается для чтения");
-    case FREEXL_INSUFFICIENT_MEMORY:
-      return Status::Error("для книги не хватает памяти");
-    case FREEXL_INVALID_CHARACTER:
-    case FREEXL_UNSUPPORTED_CHARSET:
-      return Status::Error("книга записана в неизвестной кодировке");
-    default:
-      return Status::Error("книга повреждена или не является книгой Excel 97-2003 (код freexl " +
-                           std::to_string(code) + ")");
-  }
-}
-
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or "HH:MM:SS".
-std::string FreexlDateText(const char* iso, bool hasDate, bool hasTime,
-                           const DateTimeFormat& format) {
-  const std::string_view s(iso);
-  int f[6] = {0, 0, 0, 0, 0, 0};
-  const int first = hasDate ? 0 : 3;
-  const int last = hasTime ? 6 : 3;
-  size_t i = 0;
-  for (int k = first; k < last && i < s.size(); ++k) {
-    const auto res = std::from_chars(s.data() + i, s.data() + s.size(), f[k]);
-    if (res.ec != std::errc()) return std::string(s);
-    i = static_cast<size_t>(res.ptr - s.data()) + 1;
-  }
-  return WorkbookDateTimeText({f[0], f[1], f[2], f[3], f[4], f[5]}, !hasDate, format);
-}
-
-Result<SheetCells> ReadInThisProcess(const std::filesystem::path& path,
-                                     const CellTextOptions& options, const LoadControl& control) {
-  const void* raw = nullptr;
-  if (const int rc = freexl_open(path.c_str(), &raw); rc != FREEXL_OK) {
-    if (raw != nullptr) freexl_close(raw);
-    return FreexlError(rc);
-  }
-  const std::unique_ptr<const void, Closer> handle(raw);
-  unsigned int info = 0;
-  if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-      info == FREEXL_BIFF_OBFUSCATED) {
-    return Status::Error("книга защищена паролем");
-  }
-  if (const int rc = freexl_select_active_worksheet(raw, 0); rc != FREEXL_OK) {
-    return rc == FREEXL_BIFF_ILLEGAL_SHEET_INDEX
-               ? Status::Error("в книге нет ни одного рабочего листа")
-               : FreexlError(rc);
-  }
-  unsigned int rows = 0;
-  unsigned short cols = 0;
-  if (const int rc = freexl_worksheet_dimensions(raw, &rows, &cols); rc != FREEXL_OK) {
-    return FreexlError(rc);
-  }
-  if (rows > static_cast<unsigned>(kSheetMaxRows) || cols > kSheetMaxCols) {
-    return CellOutsideSheet(CellReference(static_cast<int>(std::min(rows, 1u << 30)), cols));
-  }
-  SheetCells cells;
-  const int total = static_cast<int>(rows);
-  for (unsigned r = 0; r < rows; ++r) {
-    for (unsigned short c = 0; c < cols; ++c) {
-      FreeXL_CellValue v;
-      if (freexl_get_cell_value(raw, r, c, &v) != FREEXL_OK) continue;
-      std::string text;
-      switch (v.type) {
-        case FREEXL_CELL_INT:
-          text = std::to_string(v.value.int_value);
-          break;
-        case FREEXL_CELL_DOUBLE:
-          text = WorkbookNumberText(v.value.double_value, options.separator);
-          break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-          if (v.value.text_value != nullptr) text = v.value.text_value;
-          break;
-        case FREEXL_CELL_DATE:
-          text = FreexlDateText(v.value.text_value, true, false, options.dates);
-          break;
-        case FREEXL_CELL_DATETIME:
-          text = FreexlDateText(v.value.text_value, true, true, options.dates);
-          break;
-        case FREEXL_CELL_TIME:
-          text = FreexlDateText(v.value.text_value, false, true, options.dates);
-          break;
-        default:
-          break;
-      }
-      if (Status s = cells.Add(static_cast<int>(r) + 1, static_cast<int>(c) + 1, text); !s)
-        return s;
-    }
-    if ((r + 1) % 256 == 0) {
-      if (control.Cancelled()) return LoadCancelled();
-      control.Report(static_cast<int>(r) + 1, total);
-    }
-  }
-  control.Report(total, total);
-  return cells;
-}
-
-// The child's records: 'P' done total (progress), 'C' row col length text (a cell), 'E' length
-// text (a refusal), 'D' (the end); numbers are 32-bit in the machine's order.
-void PutNumber(std::string& out, uint32_t v) {
-  out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-
-bool WriteAll(int fd, std::string& buffer) {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  buffer.clear();
-  return true;
-}
-
-[[noreturn]] void ChildMain(int fd, const std::filesystem::path& path,
-                            const CellTextOptions& options) {
-  std::string out;
-  LoadControl control;
-  control.progress = [&](int done, int total) {
-    out += 'P';
-    PutNumber(out, static_cast<uint32_t>(done));
-    PutNumber(out, static_cast<uint32_t>(total));
-    if (!WriteAll(fd, out)) ::_exit(3);
-  };
-  const auto read = ReadInThisProcess(path, options, control);
-  if (!read) {
-    out += 'E';
-    PutNumber(out, static_cast<uint32_t>(read.message().size()));
-    out += read.message();
-  } else {
-    read->ForEach([&](int r, int c, const std::string& text) {
-      out += 'C';
-      PutNumber(out, static_cast<uint32_t>(r));
-      PutNumber(out, static_cast<uint32_t>(c));
-      PutNumber(out, static_cast<uint32_t>(text.size()));
-      out += text;
-      if (out.size() >= (1u << 16) && !WriteAll(fd, out)) ::_exit(3);
-    });
-  }
-  out += 'D';
-  ::_exit(WriteAll(fd, out) ? 0 : 3);
-}
-
-// The parent's side: records parsed as they arrive, every one checked, since a child that went
-// astray may send anything.
-class RecordReader {
+class SheetReader {
  public:
-  explicit RecordReader(const LoadControl& control) : control_(control) {}
+  SheetReader(const Globals& g, const CellTextOptions& options, SheetCells& cells)
+      : g_(g), options_(options), cells_(cells) {}
 
-  // Takes what arrived; false when the stream breaks its own form.
-  bool Feed(std::string_view bytes) {
-    pending_ += bytes;
-    size_t at = 0;
-    for (;;) {
-      const size_t used = One(std::string_view(pending_).substr(at));
-      if (used == 0) break;
-      if (used == kBroken) return false;
-      at += used;
+  Status Record(const BiffRecord& r, BiffRecords& records) {
+    BiffReader in(r.data);
+    switch (r.type) {
+      case kNumber: {
+        [[maybe_unused]] const auto [row, col, xf] = Position(in);
+        return Number(row, col, xf, in.F64(), in);
+      }
+      case kRk: {
+        [[maybe_unused]] const auto [row, col, xf] = Position(in);
+        return Number(row, col, xf, RkValue(in.U32()), in);
+      }
+      case kMulRk: {
+        const uint16_t row = in.U16();
+        uint16_t col = in.U16();
+        while (in.ok() && in.Left() >= 8) {
+          const uint16_t xf = in.U16();
+          if (Status s = Number(row, col++, xf, RkValue(in.U32()), in); !s) return s;
+        }
+        return Status::Ok();
+      }
+      case kLabelSst: {
+        [[maybe_unused]] const auto [row, col, xf] = Position(in);
+        const uint32_t index = in.U32();
+        if (!in.ok()) return Damaged();
+        if (index >= g_.strings.size()) {
+          return Status::Error("ячейка " + CellReference(row + 1, col + 1) +
+                               " ссылается на строку " + std::to_string(index) +
+                               ", которой в книге нет (строк " + std::to_string(g_.strings.size()) +
+                               ")");
+        }
+        return Put(row, col, g_.strings[index]);
+      }
+      case kLabel:
+      case kRString: {
+        [[maybe_unused]] const auto [row, col, xf] = Position(in);
+        const std::string text = String(in);
+        if (!in.ok()) return Damaged();
+        return Text(row, col, text);
+      }
+      case kBoolErr: {
+        [[maybe_unused]] const auto [row, col, xf] = Position(in);
+        const uint8_t value = in.U8();
+        const bool error = in.U8() != 0;
+        if (!in.ok()) return Damaged();
+        return Text(row, col, error ? ErrorText(value) : WorkbookBoolText(value != 0));
+      }
+      case kFormula:
+        return Formula(in);
+      case kString: {
+        // The text result of the formula just before, carried on in CONTINUE records.
+        BiffReader text(Continued(r, records));
+        std::string value = String(text);
+        if (!text.ok()) return Damaged();
+        if (pendingRow_ < 0) return Status::Ok();
+        const int row = pendingRow_;
+        pendingRow_ = -1;
+        return Text(row, pendingCol_, value);
+      }
+      default:
+        return Status::Ok();
     }
-    pending_.erase(0, at);
-    return true;
-  }
-  bool finished() const { return finished_; }
-  Result<SheetCells> Take() {
-    if (!message_.empty()) return Status::Error(message_);
-    return std::move(cells_);
   }
 
  private:
-  static constexpr size_t kBroken = static_cast<size_t>(-1);
-  static constexpr uint32_t kMaxText = 1u << 20;
-
-  static bool Number(std::string_view s, size_t at, uint32_t& v) {
-    if (s.size() < at + sizeof v) return false;
-    std::memcpy(&v, s.data() + at, sizeof v);
-    return true;
+  struct Where {
+    int row, col, xf;
+  };
+  Where Position(BiffReader& in) {
+    const int row = in.U16(), col = in.U16(), xf = in.U16();
+    pendingRow_ = -1;  // a cell record ends the wait for a formula's text
+    return {row, col, xf};
   }
 
-  // Bytes of the first complete record of `s`, 0 when it is not complete yet, kBroken when it
-  // cannot be one.
-  size_t One(std::string_view s) {
-    if (s.empty() || finished_) return s.empty() ? 0 : kBroken;
-    uint32_t a = 0, b = 0, n = 0;
-    switch (s[0]) {
-      case 'P':
-        if (!Number(s, 1, a) || !Number(s, 5, b)) return 0;
-        control_.Report(static_cast<int>(std::min<uint32_t>(a, 1u << 30)),
-                        static_cast<int>(std::min<uint32_t>(b, 1u << 30)));
-        return 9;
-      case 'C':
-        if (!Number(s, 1, a) || !Number(s, 5, b) || !Number(s, 9, n)) return 0;
-        if (a < 1 || b < 1 || a > static_cast<uint32_t>(kSheetMaxRows) ||
-            b > static_cast<uint32_t>(kSheetMaxCols) || n > kMaxText) {
-          return kBroken;
-        }
-        if (s.size() < 13 + n) return 0;
-        // The child keeps to the same limits: a cell past them is a child gone astray.
-        if (!cells_.Add(static_cast<int>(a), static_cast<int>(b), s.substr(13, n))) return kBroken;
-        return 13 + n;
-      case 'E':
-        if (!Number(s, 1, n)) return 0;
-        if (n > kMaxText) return kBroken;
-        if (s.size() < 5 + n) return 0;
-        message_ = std::string(s.substr(5, n));
-        if (message_.empty()) message_ = "книга не читается";
-        return 5 + n;
-      case 'D':
-        finished_ = true;
-        return 1;
+  static std::vector<std::string_view> Continued(const BiffRecord& r, BiffRecords& records) {
+    std::vector<std::string_view> parts{r.data};
+    for (std::string_view p : records.TakeContinues()) parts.push_back(p);
+    return parts;
+  }
+
+  std::string String(BiffReader& in) const {
+    return g_.version == kBiff8 ? in.UnicodeString(false) : in.ByteString(false, g_.codePage);
+  }
+
+  bool IsDate(int xf) const {
+    if (xf < 0 || static_cast<size_t>(xf) >= g_.xfFormats.size()) return false;
+    const uint16_t format = g_.xfFormats[static_cast<size_t>(xf)];
+    const auto it = g_.customDateFormat.find(format);
+    return it != g_.customDateFormat.end() ? it->second : IsBuiltinDateFormat(format);
+  }
+
+  Status Number(int row, int col, int xf, double value, const BiffReader& in) {
+    if (!in.ok()) return Damaged();
+    if (IsDate(xf)) {
+      if (auto d = WorkbookDateText(value, g_.date1904, options_.dates)) return Text(row, col, *d);
+    }
+    return Text(row, col, WorkbookNumberText(value, options_.separator));
+  }
+
+  // The stored result: a number, or (when its last two bytes are all ones) a kind in its first
+  // byte: a text (in the STRING record that follows), a truth value, an error, an empty text.
+  Status Formula(BiffReader& in) {
+    [[maybe_unused]] const auto [row, col, xf] = Position(in);
+    unsigned char result[8];
+    for (unsigned char& b : result) b = in.U8();
+    if (!in.ok()) return Damaged();
+    if (result[6] != 0xFF || result[7] != 0xFF) {
+      double v;
+      std::memcpy(&v, result, sizeof v);
+      return Number(row, col, xf, v, in);
+    }
+    switch (result[0]) {
+      case 0:
+        pendingRow_ = row;
+        pendingCol_ = col;
+        return Status::Ok();
+      case 1:
+        return Text(row, col, WorkbookBoolText(result[2] != 0));
+      case 2:
+        return Text(row, col, ErrorText(result[2]));
       default:
-        return kBroken;
+        return Status::Ok();
     }
   }
 
-  const LoadControl& control_;
-  std::string pending_;
-  SheetCells cells_;
-  std::string message_;
-  bool finished_ = false;
+  Status Text(int row, int col, const std::string& text) {
+    if (text.empty()) return Status::Ok();
+    auto kept = cells_.Keep(text);
+    if (!kept) return kept.status();
+    return Put(row, col, *kept);
+  }
+
+  Status Put(int row, int col, const CellText& text) {
+    if (row + 1 > kSheetMaxRows || col + 1 > kSheetMaxCols) {
+      return CellOutsideSheet(CellReference(row + 1, col + 1));
+    }
+    return cells_.Put(row + 1, col + 1, text);
+  }
+
+  const Globals& g_;
+  const CellTextOptions& options_;
+  SheetCells& cells_;
+  int pendingRow_ = -1;
+  int pendingCol_ = 0;
 };
+
+// The global records up to their end: formats, shared strings, the first worksheet.
+Status ReadGlobals(std::string_view stream, Globals& g, SheetCells& cells) {
+  BiffRecords records(stream, 0);
+  BiffRecord r;
+  if (!records.Next(r) || r.type != kBof || r.data.size() < 4) {
+    return Status::Error("файл не является книгой Excel 97-2003");
+  }
+  g.version = BiffReader(r.data).U16();
+  if (g.version != kBiff8 && g.version != 0x0500) {
+    return Status::Error("книга записана в неизвестной версии Excel");
+  }
+  const bool biff8 = g.version == kBiff8;
+  while (records.Next(r) && r.type != kEof) {
+    BiffReader in(r.data);
+    switch (r.type) {
+      case kFilePass:
+        return Status::Error("книга защищена паролем");
+      case kCodePage:
+        g.codePage = in.U16();
+        break;
+      case kDateMode:
+        g.date1904 = in.U16() == 1;
+        break;
+      case kXf:
+        in.Skip(2);
+        if (const uint16_t format = in.U16(); in.ok()) g.xfFormats.push_back(format);
+        break;
+      case kFormat: {
+        const uint16_t id = in.U16();
+        const std::string code = biff8 ? in.UnicodeString(false) : in.ByteString(true, g.codePage);
+        if (in.ok()) g.customDateFormat[id] = IsDateFormatCode(code);
+        break;
+      }
+      case kBoundSheet: {
+        const uint32_t at = in.U32();
+        in.Skip(1);
+        const uint8_t kind = in.U8();
+        if (in.ok() && kind == 0 && !g.hasSheet) {
+          g.hasSheet = true;
+          g.firstSheet = at;
+        }
+        break;
+      }
+      case kSst: {
+        if (!biff8) break;
+        BiffReader sst([&] {
+          std::vector<std::string_view> parts{r.data};
+          for (std::string_view p : records.TakeContinues()) parts.push_back(p);
+          return parts;
+        }());
+        sst.Skip(4);
+        const uint32_t unique = sst.U32();
+        for (uint32_t i = 0; i < unique && sst.ok() && sst.Left() > 0; ++i) {
+          if (g.strings.size() >= kMaxSharedStrings) {
+            return Status::Error("в книге больше " + std::to_string(kMaxSharedStrings) + " строк");
+          }
+          std::string text = sst.UnicodeString(false);
+          if (!sst.ok()) break;
+          auto kept = cells.Keep(text);
+          if (!kept) return kept.status();
+          g.strings.push_back(*kept);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (records.damaged()) return Damaged();
+  if (!g.hasSheet) return Status::Error("в книге нет ни одного рабочего листа");
+  return Status::Ok();
+}
 
 }  // namespace
 
 Result<SheetCells> ReadXlsSheet(const std::filesystem::path& path, const CellTextOptions& options,
                                 const LoadControl& control) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return Status::Error(std::string("книга не читается: ") + std::strerror(errno));
-  }
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int err = errno;
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return Status::Error(std::string("книга не читается: ") + std::strerror(err));
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    ChildMain(fds[1], path, options);
-  }
-  ::close(fds[1]);
-  RecordReader reader(control);
-  bool broken = false, cancelled = false;
-  char buf[65536];
-  for (;;) {
-    if (control.Cancelled()) {
-      cancelled = true;
-      break;
+  auto file = CompoundFile::Open(path, kFileCap);
+  if (!file) return file.status();
+  bool found = false;
+  auto stream = file->Stream(u"Workbook", found);
+  if (stream && !found) stream = file->Stream(u"Book", found);
+  if (!stream) return stream.status();
+  if (!found) return Status::Error("в файле нет книги Excel");
+
+  SheetCells cells;
+  Globals g;
+  if (Status s = ReadGlobals(*stream, g, cells); !s) return s;
+  if (control.Cancelled()) return LoadCancelled();
+
+  // The sheet's own records; the charts and objects inside it bring their own BOF ... EOF.
+  BiffRecords records(*stream, g.firstSheet);
+  SheetReader sheet(g, options, cells);
+  BiffRecord r;
+  if (!records.Next(r) || r.type != kBof) return Damaged();
+  // Progress in kilobytes of the stream.
+  const int total = static_cast<int>(stream->size() >> 10) + 1;
+  int depth = 1, done = 0;
+  while (depth > 0 && records.Next(r)) {
+    if (r.type == kBof) {
+      ++depth;
+    } else if (r.type == kEof) {
+      --depth;
+    } else if (depth == 1) {
+      if (Status s = sheet.Record(r, records); !s) return s;
     }
-    pollfd p{fds[0], POLLIN, 0};
-    const int ready = ::poll(&p, 1, 100);
-    if (ready < 0 && errno != EINTR) {
-      broken = true;
-      break;
-    }
-    if (ready <= 0) continue;
-    const ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (!reader.Feed(std::string_view(buf, static_cast<size_t>(n)))) {
-      broken = true;
-      break;
+    if (++done % 4096 == 0) {
+      if (control.Cancelled()) return LoadCancelled();
+      control.Report(static_cast<int>(records.Offset() >> 10), total);
     }
   }
-  ::close(fds[0]);
-  if (cancelled || broken) ::kill(pid, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (cancelled) return LoadCancelled();
-  if (broken || !reader.finished() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return Status::Error("книга повреждена: её чтение прервалось");
-  }
-  return reader.Take();
+  if (records.damaged() || depth > 0) return Damaged();
+  control.Report(total, total);
+  return cells;
 }
 
 }  // namespace vantrel

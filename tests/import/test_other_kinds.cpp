@@ -194,9 +194,9 @@ TEST(Ods, HostileNestingAndBlankCountsAreRefused) {
   }
 }
 
-// The fixture comes from table.csv (see make_table_xls.sh). Its C3 holds 15.03.2023 12:00 under a
-// date and time format; freexl decodes it by its own reading of the format and gives the date
-// alone, so that cell shows no time.
+// The fixture comes from table.csv (see make_table_xls.sh), written by another program than the
+// tests' own writer; its stream is short enough to live in the container's mini stream. Its C3
+// holds 15.03.2023 12:00 under a date and time format.
 TEST(Xls, TheFirstWorksheetReadsLikeTheOthers) {
   auto t = Read(std::string(VANTREL_SOURCE_DIR) + "/tests/import/fixtures/table.xls");
   ASSERT_TRUE(t) << t.message();
@@ -205,7 +205,7 @@ TEST(Xls, TheFirstWorksheetReadsLikeTheOthers) {
   const char* expected[4][5] = {
       {"Name", "Value", "When", "Time", ""},
       {"flow", "1234.5", "15.03.2023", "12:30:00", ""},
-      {"Температура", "1E-05", "15.03.2023", "", ""},
+      {"Температура", "1E-05", "15.03.2023 12:00:00", "", ""},
       {"", "", "", "", "-0.5"},
   };
   for (int r = 1; r <= 4; ++r) {
@@ -222,8 +222,8 @@ TEST(Xls, DamagedWorkbooksAreRefused) {
   std::string bytes(std::istreambuf_iterator<char>(in), {});
   WriteFile(dir / "cut.xls", bytes.substr(0, 1200));
   WriteFile(dir / "text.xls", "Name;Value\n");
-  // freexl_overrun.xls, found by fuzzing, makes freexl 1.0.6 write below a stack buffer: the
-  // reader's child process takes the damage (under the sanitizers it dies of it).
+  // freexl_overrun.xls, found by fuzzing, made the library once used here write below a stack
+  // buffer.
   const std::filesystem::path overrun =
       std::string(VANTREL_SOURCE_DIR) + "/tests/import/fixtures/freexl_overrun.xls";
   for (const std::filesystem::path& path : {dir / "cut.xls", dir / "text.xls", overrun}) {
