@@ -294,6 +294,18 @@ CalibOutcome TableCalibration(Workspace& ws, const CalibChoice& choice, const Ca
   }
   out.memo = CalibMemoLines(pv);
   out.done = true;
+  if (out.x.empty()) {
+    // A table whose cells came back empty or as texts must not pass for a replay.
+    out.message =
+        proc->xls.XLSDataRow > last
+            ? "Калибровка не дала ни одной точки: в таблице нет строк с данными (первая строка с "
+              "данными " +
+                  std::to_string(proc->xls.XLSDataRow) + ", строк в таблице " +
+                  std::to_string(std::max(last, 0)) + ")"
+            : "Калибровка не дала ни одной точки: ни в одной строке таблицы с " +
+                  std::to_string(proc->xls.XLSDataRow) + " по " + std::to_string(last) +
+                  " столбец переменной " + pv.name + " и столбцы MV не содержат чисел";
+  }
   return out;
 }
 

@@ -118,7 +118,8 @@ struct CalibOutcome {
 // say: the loader said it), and the checks are made again on what the load returned to; a
 // column outside the loaded grid refuses the replay. The variable takes the panel's settings
 // (an unknown kind reads as "Не выполнять"), and each table row from XLSDataRow to XLSrows
-// whose CV cell and input MV cells all hold numbers is replayed; other rows are skipped.
+// whose CV cell and input MV cells all hold numbers is replayed; other rows are skipped. A
+// replay of no row at all says so in the message (the memo is new all the same).
 CalibOutcome TableCalibration(Workspace& ws, const CalibChoice& choice, const CalibPanel& panel,
                               const CalibTableLoader& loadTable);
 

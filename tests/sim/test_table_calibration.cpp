@@ -275,6 +275,17 @@ TEST_F(TableCalibrationTest, BindingsOutsideTheTablesAreIgnored) {
   ASSERT_TRUE(none.done);
   EXPECT_TRUE(none.x.empty());
   EXPECT_EQ(none.memo.size(), 11u);
+  EXPECT_NE(none.message.find("ни одной точки"), std::string::npos) << none.message;
+}
+
+// A table whose data cells came back empty or as texts (formula cells whose results a reader
+// lost, error values) replays no row, and says so rather than passing for a calibration.
+TEST_F(TableCalibrationTest, AReplayOfNoRowSaysSo) {
+  for (int r = 2; r <= kRows; ++r) Cell(2, r) = r % 2 == 0 ? "" : "#N/A";
+  const CalibOutcome out = Replay();
+  EXPECT_TRUE(out.x.empty());
+  EXPECT_NE(out.message.find("ни одной точки"), std::string::npos) << out.message;
+  EXPECT_NE(out.message.find("с 2 по 201"), std::string::npos) << out.message;
 }
 
 TEST_F(TableCalibrationTest, RunningInSimulationIsNoObstacle) {
