@@ -11,7 +11,10 @@
 namespace vantrel {
 
 int CmdEval(const std::string& text) {
-  const ExprResult r = ExprEvaluate(ExprNormalize(text));
+  // Normalising trims blanks, and would turn a text of blanks (which fails) into the empty
+  // text (which is 0).
+  const std::string normal = ExprNormalize(text);
+  const ExprResult r = ExprEvaluate(normal.empty() ? text : normal);
   if (!r.ok) {
     std::cout << "fail\n";
     return kExitFailed;

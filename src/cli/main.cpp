@@ -5,6 +5,8 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/commands.h"
 #include "model/datetime.h"
@@ -41,6 +43,17 @@ std::string Footer() {
          "\n"
          "Run \"vantrel-cli COMMAND --help\" for a command's options.\n"
          "Exit status: 0 success, 1 evaluation failed, 2 bad usage or unreadable input.";
+}
+
+// The formula of eval is its one argument whatever it starts with: "-(5)" or "-X" is a formula,
+// not an option, so a "--" goes before it (help aside).
+std::vector<const char*> EvalTextAsPositional(int argc, char** argv) {
+  std::vector<const char*> args(argv, argv + argc);
+  if (argc >= 3 && std::string_view(argv[1]) == "eval") {
+    const std::string_view next = argv[2];
+    if (next != "--" && next != "-h" && next != "--help") args.insert(args.begin() + 2, "--");
+  }
+  return args;
 }
 
 int Run(int argc, char** argv) {
@@ -143,8 +156,9 @@ int Run(int argc, char** argv) {
     std::cerr << "vantrel-cli: unknown command: " << first << "\n\n" << cli.help();
     return kExitError;
   }
+  const std::vector<const char*> args = EvalTextAsPositional(argc, argv);
   try {
-    cli.parse(argc, argv);
+    cli.parse(static_cast<int>(args.size()), args.data());
   } catch (const CLI::CallForHelp& e) {
     return cli.exit(e);
   } catch (const CLI::CallForVersion& e) {

@@ -37,10 +37,24 @@ TEST(Cli, EvalPrintsTheShortestExactValueOrFail) {
     const char* out;
   };
   const Case cases[] = {
-      {"2 + 3 * 4", 0, "14\n"}, {"10-4-3", 0, "3\n"},    {"2^3^2", 0, "64\n"},
-      {"1 AND 1", 0, "1\n"},    {"0FFH", 0, "255\n"},    {"1/4", 0, "0.25\n"},
-      {"1.005>=1", 0, "1\n"},   {"2 * -3", 1, "fail\n"}, {"4/0", 1, "fail\n"},
-      {"(1+2", 1, "fail\n"},    {"", 0, "0\n"},          {"sqrt(2)", 0, "1.4142135623730951\n"},
+      {"2 + 3 * 4", 0, "14\n"},
+      {"10-4-3", 0, "3\n"},
+      {"2^3^2", 0, "64\n"},
+      {"1 AND 1", 0, "1\n"},
+      {"0FFH", 0, "255\n"},
+      {"1/4", 0, "0.25\n"},
+      {"1.005>=1", 0, "1\n"},
+      {"2 * -3", 1, "fail\n"},
+      {"4/0", 1, "fail\n"},
+      {"(1+2", 1, "fail\n"},
+      {"", 0, "0\n"},
+      {"sqrt(2)", 0, "1.4142135623730951\n"},
+      // A text that starts with "-" is the formula, not an option; blanks alone are no formula.
+      {"-(5)", 0, "-5\n"},
+      {"-(2+1)*2", 0, "-6\n"},
+      {"-x", 1, "fail\n"},
+      {" ", 1, "fail\n"},
+      {"  ", 1, "fail\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -48,6 +62,11 @@ TEST(Cli, EvalPrintsTheShortestExactValueOrFail) {
     EXPECT_EQ(r.exitCode, c.exit);
     EXPECT_EQ(r.out, c.out);
   }
+  const auto help = RunCli("eval --help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("TEXT"), std::string::npos) << help.out;
+  EXPECT_EQ(RunCli("eval -- '-(5)'").out, "-5\n");
+  EXPECT_EQ(RunCli("eval 1 2").exitCode, 2);
 }
 
 TEST(Cli, ResaveRoundTripsTheDemoExactly) {
