@@ -120,7 +120,8 @@ void BM_ArchiveRow(benchmark::State& st) {
   const std::string path = Dir() + "/arc.csv";
   std::filesystem::remove(path);
   ArchivePrepare(state, path);
-  if (!ArchiveRunStep(state, ws, {2023, 3, 12, 9, 5, 7}).ok()) st.SkipWithError("first row");
+  if (!ArchiveRunStep(state, ws, *ws.CurrentApp(), {2023, 3, 12, 9, 5, 7}).ok())
+    st.SkipWithError("first row");
   const auto headerSize = std::filesystem::file_size(path);
   TProcessor& proc = ws.Apps[1].Procs[1];
   int n = 0;

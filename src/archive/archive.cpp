@@ -203,10 +203,9 @@ void ArchiveUseFile(ArchiveState& state, std::string path) {
   ResetHeaderState(state);
 }
 
-Status ArchiveRunStep(ArchiveState& state, const Workspace& ws, const ArchiveDateTime& now,
-                      FileSystem& fs) {
-  const TApp* app = ws.Apps.Find(ws.CurApp);
-  if (!state.ArchiveReady || app == nullptr || !app->GoApp) return Status::Ok();
+Status ArchiveRunStep(ArchiveState& state, const Workspace& ws, const TApp& app,
+                      const ArchiveDateTime& now, FileSystem& fs) {
+  if (!state.ArchiveReady || !app.GoApp) return Status::Ok();
   return ArchiveWriteRow(state, ws, now, fs);
 }
 

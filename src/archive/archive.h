@@ -46,10 +46,10 @@ void ArchiveChooseFile(ArchiveState& state, std::string path);
 // "Выбрать архив" of the filter dialog: the chosen file is the one the run appends to.
 void ArchiveUseFile(ArchiveState& state, std::string path);
 
-// Step 4 of the run timer: when a file is fixed and the current application runs, one row
+// Step 4 of the run timer: when a file is fixed and the run's application `app` runs, one row
 // (checking the file first when needed). This, not ArchiveWriteHeader, is what the timer calls.
-Status ArchiveRunStep(ArchiveState& state, const Workspace& ws, const ArchiveDateTime& now,
-                      FileSystem& fs = RealFileSystem());
+Status ArchiveRunStep(ArchiveState& state, const Workspace& ws, const TApp& app,
+                      const ArchiveDateTime& now, FileSystem& fs = RealFileSystem());
 
 // Creates the file with the model's header line (an existing file is replaced); sets HeaderHash.
 Status ArchiveWriteHeader(ArchiveState& state, const Workspace& ws,

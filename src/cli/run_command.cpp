@@ -49,7 +49,7 @@ int CmdRun(const RunOptions& options) {
   if (options.opc) {
     hooks.engine = opc.Hooks();
     hooks.opcInitLinks = opc.InitLinksHook(ws);
-    hooks.opcConnect = opc.ConnectHook(ws);
+    hooks.opcConnect = opc.ConnectHook();
   }
   RunController run(ws, state, hooks);
   const auto pause = [&] {

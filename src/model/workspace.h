@@ -37,6 +37,13 @@ struct Workspace {
     TApp* app = CurrentApp();
     return app ? app->Procs.Find(CurProc) : nullptr;
   }
+  // The application that was issued `serial` (TApp::Serial), or nullptr once it is closed.
+  TApp* AppBySerial(uint64_t serial) {
+    for (TApp& app : Apps) {
+      if (serial != 0 && app.Serial == serial) return &app;
+    }
+    return nullptr;
+  }
   TPV* CurrentVar() {
     TProcessor* proc = CurrentProc();
     return proc ? proc->PVs.Find(CurVar) : nullptr;

@@ -270,10 +270,9 @@ void OpcClient::Release(const TProcessor& proc) {
   procs_.erase(&proc);
 }
 
-void OpcClient::OpcInitLinks(Workspace& ws) {
+void OpcClient::OpcInitLinks(Workspace& ws, TProcessor* proc) {
   // The connections of processors deleted since go now, with their sessions.
   Prune(ws);
-  TProcessor* proc = ws.CurrentProc();
   if (!proc || proc->ServerN() == 0 || proc->LinkN() == 0) return;
   // The processor's objects of the last build go first (their sessions close with them); what
   // the log last showed of their connections stays, so that a rebuild tells only changes.
@@ -310,10 +309,8 @@ void OpcClient::OpcInitLinks(Workspace& ws) {
   pc.connectPending = true;
 }
 
-void OpcClient::ConnectAll(Workspace& ws) {
-  TProcessor* proc = ws.CurrentProc();
-  if (!proc) return;
-  ProcConnections* pc = Find(*proc);
+void OpcClient::ConnectAll(TProcessor& proc) {
+  ProcConnections* pc = Find(proc);
   if (!pc) return;
   // The countdown's reconnection of real-time runs: a connection lost or back since the log
   // last said so gets its timed line, as in the exchange.
@@ -337,7 +334,7 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
     return;
   }
   proc->OPCmode = true;
-  OpcInitLinks(ws);
+  OpcInitLinks(ws, proc);
   if (log_.memo3Clear) log_.memo3Clear();
   log_.Memo3("Inited");
   ProcConnections* pc = Find(*proc);
@@ -546,12 +543,12 @@ EngineHooks OpcClient::Hooks() {
   return h;
 }
 
-std::function<void()> OpcClient::InitLinksHook(Workspace& ws) {
-  return [this, &ws] { OpcInitLinks(ws); };
+std::function<void(TProcessor&)> OpcClient::InitLinksHook(Workspace& ws) {
+  return [this, &ws](TProcessor& proc) { OpcInitLinks(ws, &proc); };
 }
 
-std::function<void()> OpcClient::ConnectHook(Workspace& ws) {
-  return [this, &ws] { ConnectAll(ws); };
+std::function<void(TProcessor&)> OpcClient::ConnectHook() {
+  return [this](TProcessor& proc) { ConnectAll(proc); };
 }
 
 }  // namespace vantrel

@@ -128,9 +128,11 @@ class OpcClient {
  public:
   OpcClient(OpcAdapter& adapter, OpcLog log) : adapter_(adapter), log_(std::move(log)) {}
 
-  void OpcInitLinks(Workspace& ws);
-  // TServerOpc.Connect for every connection of the current processor.
-  void ConnectAll(Workspace& ws);
+  // Builds the connection objects of `proc` (the current processor, or the run's before a
+  // real-time exchange), after closing those of processors that are gone.
+  void OpcInitLinks(Workspace& ws, TProcessor* proc);
+  // TServerOpc.Connect for every connection of `proc`.
+  void ConnectAll(TProcessor& proc);
   // The check box "Включить связи по ОРС" (and the menu item "Обновить ОРС-связи").
   void OpcSwitch(Workspace& ws, bool checked);
   void OpcReadInputs(TProcessor& proc);
@@ -148,9 +150,10 @@ class OpcClient {
 
   // The plant exchange of the processor cycle.
   EngineHooks Hooks();
-  // The countdown's rebuild (at 4) and connection (at 2) of real-time runs.
-  std::function<void()> InitLinksHook(Workspace& ws);
-  std::function<void()> ConnectHook(Workspace& ws);
+  // The countdown's rebuild (at 4) and connection (at 2) of real-time runs, for the run's
+  // processor.
+  std::function<void(TProcessor&)> InitLinksHook(Workspace& ws);
+  std::function<void(TProcessor&)> ConnectHook();
 
   // The first pause before a connection that is down is tried again (tests shorten it).
   std::chrono::milliseconds retryFirst = kOpcRetryFirst;

@@ -1,6 +1,7 @@
 #include "sim/run_control.h"
 
 #include "editing/tree_commands.h"
+#include "model/tables.h"
 #include "model/text.h"
 
 namespace vantrel {
@@ -13,6 +14,36 @@ TApp* RunController::App() {
 }
 TProcessor* RunController::Proc() {
   return ws_.CurrentProc();
+}
+TApp* RunController::RunApp() {
+  return ws_.AppBySerial(st_.runApp);
+}
+TProcessor* RunController::RunProc() {
+  TApp* app = RunApp();
+  return app ? app->Procs.Find(ProcPosByOrder(*app, st_.runProc)) : nullptr;
+}
+
+void RunController::FollowTheRun() {
+  const auto follow = [this](const TApp& app, const TProcessor& proc) {
+    st_.runApp = app.Serial;
+    st_.runProc = proc.Order;
+  };
+  if (TApp* app = RunApp(); app && app->GoApp) {
+    if (const TProcessor* proc = RunProc(); proc && proc->running) return;
+    for (const TProcessor& p : app->Procs) {
+      if (p.running) return follow(*app, p);
+    }
+    // "На начало" stops the processor but not its application, whose time goes on.
+    if (RunProc()) return;
+  }
+  for (const TApp& app : ws_.Apps) {
+    if (!app.GoApp) continue;
+    for (const TProcessor& p : app.Procs) {
+      if (p.running) return follow(app, p);
+    }
+  }
+  st_.runApp = 0;
+  st_.runProc = 0;
 }
 
 void RunController::SetTiming() {
@@ -48,6 +79,8 @@ void RunController::Start() {
   if (app->PacketGo) {
     for (TProcessor& p : app->Procs) p.running = true;
   }
+  st_.runApp = app->Serial;
+  st_.runProc = proc->Order;
   st_.stopShown = true;
   SetTiming();
   st_.countdownText = " ";
@@ -68,6 +101,7 @@ void RunController::Stop() {
     }
   }
   st_.stopShown = false;
+  FollowTheRun();
 }
 
 void RunController::ManualSteps(int count) {
@@ -83,7 +117,7 @@ void RunController::ManualSteps(int count) {
   if (ws_.OptAllRequest) OptAll(ws_, *app);
   for (int i = 0; i < count; ++i) {
     AppManualStep(ws_, *app, hooks_.engine);
-    scenarioList(ws_, st_.scenario, RoundHalfEven(app->CurTime));
+    scenarioList(proc, st_.scenario, RoundHalfEven(app->CurTime));
     if (st_.TrendsCreated) Call(hooks_.trendsUpdate);
   }
   Call(hooks_.controlGridRefresh);
@@ -158,39 +192,42 @@ void RunController::ModeChange(int controlMode) {
 }
 
 void RunController::RunTick() {
-  TApp* app = App();
-  TProcessor* proc = Proc();
-  if (!app || !proc || ws_.TimerLock || ws_.TableMode) return;
+  if (ws_.AppN() == 0 || ws_.TimerLock || ws_.TableMode) return;
+  // The run goes on whatever the window shows (the start page has no current processor); only
+  // the timing, the archive, the scenario and the trends need the run's own.
+  FollowTheRun();
+  TApp* app = RunApp();
+  TProcessor* proc = RunProc();
   for (TApp& each : ws_.Apps) {
-    if (AppTimerStep(ws_, each, hooks_.engine)) {
-      scenarioList(ws_, st_.scenario, RoundHalfEven(app->CurTime));
+    if (AppTimerStep(ws_, each, hooks_.engine) && app) {
+      scenarioList(proc, st_.scenario, RoundHalfEven(app->CurTime));
     }
   }
+  if (!app || !proc) return;
   app->timeCounter = proc->ProcPeriodSteps;
   if (st_.archive.ArchiveReady && app->GoApp) {
     const ArchiveDateTime now = hooks_.now ? hooks_.now() : LocalNow();
-    st_.lastArchiveStatus = ArchiveRunStep(st_.archive, ws_, now);
+    st_.lastArchiveStatus = ArchiveRunStep(st_.archive, ws_, *app, now);
     if (!st_.lastArchiveStatus && hooks_.archiveFailed) hooks_.archiveFailed(st_.lastArchiveStatus);
     if (hooks_.graphReportOnline) hooks_.graphReportOnline(now);
   }
   if (proc->PVN() > 0 && app->GoApp) {
     Call(hooks_.controlGridRefresh);
-    scenarioList(ws_, st_.scenario, app->CurTime);
+    scenarioList(proc, st_.scenario, app->CurTime);
   }
   if (st_.TrendRefresh && st_.TrendsCreated) Call(hooks_.trendsUpdate);
 }
 
 void RunController::CountdownTick() {
-  TApp* app = App();
-  TProcessor* proc = Proc();
-  if (!app || !proc) return;
   st_.countdownText = " ";
-  if (app->SimMode || !app->GoApp) return;
+  TApp* app = RunApp();
+  TProcessor* proc = RunProc();
+  if (!app || !proc || app->SimMode || !app->GoApp) return;
   app->timeCounter -= 1;
   st_.countdownText = "До обмена данными осталось " + FormatReal(app->timeCounter) + " сек.";
   if (proc->OPCrefresh && proc->OPCmode) {
-    if (app->timeCounter == 4) Call(hooks_.opcInitLinks);
-    if (app->timeCounter == 2) Call(hooks_.opcConnect);
+    if (app->timeCounter == 4 && hooks_.opcInitLinks) hooks_.opcInitLinks(*proc);
+    if (app->timeCounter == 2 && hooks_.opcConnect) hooks_.opcConnect(*proc);
   }
 }
 

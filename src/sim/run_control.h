@@ -27,6 +27,11 @@ struct RunState {
   bool runTimerEnabled = true;           // false once an interval computed to zero or less
   bool stopShown = false;                // "Стоп" shown in the place of "Старт"
   std::string countdownText = " ";       // the countdown label
+  // The application and processor the timed run follows: the last ones started while they run,
+  // whatever the window shows. The timing, the countdown, the archive and the scenario are
+  // theirs; 0 while nothing runs.
+  uint64_t runApp = 0;  // TApp::Serial
+  int runProc = 0;      // TProcessor::Order
   Status lastArchiveStatus = Status::Ok();
 
   static constexpr int kRunTimerStartMs = 1000;
@@ -43,8 +48,8 @@ struct RunHooks {
   std::function<void()> messageLogClear;
   std::function<void(const ArchiveDateTime&)> graphReportOnline;
   std::function<void(const Status&)> archiveFailed;  // a row could not be written
-  std::function<void()> opcInitLinks;                // 4 s before a real-time exchange
-  std::function<void()> opcConnect;                  // 2 s before it
+  std::function<void(TProcessor&)> opcInitLinks;     // 4 s before a real-time exchange
+  std::function<void(TProcessor&)> opcConnect;       // 2 s before it
   std::function<ArchiveDateTime()> now;              // the clock of archive rows
   EngineHooks engine;                                // the plant exchange of the cycle
 };
@@ -58,6 +63,8 @@ struct RunParameters {
   int setPos = 0;       // "Набор переменных", 0 when none is chosen
 };
 
+// The buttons act on the current application and processor. The timers act on the run's
+// (RunState::runApp, runProc), so that a run goes on while the window shows other pages.
 class RunController {
  public:
   RunController(Workspace& ws, RunState& state, RunHooks hooks = {});
@@ -78,6 +85,13 @@ class RunController {
  private:
   TApp* App();
   TProcessor* Proc();
+  // The run's application and processor, or nullptr when nothing runs.
+  TApp* RunApp();
+  TProcessor* RunProc();
+  // Keeps the run on a running application and processor after a stop or a close: the one it
+  // follows while it runs, else another running processor of its application, else the first
+  // running application's.
+  void FollowTheRun();
   void ManualSteps(int count);
   void Call(const std::function<void()>& f) {
     if (f) f();

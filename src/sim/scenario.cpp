@@ -207,9 +207,8 @@ void ScenarioRewind(TScenario& scn) {
   ShowNext(scn, 1);
 }
 
-void scenarioList(Workspace& ws, TScenario& scn, double t) {
+void scenarioList(TProcessor* proc, TScenario& scn, double t) {
   if (scn.NextAction < 1) return;  // nothing pending
-  TProcessor* proc = ws.CurrentProc();
   while (scn.NextAction <= scn.Count && scn.RunOrder[scn.NextAction].ActivationTime <= t) {
     scn.NextLabel = std::string(kNextLabelPrefix) + std::to_string(scn.NextAction + 1);
     ApplyAction(proc, scn.RunOrder[scn.NextAction]);

@@ -100,9 +100,10 @@ void OrdRefresh(const Workspace& ws, TScenario& scn);
 void ScenarioRewind(TScenario& scn);
 
 // Fires, in step order, every pending step whose activation time is not later than t, on the
-// current processor's variables. The run calls it with the model time taken to the nearest
-// integer after each application step, and again with the model time itself.
-void scenarioList(Workspace& ws, TScenario& scn, double t);
+// variables of `proc` (the run's processor; a step names nothing without one). The run calls it
+// with the model time taken to the nearest integer after each application step, and again with
+// the model time itself.
+void scenarioList(TProcessor* proc, TScenario& scn, double t);
 
 // The step table: Count + 1 rows (row 0 holds the titles) of kScenarioGridCols columns;
 // row i shows RunOrder[i]. Cells outside the table are empty.

@@ -58,12 +58,12 @@ EngineHooks TOpcLink::Hooks() {
   return client_.Hooks();
 }
 
-std::function<void()> TOpcLink::InitLinksHook() {
+std::function<void(TProcessor&)> TOpcLink::InitLinksHook() {
   return client_.InitLinksHook(ws_);
 }
 
-std::function<void()> TOpcLink::ConnectHook() {
-  return client_.ConnectHook(ws_);
+std::function<void(TProcessor&)> TOpcLink::ConnectHook() {
+  return client_.ConnectHook();
 }
 
 // The certificate is shown as OPC UA clients show it, and trusted only on the engineer's word;

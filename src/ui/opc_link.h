@@ -42,8 +42,8 @@ class TOpcLink : public QObject {
   // What the run machinery calls: the exchange of the cycle and the countdown's rebuild and
   // connection.
   EngineHooks Hooks();
-  std::function<void()> InitLinksHook();
-  std::function<void()> ConnectHook();
+  std::function<void(TProcessor&)> InitLinksHook();
+  std::function<void(TProcessor&)> ConnectHook();
 
   OpcClient& Client() { return client_; }
   SimOpcAdapter& Simulated() { return sim_; }

@@ -145,12 +145,8 @@ RunHooks TSimPage::MakeRunHooks() {
   h.graphReportOnline = [this](const ArchiveDateTime& now) {
     if (hooks_.graphReportOnline) hooks_.graphReportOnline(now);
   };
-  h.opcInitLinks = [this] {
-    if (hooks_.opcInitLinks) hooks_.opcInitLinks();
-  };
-  h.opcConnect = [this] {
-    if (hooks_.opcConnect) hooks_.opcConnect();
-  };
+  h.opcInitLinks = hooks_.opcInitLinks;
+  h.opcConnect = hooks_.opcConnect;
   // A box raised by a tick (an archive file locked by another program) holds the run timer
   // while it is shown: the next tick would otherwise raise another box every interval.
   h.archiveFailed = [this](const Status& s) {

@@ -55,8 +55,8 @@ class TSimPage : public QWidget {
     std::function<void(const ArchiveDateTime&)> graphReportOnline;
     std::function<void(int varPos)> attributeList;
     std::function<void()> messageLogClear;
-    std::function<void()> opcInitLinks;
-    std::function<void()> opcConnect;
+    std::function<void(TProcessor&)> opcInitLinks;
+    std::function<void(TProcessor&)> opcConnect;
     std::function<ArchiveDateTime()> now;  // the clock of archive rows; empty: the real one
     EngineHooks engine;
   };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "model/records.h"
+#include "model/tables.h"
 #include "model/text.h"
 #include "ui/prompter.h"
 #include "ui/trend_chart_view.h"
@@ -255,9 +256,13 @@ void TTrendCharts::SetCapacity(int points) {
   for (auto& c : charts_) c->Keep(static_cast<size_t>(capacity_));
 }
 
-TrendSwitches TTrendCharts::Switches() {
-  const TProcessor* proc = ws_.CurrentProc();
-  return {proc && proc->OPCmode, bounds_->isChecked(), offsets_->isChecked()};
+TrendSwitches TTrendCharts::Switches(const TProcessor& proc) {
+  return {proc.OPCmode, bounds_->isChecked(), offsets_->isChecked()};
+}
+
+TProcessor* TTrendCharts::ChartsProc() {
+  TApp* app = ws_.AppBySerial(chartsApp_);
+  return app ? app->Procs.Find(ProcPosByOrder(*app, chartsProc_)) : nullptr;
 }
 
 bool TTrendCharts::Setup(int setPos) {
@@ -280,7 +285,10 @@ void TTrendCharts::Build(int setPos) {
     delete c->view;
   }
   charts_.clear();
+  const TApp* app = ws_.CurrentApp();
   const TProcessor* proc = ws_.CurrentProc();
+  chartsApp_ = app ? app->Serial : 0;
+  chartsProc_ = proc ? proc->Order : 0;
   const TVarSet* set = proc ? proc->VSs.Find(setPos) : nullptr;
   const int n = set ? std::clamp(set->VarN, 0, kTrendMaxCharts) : 0;
   for (int k = 1; k <= n; ++k) {
@@ -359,15 +367,15 @@ void TTrendCharts::PlaceLabels(Chart& c) {
 }
 
 void TTrendCharts::Update() {
-  const TApp* app = ws_.CurrentApp();
-  const TProcessor* proc = ws_.CurrentProc();
+  const TApp* app = ws_.AppBySerial(chartsApp_);
+  const TProcessor* proc = ChartsProc();
   if (!app || !proc || charts_.empty()) return;
   const double x = RoundHalfEven(app->CurTime);
-  const TrendSwitches sw = Switches();
+  const TrendSwitches sw = Switches(*proc);
   for (auto& cp : charts_) {
     Chart& c = *cp;
-    // The member positions of the set the charts were built for, read in the processor that is
-    // current now; a position that names no variable any more adds nothing.
+    // The member positions of the set the charts were built for; a position that names no
+    // variable any more adds nothing.
     const TPV* v = proc->PVs.Find(c.memberPos);
     if (!v) continue;
     const auto shown = TrendSeriesShown(*v, sw);

@@ -41,7 +41,8 @@ class TTrendCharts : public QWidget {
   bool Setup(int setPos);
   // TrendsBuild: the charts of set `setPos` of the current processor, each with one point.
   void Build(int setPos);
-  // TrendsUpdate: one point for every series of every chart, labels and visibility.
+  // TrendsUpdate: one point for every series of every chart, labels and visibility, from the
+  // processor the charts were built for (which need not be the one shown).
   void Update();
   // Empties every series ("На начало").
   void Clear();
@@ -82,7 +83,9 @@ class TTrendCharts : public QWidget {
   void SetAxes(Chart& c);
   // The chart can be seen: its tab is shown and it lies in the scrolling area's view.
   bool Seen(const Chart& c) const;
-  TrendSwitches Switches();
+  TrendSwitches Switches(const TProcessor& proc);
+  // The processor the charts were built for, nullptr once it is gone.
+  TProcessor* ChartsProc();
 
   Workspace& ws_;
   Prompter& prompt_;
@@ -99,6 +102,8 @@ class TTrendCharts : public QWidget {
   QTimer* flushTimer_;
   std::vector<std::unique_ptr<Chart>> charts_;
   bool created_ = false;
+  uint64_t chartsApp_ = 0;  // TApp::Serial and TProcessor::Order of the charts' processor
+  int chartsProc_ = 0;
   int columns_ = 1;
   int capacity_ = kTrendDefaultPoints;
   std::string timeText_;  // the time label's text for the next flush, empty when written

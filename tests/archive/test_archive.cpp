@@ -51,7 +51,9 @@ class ArchiveRun : public testing::ArchiveTest {
     ArchivePrepare(state, arc);
   }
   TProcessor& Proc() { return ws.Apps[1].Procs[1]; }
-  Status Row(int second) { return ArchiveRunStep(state, ws, At(12, 9, 5, second)); }
+  Status Row(int second) {
+    return ArchiveRunStep(state, ws, *ws.CurrentApp(), At(12, 9, 5, second));
+  }
   std::string Value(int second, const std::string& column) {
     Result<std::string> r =
         ArchiveValueAt(arc, "12.03.2023", "9:05:" + std::to_string(second), column, state.Format);
@@ -219,7 +221,7 @@ TEST_F(ArchiveRun, HistoryIsKeptAcrossProgramStarts) {
   // A new start: a fresh state, the same model.
   ArchiveState restarted;
   ArchivePrepare(restarted, arc);
-  ASSERT_TRUE(ArchiveRunStep(restarted, ws, At(12, 9, 5, 30)).ok());
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 30)).ok());
   auto lines = FileLines(arc);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(restarted.HeaderHash, state.HeaderHash);
@@ -229,7 +231,7 @@ TEST_F(ArchiveRun, HistoryIsKeptAcrossProgramStarts) {
   PVAdd(Proc());
   ArchiveState again;
   ArchivePrepare(again, arc);
-  ASSERT_TRUE(ArchiveRunStep(again, ws, At(12, 9, 5, 40)).ok());
+  ASSERT_TRUE(ArchiveRunStep(again, ws, *ws.CurrentApp(), At(12, 9, 5, 40)).ok());
   EXPECT_EQ(FileLines(Path("arc_old")).size(), 4u);
   lines = FileLines(arc);
   ASSERT_EQ(lines.size(), 5u);
@@ -246,7 +248,7 @@ TEST_F(ArchiveRun, AFileFromAnEarlierStartWithOtherObjectsIsKeptWhole) {
   VSAdd(Proc());
   ArchiveState restarted;
   ArchivePrepare(restarted, arc);
-  ASSERT_TRUE(ArchiveRunStep(restarted, ws, At(12, 9, 5, 20)).ok());
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 20)).ok());
   EXPECT_EQ(ReadFile(Path("arc_old")), before);
   EXPECT_EQ(FileLines(arc).size(), 2u);
 }
@@ -257,7 +259,7 @@ TEST_F(ArchiveRun, EstimatorsReadFromAFileKeepTheHistory) {
   Proc().EFs[1].order = 0;  // after saving and loading again it has none
   ArchiveState restarted;
   ArchivePrepare(restarted, arc);
-  ASSERT_TRUE(ArchiveRunStep(restarted, ws, At(12, 9, 5, 20)).ok());
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 20)).ok());
   EXPECT_EQ(FileLines(arc).size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(Path("arc_old")));
 }
@@ -311,17 +313,17 @@ TEST_F(ArchiveRun, ChoosingAnotherFileChecksItBeforeTheNextRow) {
 
 TEST_F(ArchiveRun, FailedWriteLeavesNoHalfLineAndTheNextOneSucceeds) {
   FullDiskFileSystem fs;
-  ASSERT_TRUE(ArchiveRunStep(state, ws, At(12, 9, 5, 10), fs).ok());
+  ASSERT_TRUE(ArchiveRunStep(state, ws, *ws.CurrentApp(), At(12, 9, 5, 10), fs).ok());
   const std::string before = ReadFile(arc);
 
   fs.failWrites = 1;
-  const Status failed = ArchiveRunStep(state, ws, At(12, 9, 5, 20), fs);
+  const Status failed = ArchiveRunStep(state, ws, *ws.CurrentApp(), At(12, 9, 5, 20), fs);
   ASSERT_FALSE(failed.ok());
   EXPECT_NE(failed.message().find("Ошибка записи файла"), std::string::npos) << failed.message();
   EXPECT_NE(failed.message().find("arc.csv"), std::string::npos);
   EXPECT_EQ(ReadFile(arc), before);
 
-  ASSERT_TRUE(ArchiveRunStep(state, ws, At(12, 9, 5, 30), fs).ok());
+  ASSERT_TRUE(ArchiveRunStep(state, ws, *ws.CurrentApp(), At(12, 9, 5, 30), fs).ok());
   const auto lines = FileLines(arc);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[2].starts_with("12.03.2023/9:05:30;"));
@@ -330,10 +332,10 @@ TEST_F(ArchiveRun, FailedWriteLeavesNoHalfLineAndTheNextOneSucceeds) {
   const std::string full = ReadFile(arc);
   PVAdd(Proc());
   fs.failWrites = 1;
-  EXPECT_FALSE(ArchiveRunStep(state, ws, At(12, 9, 5, 40), fs).ok());
+  EXPECT_FALSE(ArchiveRunStep(state, ws, *ws.CurrentApp(), At(12, 9, 5, 40), fs).ok());
   EXPECT_EQ(ReadFile(arc), full);
   EXPECT_FALSE(std::filesystem::exists(Path("arc_old")));
-  ASSERT_TRUE(ArchiveRunStep(state, ws, At(12, 9, 5, 50), fs).ok());
+  ASSERT_TRUE(ArchiveRunStep(state, ws, *ws.CurrentApp(), At(12, 9, 5, 50), fs).ok());
   EXPECT_EQ(ReadFile(Path("arc_old")), full);
   EXPECT_EQ(FileLines(arc).size(), 4u);  // header, the two rows re-laid, the new row
 }
@@ -359,7 +361,7 @@ TEST_F(ArchiveRun, AppendsAfterALastLineCutShort) {
   WriteFile(arc, whole + "12.03.2023/9:05:1");  // a crash in the middle of a row
   ArchiveState restarted;
   ArchivePrepare(restarted, arc);
-  ASSERT_TRUE(ArchiveRunStep(restarted, ws, At(12, 9, 5, 20)).ok());
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 20)).ok());
   const auto lines = FileLines(arc);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2], "12.03.2023/9:05:1");

@@ -100,7 +100,7 @@ TEST_F(ArchiveLookup, HostileFilesGiveAnswersOrMessages) {
 
     ArchiveState state;
     ArchivePrepare(state, arc);
-    ASSERT_TRUE(ArchiveRunStep(state, ws, {2023, 3, 12, 9, 5, 0}).ok());
+    ASSERT_TRUE(ArchiveRunStep(state, ws, *ws.CurrentApp(), {2023, 3, 12, 9, 5, 0}).ok());
     EXPECT_EQ(testing::ReadFile(Path("arc_old")), bytes);
     const auto lines = testing::FileLines(arc);
     EXPECT_EQ(lines.front(), ArchiveHeaderLine(ws));

@@ -302,7 +302,7 @@ TEST_F(OpcClientTest, RebuildReleasesTheOldServerObjectsFirst) {
   SwitchOn();
   EXPECT_EQ(plant().createdObjects, 2);
   EXPECT_EQ(plant().liveObjects, 1);
-  client.ConnectAll(world.ws);  // the countdown's reconnection
+  client.ConnectAll(world.Proc());  // the countdown's reconnection
   EXPECT_EQ(plant().createdObjects, 3);
   EXPECT_EQ(plant().liveObjects, 1);
 }
@@ -451,10 +451,10 @@ TEST_F(OpcClientTest, HooksDriveTheExchangeOfTheCycleAndTheCountdown) {
   const EngineHooks hooks = client.Hooks();
   hooks.opcRead(world.ws.Apps[1], world.Proc());
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);
-  client.InitLinksHook(world.ws)();
+  client.InitLinksHook(world.ws)(world.Proc());
   EXPECT_TRUE(client.OpcConnectPending(world.Proc()));
   EXPECT_EQ(plant().liveObjects, 0);
-  client.ConnectHook(world.ws)();
+  client.ConnectHook()(world.Proc());
   EXPECT_EQ(plant().liveObjects, 1);
   plant().Set("FIC101.PV", "13");
   hooks.opcRead(world.ws.Apps[1], world.Proc());

@@ -40,7 +40,7 @@ TEST_P(OpcRefresh, CountdownRebuildsAtFourAndConnectsAtTwo) {
   RunHooks hooks;
   hooks.engine = client.Hooks();
   hooks.opcInitLinks = client.InitLinksHook(world.ws);
-  hooks.opcConnect = client.ConnectHook(world.ws);
+  hooks.opcConnect = client.ConnectHook();
   RunController run(world.ws, state, hooks);
   client.OpcSwitch(world.ws, true);
   run.Start();

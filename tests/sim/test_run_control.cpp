@@ -21,8 +21,12 @@ class RunControl : public ::testing::Test {
   RunHooks Hooks() {
     RunHooks h;
     h.controlGridRefresh = [this] { ++gridRefreshes; };
-    h.opcInitLinks = [this] { opcEvents.push_back("init@" + std::to_string(Counter())); };
-    h.opcConnect = [this] { opcEvents.push_back("connect@" + std::to_string(Counter())); };
+    h.opcInitLinks = [this](TProcessor&) {
+      opcEvents.push_back("init@" + std::to_string(Counter()));
+    };
+    h.opcConnect = [this](TProcessor&) {
+      opcEvents.push_back("connect@" + std::to_string(Counter()));
+    };
     return h;
   }
   int Counter() { return static_cast<int>(plant.App().timeCounter); }
@@ -144,15 +148,72 @@ TEST_F(RunControl, CountdownPreparesTheExchangeBeforeEachRealTimeStep) {
   EXPECT_EQ(state.countdownText, " ");
 }
 
-TEST_F(RunControl, TicksDoNothingWithoutAValidCurrentProcessor) {
+// The engineer looks elsewhere during a real-time run: the start page (no current application),
+// the application's page (no current processor), a position that names nothing, another
+// application. The run goes on as started: steps, countdown, plant connections and scenario.
+TEST_F(RunControl, TheRunGoesOnWhateverTheWindowShows) {
+  App().SimMode = false;
+  plant.Proc().ProcPeriod = 0.1;  // 6 s
+  plant.Proc().OPCmode = true;
+  TAction raise;
+  raise.ID = 1;
+  raise.Num = 1;
+  raise.Param = std::string(kScenarioParams[kParamControlMax]);
+  raise.ParamValue = 7;
+  raise.Delay = 0;
+  raise.VarID = 2;  // the CV
+  ASSERT_TRUE(ActionAdd(plant.ws, state.scenario, raise).ok());
+  AppAddWithProcessor(plant.ws);  // a second application, never started
+  plant.ws.CurApp = 1;
+  plant.ws.CurProc = 1;
   run.Start();
-  plant.ws.CurProc = 7;
-  run.RunTick();
-  run.CountdownTick();
-  EXPECT_EQ(App().CurTime, 0);
+
+  const struct { int app, proc; } elsewhere[] = {{0, 0}, {1, 0}, {1, 7}, {2, 1}};
+  for (const auto& at : elsewhere) {
+    plant.ws.CurApp = at.app;
+    plant.ws.CurProc = at.proc;
+    for (int s = 0; s < 6; ++s) run.CountdownTick();
+    run.RunTick();
+  }
+  EXPECT_DOUBLE_EQ(App().CurTime, 0.4);
+  EXPECT_EQ(plant.ws.Apps[2].CurTime, 0);
+  EXPECT_EQ(App().timeCounter, 6);
+  EXPECT_EQ(opcEvents.size(), 8u);
+  EXPECT_EQ(plant.CV().ControlMax, 7);
+
+  // Only Stop, on the run's own page, ends it; a table replay holds it meanwhile.
+  plant.ws.CurApp = 1;
   plant.ws.CurProc = 1;
   plant.ws.TableMode = true;
   run.RunTick();
+  EXPECT_DOUBLE_EQ(App().CurTime, 0.4);
+  plant.ws.TableMode = false;
+  run.Stop();
+  plant.ws.CurApp = 0;
+  run.RunTick();
+  run.CountdownTick();
+  EXPECT_DOUBLE_EQ(App().CurTime, 0.4);
+  EXPECT_EQ(state.countdownText, " ");
+}
+
+TEST_F(RunControl, AClosedApplicationEndsItsRunAndAnotherRunningOneIsFollowed) {
+  AppAddWithProcessor(plant.ws);
+  PlantFixture::Build(plant.ws.Apps[2].Procs[1]);
+  plant.ws.CurApp = 2;
+  plant.ws.CurProc = 1;
+  run.Start();
+  plant.ws.CurApp = 1;
+  run.Start();  // the run follows the application started last
+  EXPECT_EQ(state.runApp, App().Serial);
+  run.Stop();  // ...and, once it stops, the one still running
+  EXPECT_EQ(state.runApp, plant.ws.Apps[2].Serial);
+  run.RunTick();
+  EXPECT_EQ(plant.ws.Apps[2].CurTime, 1);
+  EXPECT_EQ(App().CurTime, 0);
+
+  plant.ws.Apps.Remove(2);  // closed while running
+  run.RunTick();
+  EXPECT_EQ(state.runApp, 0u);
   EXPECT_EQ(App().CurTime, 0);
 }
 

@@ -145,8 +145,8 @@ TEST_F(ScenarioTest, StepsFireAtTheTickTheirTimeIsReached) {
     for (int tick = 1; tick <= 40; ++tick) {
       App().CurTime += c.timeStep;
       const int before = scn_.NextAction;
-      if (c.roundedCall) scenarioList(ws_, scn_, RoundHalfEven(App().CurTime));
-      scenarioList(ws_, scn_, App().CurTime);
+      if (c.roundedCall) scenarioList(ws_.CurrentProc(), scn_, RoundHalfEven(App().CurTime));
+      scenarioList(ws_.CurrentProc(), scn_, App().CurTime);
       for (int i = before; i < scn_.NextAction; ++i) fired[static_cast<size_t>(i - 1)] = tick;
     }
     EXPECT_EQ(fired, c.fireTick);
@@ -161,8 +161,8 @@ TEST_F(ScenarioTest, PastStepsDoNotFireAgainUntilRewind) {
   OrdRefresh(ws_, scn_);
   ASSERT_EQ(scn_.NextAction, 0);
   Var(1).ControlMin = -1;
-  scenarioList(ws_, scn_, 10);
-  scenarioList(ws_, scn_, 11);
+  scenarioList(ws_.CurrentProc(), scn_, 10);
+  scenarioList(ws_.CurrentProc(), scn_, 11);
   EXPECT_EQ(Var(1).ControlMin, -1);
   EXPECT_EQ(scn_.NextAction, 0);
 
@@ -170,7 +170,7 @@ TEST_F(ScenarioTest, PastStepsDoNotFireAgainUntilRewind) {
   ScenarioRewind(scn_);
   EXPECT_EQ(scn_.NextLabel, "Следующий сценарий=1");
   App().CurTime = 0;
-  scenarioList(ws_, scn_, 2);
+  scenarioList(ws_.CurrentProc(), scn_, 2);
   EXPECT_EQ(Var(1).ControlMin, 2);
   EXPECT_EQ(scn_.NextAction, 3);
   EXPECT_EQ(scn_.NextLabel, "Следующий сценарий=3");
@@ -208,7 +208,7 @@ TEST_F(ScenarioTest, FiringSetsTheParameterOfTheVariable) {
     a.ParamValue = c.value;
     a.VarID = c.varID;
     ASSERT_TRUE(ActionAdd(ws_, scn_, a).ok());
-    scenarioList(ws_, scn_, 0);
+    scenarioList(ws_.CurrentProc(), scn_, 0);
     EXPECT_EQ(scn_.NextAction, 2);  // a skipped step is used up like any other
     for (int pos = 1; pos <= 3; ++pos) {
       TPV expected = before[static_cast<size_t>(pos - 1)];
@@ -231,7 +231,7 @@ TEST_F(ScenarioTest, ReqModeStepSwitchesTheVariable) {
     a.VarID = 2;
     ASSERT_TRUE(ActionAdd(ws_, scn_, a).ok());
     Var(2).ReqMode = active ? kModeInactive : kModeActive;
-    scenarioList(ws_, scn_, 0);
+    scenarioList(ws_.CurrentProc(), scn_, 0);
     EXPECT_EQ(Var(2).ReqMode, active ? kModeActive : kModeInactive);
   }
 }
@@ -272,7 +272,7 @@ TEST(ScenarioDeletion, StepsFollowTheirVariableAcrossDeletions) {
       scn = read;
       ScenarioTableChange(ws, scn);
     }
-    scenarioList(ws, scn, 0);
+    scenarioList(ws.CurrentProc(), scn, 0);
     EXPECT_EQ(proc.PVs[5].name, "F");
     EXPECT_EQ(proc.PVs[5].ControlMin, 42);
     EXPECT_EQ(proc.PVs[3].name, "D");
@@ -290,7 +290,7 @@ TEST_F(ScenarioTest, NoCurrentProcessorFiresNothing) {
   AddSteps({0});
   const double before = Var(1).ControlMin;
   ws_.CurProc = 2;
-  scenarioList(ws_, scn_, 0);
+  scenarioList(ws_.CurrentProc(), scn_, 0);
   ws_.CurProc = 1;
   EXPECT_EQ(Var(1).ControlMin, before);
   EXPECT_EQ(scn_.NextAction, 2);

@@ -118,7 +118,7 @@ class WriterFaults : public testing::ArchiveTest,
       case Writer::kScenario:
         return SaveScenario(scn_, Target(), fs);
       default:
-        return ArchiveRunStep(archive_, ws_, At(12, 9, 5, second), fs);
+        return ArchiveRunStep(archive_, ws_, *ws_.CurrentApp(), At(12, 9, 5, second), fs);
     }
   }
 

@@ -1,0 +1,96 @@
+// The main window offscreen with the demo application running under its real timers: the run goes
+// on while the engineer looks at other pages.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "scripted_prompter.h"
+#include "ui/main_form.h"
+#include "ui/sim_page.h"
+
+namespace vantrel::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+int DataRows(const fs::path& archive) {
+  std::ifstream in(archive, std::ios::binary);
+  int lines = 0;
+  for (std::string line; std::getline(in, line);) lines += !line.empty();
+  return lines - 1;  // the header
+}
+
+class RunInWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<TMainForm>(prompt, fs::path(recovery.path().toStdString()));
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1366, 768);
+    form->show();
+    form->Run().archiveField = Archive().string();
+    form->OpenAppFile(std::string(VANTREL_SOURCE_DIR) + "/examples/heater.flt");
+    ASSERT_EQ(form->Ws().AppN(), 1);
+    sim = form->findChild<TSimPage*>();
+    ASSERT_NE(sim, nullptr);
+  }
+
+  fs::path Archive() const { return fs::path(files.path().toStdString()) / "arc.csv"; }
+  QTreeWidget* Tree() { return form->findChild<QTreeWidget*>("tree"); }
+  void Click(QTreeWidgetItem* item) {
+    Tree()->scrollToItem(item);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {},
+                      Tree()->visualItemRect(item).center());
+  }
+  void ShowSimPage() {
+    for (QTreeWidgetItemIterator it(Tree()); *it; ++it) {
+      if ((*it)->text(0) == "Симуляция") return Click(*it);
+    }
+    FAIL() << "no simulation node";
+  }
+
+  QTemporaryDir files;
+  QTemporaryDir recovery;
+  ScriptedPrompter prompt;
+  std::unique_ptr<TMainForm> form;
+  TSimPage* sim = nullptr;
+};
+
+TEST_F(RunInWindowTest, ARunningApplicationKeepsSteppingWhateverPageIsShown) {
+  ShowSimPage();
+  QTest::mouseClick(sim->startButton, Qt::LeftButton);
+  while (form->Run().runInterval > 10) QTest::mouseClick(sim->accelerateButton, Qt::LeftButton);
+  const TApp& app = form->Ws().Apps[1];
+  const auto stepsWhile = [&](const std::function<void()>& show) {
+    show();
+    const double before = app.CurTime;
+    QTest::qWait(300);
+    return (app.CurTime - before) / app.timeStep;
+  };
+  EXPECT_GT(stepsWhile([&] { Click(Tree()->topLevelItem(0)); }), 0);  // the application's page
+  EXPECT_GT(stepsWhile([&] { QTest::mouseDClick(form->statusBar(), Qt::LeftButton); }), 0);
+  ASSERT_EQ(form->Nav().pageState, kPageStart);
+  ShowSimPage();
+  ASSERT_TRUE(sim->stopButton->isVisible());
+  QTest::mouseClick(sim->stopButton, Qt::LeftButton);
+
+  // One archive row for every step, none lost while the other pages were shown.
+  const double steps = app.CurTime / app.timeStep;
+  EXPECT_GT(steps, 0);
+  EXPECT_EQ(DataRows(Archive()), static_cast<int>(std::lround(steps)));
+  QTest::qWait(50);
+  EXPECT_EQ(app.CurTime / app.timeStep, steps);  // stopped
+}
+
+}  // namespace
+}  // namespace vantrel::ui
