@@ -23,7 +23,15 @@ void ResetHeaderState(ArchiveState& state) {
   state.HeaderWritten = false;
   state.HeaderHash.clear();
   state.HeaderLayout.clear();
+  state.lastRowTime.reset();
   state.rowCache.Reset();
+}
+
+// The time in the first cell of a row, if it reads as one.
+std::optional<ArchiveDateTime> RowTime(std::string_view line, const DateTimeFormat& format) {
+  const size_t end = line.find(';');
+  if (end == std::string_view::npos) return std::nullopt;
+  return ParseArchiveStamp(line.substr(0, end), format);
 }
 
 bool EndsWith(std::string_view s, std::string_view tail) {
@@ -111,10 +119,12 @@ std::string ModelRow(const Workspace& ws) {
 }
 
 // The rotated archive: the new header and, when `relay`, every row of the old file (read from
-// its copy) with its cells re-laid under the new columns, matched by name.
+// its copy) with its cells re-laid under the new columns, matched by name. `lastTime` is the
+// time of the last row carried over.
 Status WriteRotated(const std::string& path, const std::string& oldCopy, std::string_view oldHeader,
                     std::string_view header, bool relay, const DateTimeFormat& format,
-                    FileSystem& fs) {
+                    FileSystem& fs, std::optional<ArchiveDateTime>& lastTime) {
+  lastTime.reset();
   FileRewriter out(path, fs);
   if (Status s = out.Open(); !s) return s;
   if (Status s = out.Write(std::string(header) + std::string(kLineEnd)); !s) return s;
@@ -136,7 +146,10 @@ Status WriteRotated(const std::string& path, const std::string& oldCopy, std::st
       SplitCells(line, cells);
       // A damaged row stays in the "_old" copy only, so that look-ups in the new file do not
       // stop at it.
-      if (cells.empty() || !ParseArchiveStamp(cells.front(), format)) continue;
+      if (cells.empty()) continue;
+      const std::optional<ArchiveDateTime> time = ParseArchiveStamp(cells.front(), format);
+      if (!time) continue;
+      lastTime = time;
       row.clear();
       for (const size_t i : from) {
         if (i < cells.size()) row += cells[i];
@@ -161,14 +174,30 @@ void Adopt(ArchiveState& state, const Workspace& ws, const std::string& header) 
   state.rowCache.Reset();
 }
 
+// Keeps the file whole under the next free "_old" name and starts it again with the header alone.
+Status StartAfresh(ArchiveState& state, const Workspace& ws, FileSystem& fs) {
+  const std::string oldName = ArchiveNextOldName(state.ArchiveFileName);
+  if (Status s = KeepCopy(state.ArchiveFileName, oldName, fs); !s) return s;
+  if (Status s = ArchiveWriteHeader(state, ws, fs); !s) {
+    fs.Unlink(oldName.c_str());  // the archive is as it was
+    return s;
+  }
+  return Status::Ok();
+}
+
 // The check before the first row into a file: a missing or empty file is created with the
-// header; a file whose header and objects fit the model is continued; any other is rotated.
-Status CheckFile(ArchiveState& state, const Workspace& ws, FileSystem& fs) {
+// header; a file whose last row is later than `now` (another run's clock) starts afresh; a file
+// whose header and objects fit the model is continued; any other is rotated.
+Status CheckFile(ArchiveState& state, const Workspace& ws, const ArchiveDateTime& now,
+                 FileSystem& fs) {
   const std::string& path = state.ArchiveFileName;
   if (!Exists(path)) return ArchiveWriteHeader(state, ws, fs);
   Result<FileEnds> ends = ReadFileEnds(path);
   if (!ends) return ends.status();
   if (ends->empty) return ArchiveWriteHeader(state, ws, fs);
+  std::optional<ArchiveDateTime> lastTime;
+  if (!ends->lastIsFirst) lastTime = RowTime(ends->last, state.Format);
+  if (lastTime && now < *lastTime) return StartAfresh(state, ws, fs);
   const std::string header = ArchiveHeaderLine(ws);
   const bool sameHeader = ArchiveDigest(ends->first) == ArchiveDigest(header);
   if (!sameHeader || (!ends->lastIsFirst &&
@@ -180,6 +209,7 @@ Status CheckFile(ArchiveState& state, const Workspace& ws, FileSystem& fs) {
     if (Status s = AppendWhole(path, kLineEnd, fs); !s) return s;
   }
   Adopt(state, ws, header);
+  state.lastRowTime = lastTime;
   return Status::Ok();
 }
 
@@ -215,14 +245,21 @@ Status ArchiveWriteHeader(ArchiveState& state, const Workspace& ws, FileSystem& 
   bytes += kLineEnd;
   if (Status s = WriteFileAtomically(state.ArchiveFileName, bytes, fs); !s) return s;
   Adopt(state, ws, header);
+  state.lastRowTime.reset();
   return Status::Ok();
 }
 
 Status ArchiveWriteRow(ArchiveState& state, const Workspace& ws, const ArchiveDateTime& now,
                        FileSystem& fs) {
   if (!state.HeaderWritten) {
-    if (Status s = CheckFile(state, ws, fs); !s) return s;
+    if (Status s = CheckFile(state, ws, now, fs); !s) return s;
     state.HeaderWritten = true;
+  } else if (state.lastRowTime && now < *state.lastRowTime) {
+    // The clock went back (it was set, or the summer time ended).
+    if (Status s = StartAfresh(state, ws, fs); !s) {
+      state.HeaderWritten = false;
+      return s;
+    }
   } else {
     ArchiveLayoutKey(ws, state.layoutScratch);
     if (state.layoutScratch != state.HeaderLayout) {
@@ -244,6 +281,7 @@ Status ArchiveWriteRow(ArchiveState& state, const Workspace& ws, const ArchiveDa
     state.HeaderWritten = false;
     return s;
   }
+  state.lastRowTime = now;
   return Status::Ok();
 }
 
@@ -282,7 +320,8 @@ Status ArchiveRotate(ArchiveState& state, const Workspace& ws, FileSystem& fs) {
 
   const std::string oldName = ArchiveNextOldName(path);
   if (Status s = KeepCopy(path, oldName, fs); !s) return s;
-  Status s = WriteRotated(path, oldName, ends->first, header, relay, state.Format, fs);
+  std::optional<ArchiveDateTime> lastTime;
+  Status s = WriteRotated(path, oldName, ends->first, header, relay, state.Format, fs, lastTime);
   if (!s) {
     // The archive is as it was, so the copy would only be a duplicate (or, being a link to
     // the archive, would grow with it).
@@ -290,6 +329,7 @@ Status ArchiveRotate(ArchiveState& state, const Workspace& ws, FileSystem& fs) {
     return s;
   }
   Adopt(state, ws, header);
+  state.lastRowTime = lastTime;
   return Status::Ok();
 }
 

@@ -4,9 +4,12 @@
 //
 // The archive keeps its history: the first row after a program start (or after another file is
 // chosen) appends to the existing file when its header fits the model, and rotates it otherwise.
-// Rows are appended whole or not at all.
+// Rows are appended whole or not at all, and never before the file's last row in time (look-ups
+// take the rows as ordered by time): a row earlier than that starts the archive afresh, and the
+// old file is kept under an "_old" name as rotation keeps it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +31,9 @@ struct ArchiveState {
   bool HeaderWritten = false;
   std::string HeaderHash;  // MD5 of the header line of the file, 32 lower-case hex digits
   DateTimeFormat Format;   // dates and times of the first cell
+  // The time of the file's last row, while known (the file has been checked and its last row
+  // reads as a time): the next row may not be earlier.
+  std::optional<ArchiveDateTime> lastRowTime;
 
   // ArchiveLayoutKey of the model that HeaderHash describes. While the model gives the same key,
   // the header is known to be unchanged and is neither rebuilt nor hashed.
@@ -56,8 +62,9 @@ Status ArchiveWriteHeader(ArchiveState& state, const Workspace& ws,
                           FileSystem& fs = RealFileSystem());
 
 // Checks the header (rotating when the model's structure changed) and appends one row stamped
-// with `now`. A failure is reported with the file's name and the system's error; the file then
-// holds every earlier row and no part of this one, and the next row checks the file again.
+// with `now`; a `now` earlier than the file's last row starts the file afresh first. A failure is
+// reported with the file's name and the system's error; the file then holds every earlier row and
+// no part of this one, and the next row checks the file again.
 Status ArchiveWriteRow(ArchiveState& state, const Workspace& ws, const ArchiveDateTime& now,
                        FileSystem& fs = RealFileSystem());
 

@@ -239,6 +239,36 @@ TEST_F(ArchiveRun, HistoryIsKeptAcrossProgramStarts) {
   EXPECT_EQ(Value(10, PVColumn(1, "Order")), std::to_string(Proc().PVs[1].Order));
 }
 
+// Look-ups take the rows as ordered by time: a row earlier than the file's last (another run's
+// clock, a clock set back) starts the file afresh, and the old one is kept as rotation keeps it.
+TEST_F(ArchiveRun, NoRowIsEverWrittenBeforeTheLastRowOfTheFile) {
+  ASSERT_TRUE(Row(30).ok());
+  ASSERT_TRUE(Row(40).ok());
+  const std::string firstRun = ReadFile(arc);
+
+  ArchiveState restarted;  // a new start whose clock is behind the file's
+  ArchivePrepare(restarted, arc);
+  ws.Apps[1].CurTime = 1;
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 20)).ok());
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 20)).ok());  // same time
+  EXPECT_EQ(ReadFile(Path("arc_old")), firstRun);
+  EXPECT_EQ(FileLines(arc).size(), 3u);
+
+  // Within a run: the clock set back by ten seconds, and again with a changed model.
+  const std::string secondRun = ReadFile(arc);
+  ws.Apps[1].CurTime = 2;
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 10)).ok());
+  EXPECT_EQ(ReadFile(Path("arc_old2")), secondRun);
+  PVAdd(Proc());
+  ASSERT_TRUE(ArchiveRunStep(restarted, ws, *ws.CurrentApp(), At(12, 9, 5, 5)).ok());
+  EXPECT_EQ(FileLines(Path("arc_old3")).size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(Path("arc_old4")));
+  const auto lines = FileLines(arc);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], ArchiveHeaderLine(ws));
+  EXPECT_EQ(Value(5, "App1.CurTime"), "2");
+}
+
 TEST_F(ArchiveRun, AFileFromAnEarlierStartWithOtherObjectsIsKeptWhole) {
   VSAdd(Proc());
   ASSERT_TRUE(Row(10).ok());

@@ -109,6 +109,27 @@ TEST(DemoRun, GetPrintsCellsAndRefusesUnknownColumns) {
   EXPECT_EQ(r.exitCode, 2);
 }
 
+// Each run's clock starts at the wall clock and steps ahead of it, so a second run into the same
+// archive starts earlier than the first one's last row: it starts the archive afresh and keeps
+// the first run's rows in the "_old" copy, so that look-ups by time find the right row.
+TEST(DemoRun, ASecondRunIntoTheSameArchiveNeverWritesRowsBeforeTheFirstOnes) {
+  TempDir dir;
+  const std::string demo = ShellQuote(std::string(VANTREL_SOURCE_DIR) + "/examples/heater.flt");
+  const auto archive = dir.path() / "arc.csv";
+  const std::string into = " --archive " + ShellQuote(archive.string());
+  ASSERT_EQ(RunCli("run " + demo + " --steps 120" + into).exitCode, 0);
+  ASSERT_EQ(RunCli("run " + demo + " --steps 3" + into).exitCode, 0);
+  EXPECT_EQ(ReadArchive(dir.path() / "arc_old").rows.size(), 120u);
+  const Archive a = ReadArchive(archive);
+  ASSERT_EQ(a.rows.size(), 3u);
+  const std::string stamp = a.rows[1][0];
+  const auto slash = stamp.find('/');
+  const auto r = RunCli("archive-value " + ShellQuote(archive.string()) + " " +
+                        ShellQuote(stamp.substr(0, slash)) + " " +
+                        ShellQuote(stamp.substr(slash + 1)) + " App1.CurTime");
+  EXPECT_EQ(r.out, "2\n");
+}
+
 TEST(DemoRun, ArchiveCommandsReadWhatTheRunWrote) {
   TempDir dir;
   const std::string src = VANTREL_SOURCE_DIR;
