@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineSeries>
@@ -214,6 +215,7 @@ TTrendCharts::TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
   canvas_->setAutoFillBackground(true);
   area_->setWidget(canvas_);
   area_->setWidgetResizable(false);
+  area_->viewport()->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
@@ -340,9 +342,30 @@ void TTrendCharts::Layout() {
   area_->verticalScrollBar()->setValue(0);
   columns_ = columnsBox_->currentText().toInt();
   if (columns_ < 1) columns_ = 1;
+  Place();
+}
+
+bool TTrendCharts::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == area_->viewport() && event->type() == QEvent::Resize) Place();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TTrendCharts::Place() {
+  if (placing_) return;  // the canvas's own resize showing or hiding a scroll bar
+  placing_ = true;
+  // A scroll bar that the new canvas shows or hides changes the area once more; the second
+  // pass fits that (the cells' height hardly depends on the width, so the bar stays as it is).
+  for (int pass = 0; pass < 2; ++pass) {
+    const QSize viewport = area_->viewport()->size();
+    PlaceIn(viewport);
+    if (area_->viewport()->size() == viewport) break;
+  }
+  placing_ = false;
+}
+
+void TTrendCharts::PlaceIn(QSize viewport) {
   const int count = ChartCount();
   const int rows = (count + columns_ - 1) / columns_;
-  const QSize viewport = area_->viewport()->size();
   const TrendCellSize cell = TrendCell(viewport.width(), viewport.height(), columns_);
   canvas_->resize(std::max(cell.w * columns_, 1), std::max(cell.h * rows, 1));
   for (int k = 0; k < count; ++k) {
@@ -353,8 +376,13 @@ void TTrendCharts::Layout() {
     c.labels[0]->move(left, top);
     PlaceLabels(c);
     const int labelH = c.labels[0]->height();
-    c.view->setGeometry(left, top + labelH, std::max(cell.w - kMargin, 1),
-                        std::max(cell.h - labelH - kMargin, 1));
+    const int width = std::max(cell.w - kMargin, 1);
+    if (width != c.view->width()) {
+      // The lines were thinned out for the old width.
+      c.stale.fill(true);
+      c.dirty = true;
+    }
+    c.view->setGeometry(left, top + labelH, width, std::max(cell.h - labelH - kMargin, 1));
   }
 }
 

@@ -7,6 +7,9 @@
 // and sets their axis ranges, which Qt Charts does not follow by itself; a chart gets the lowest
 // and highest point of each of its pixel columns rather than every point. Each series keeps its
 // newest points only, so a long run cannot exhaust memory.
+//
+// The charts share the scrolling area's size among them and follow it: the tab is built while
+// it is hidden, and takes its size only when first shown.
 #pragma once
 
 #include <QWidget>
@@ -72,13 +75,20 @@ class TTrendCharts : public QWidget {
   std::string TimeText() const;
   TrendChartView* ChartView(int k) const;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  signals:
   // "Обновить": the page answers with Build for the set chosen on "Параметры".
   void RebuildAsked();
 
  private:
   struct Chart;
+  // A new column count or new charts: laid out from the top of the area.
   void Layout();
+  // The charts' places in the area's present size; the scroll position stays.
+  void Place();
+  void PlaceIn(QSize viewport);
   void PlaceLabels(Chart& c);
   void SetAxes(Chart& c);
   // The chart can be seen: its tab is shown and it lies in the scrolling area's view.
@@ -102,6 +112,7 @@ class TTrendCharts : public QWidget {
   QTimer* flushTimer_;
   std::vector<std::unique_ptr<Chart>> charts_;
   bool created_ = false;
+  bool placing_ = false;
   uint64_t chartsApp_ = 0;  // TApp::Serial and TProcessor::Order of the charts' processor
   int chartsProc_ = 0;
   int columns_ = 1;

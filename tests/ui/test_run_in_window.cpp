@@ -1,9 +1,12 @@
 // The main window offscreen with the demo application running under its real timers: the run goes
-// on while the engineer looks at other pages.
+// on while the engineer looks at other pages, and the trend charts take the size of their tab.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -14,10 +17,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "scripted_prompter.h"
 #include "ui/main_form.h"
 #include "ui/sim_page.h"
+#include "ui/trend_chart_view.h"
+#include "ui/trend_charts.h"
 
 namespace vantrel::ui {
 namespace {
@@ -90,6 +96,38 @@ TEST_F(RunInWindowTest, ARunningApplicationKeepsSteppingWhateverPageIsShown) {
   EXPECT_EQ(DataRows(Archive()), static_cast<int>(std::lround(steps)));
   QTest::qWait(50);
   EXPECT_EQ(app.CurTime / app.timeStep, steps);  // stopped
+}
+
+TEST_F(RunInWindowTest, TrendChartsTakeTheSizeOfTheirTabWhenFirstShownAndFollowTheWindow) {
+  ShowSimPage();
+  TTrendCharts* trends = sim->Trends();
+  ASSERT_GT(trends->ChartCount(), 1);
+  ASSERT_FALSE(trends->isVisible());  // built while hidden
+  sim->Tabs()->setCurrentWidget(trends);
+  QApplication::processEvents();
+
+  const QWidget* area = trends->findChild<QScrollArea*>()->viewport();
+  const auto heights = [&] {
+    std::vector<int> h;
+    for (int k = 0; k < trends->ChartCount(); ++k) h.push_back(trends->ChartView(k)->height());
+    return h;
+  };
+  // Each row of charts gets its share of the area's height (less the chart's labels), and the
+  // charts of one column lie one under the other.
+  const std::vector<int> first = heights();
+  for (int k = 0; k < trends->ChartCount(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(first[static_cast<size_t>(k)], area->height() / trends->Columns() / 2);
+    if (k >= trends->Columns()) {
+      const QRect above = trends->ChartView(k - trends->Columns())->geometry();
+      EXPECT_GT(trends->ChartView(k)->y(), above.bottom());
+    }
+  }
+
+  form->resize(1920, 1080);
+  QApplication::processEvents();
+  const std::vector<int> larger = heights();
+  for (size_t k = 0; k < larger.size(); ++k) EXPECT_GT(larger[k], first[k]) << k;
 }
 
 }  // namespace
