@@ -292,7 +292,7 @@ Status ReadGlobals(std::string_view stream, Globals& g, SheetCells& cells) {
         }());
         sst.Skip(4);
         const uint32_t unique = sst.U32();
-        for (uint32_t i = 0; i < unique && sst.ok() && sst.Left() > 0; ++i) {
+        for (uint32_t i = 0; i < unique && sst.ok() && !sst.AtEnd(); ++i) {
           if (g.strings.size() >= kMaxSharedStrings) {
             return Status::Error("в книге больше " + std::to_string(kMaxSharedStrings) + " строк");
           }

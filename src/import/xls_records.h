@@ -60,6 +60,8 @@ class BiffReader {
   std::string ByteString(bool shortCount, uint16_t codePage);
   bool ok() const { return ok_; }
   size_t Left() const;
+  // Nothing is left to read (cheaper than Left() over many continuations).
+  bool AtEnd() const { return part_ + 1 >= parts_.size() && at_ >= parts_[part_].size(); }
 
  private:
   // Moves to the next part when this one is used up; false at the end of the last.
