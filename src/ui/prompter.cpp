@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
+#include <algorithm>
 
 namespace vantrel::ui {
 
@@ -27,8 +28,10 @@ std::string QtNameFilter(const std::string& filter) {
     if (bar == std::string::npos) break;
     const size_t next = filter.find('|', bar + 1);
     const std::string caption = filter.substr(pos, bar - pos);
-    const std::string patterns =
+    // The bar list separates patterns with ";", Qt with blanks.
+    std::string patterns =
         filter.substr(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1);
+    std::replace(patterns.begin(), patterns.end(), ';', ' ');
     if (!out.empty()) out += ";;";
     out += caption + " (" + patterns + ")";
     if (next == std::string::npos) break;

@@ -31,7 +31,6 @@ QString Q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
 }
 
-constexpr const char* kTableFilter = "XLS-файлы|*.xls;*.xlsx|Текстовые файлы|*.txt|Все файлы|*.*";
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 20;
 constexpr int kFirstProgress = 5;  // the bar's place before the first row is read
@@ -312,7 +311,7 @@ void TFormXLS::FillGrid() {
 void TFormXLS::ChooseFile() {
   TProcessor* proc = Target(true);
   if (!proc) return;
-  const std::optional<std::string> path = host_.Prompt().ChooseOpen(kTableFilter);
+  const std::optional<std::string> path = host_.Prompt().ChooseOpen(kTableFileFilter);
   if (!path) return;
   // The dialog may have stayed open while the processor went.
   proc = Target(true);

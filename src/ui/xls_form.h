@@ -24,6 +24,11 @@ namespace vantrel::ui {
 
 class GridModel;
 
+// The open dialog's filter of "Выбрать файл": every kind of table the window reads, workbooks
+// first.
+inline constexpr const char* kTableFileFilter =
+    "XLS-файлы|*.xls;*.xlsx;*.ods|Текстовые файлы|*.txt|Все файлы|*.*";
+
 // The progress of a workbook load: a bar of the share of rows read and "Прервать", which stops
 // the load while rows are still being read; once every row is read it is too late, and the
 // button says so.
