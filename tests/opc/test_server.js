@@ -1,5 +1,5 @@
 "use strict";
-// A small OPC UA server for the integration tests: node test_server.js PORT PKI_DIR.
+// A small OPC UA server for the integration tests: node test_server.js PORT PKI_DIR [MODE [SESSIONS]].
 // Variables in namespace 1: FIC101.PV and FIC101.SP (Double), Count (Int32), Run (Boolean), Text (String),
 // Big (Int64), UBig (UInt64), Single (Float), Stamp (DateTime), two arrays Pair (Double[2] {1, 5})
 // and One (Double[1] {7}), and two Doubles named by a GUID and by a ByteString (the NodeIds in
@@ -9,10 +9,13 @@
 //   set NAME VALUE [good|uncertain|bad]   changes a variable's value and status; answers "done"
 //   get NAME                              answers the variable's value
 //   nsuri                                 answers the URI of namespace 1
+//   sessions                              answers the number of sessions the server holds
+//   logins                                answers the number of user names it was given
 // The third argument picks the endpoints: "open" offers the security mode None only; "secure"
 // Sign and SignAndEncrypt (Basic256Sha256) too; "sign" Sign alone; "user" SignAndEncrypt alone, with
 // a user name and password required (user "op", password "s3cret-pass"). The server accepts any client
-// certificate.
+// certificate. "openuser" offers None alone and wants a user name. SESSIONS limits the sessions the
+// server holds at once (by default 100).
 const util = require("util");
 for (const k of ["log", "info", "warn", "debug"]) {
   console[k] = (...a) => process.stderr.write(util.format(...a) + "\n");
@@ -25,6 +28,8 @@ const { OPCUAServer, DataType, StatusCodes, Variant, OPCUACertificateManager } =
 const port = Number(process.argv[2]);
 const pki = process.argv[3];
 const mode = process.argv[4] || "open";
+const maxSessions = Number(process.argv[5] || 100);
+let logins = 0;
 const GUID_ID = "g=72962B91-FA75-4AE6-8D28-B404DC7DAF63";
 const BYTES_ID = "b=AQID";
 
@@ -53,10 +58,14 @@ async function main() {
       sign: [opcua.SecurityPolicy.Basic256Sha256],
       user: [opcua.SecurityPolicy.Basic256Sha256],
     }[mode] || [opcua.SecurityPolicy.None],
-    allowAnonymous: mode !== "user",
+    allowAnonymous: mode !== "user" && mode !== "openuser",
     userManager: {
-      isValidUser: (user, password) => user === "op" && password === "s3cret-pass",
+      isValidUser: (user, password) => {
+        ++logins;
+        return user === "op" && password === "s3cret-pass";
+      },
     },
+    serverCapabilities: { maxSessions },
   });
   await server.initialize();
   const ns = server.engine.addressSpace.getOwnNamespace();
@@ -110,6 +119,14 @@ async function main() {
     const [cmd, name, value, status] = line.trim().split(/\s+/);
     if (cmd === "nsuri") {
       process.stdout.write(`${ns.namespaceUri}\n`);
+      return;
+    }
+    if (cmd === "sessions") {
+      process.stdout.write(`${server.currentSessionCount}\n`);
+      return;
+    }
+    if (cmd === "logins") {
+      process.stdout.write(`${logins}\n`);
       return;
     }
     const v = vars[name];
