@@ -16,6 +16,7 @@
 
 #include "../tests/opc/opc_fixture.h"
 #include "../tests/opc/peer_process.h"
+#include "../tests/opc/ua_test_server.h"
 #include "opc/client.h"
 #include "opc/ua_adapter.h"
 #include "ratio_reporter.h"
@@ -55,7 +56,8 @@ struct Bench {
     server = std::make_unique<testing::PeerProcess>(
         std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/bench/opc/server.js",
                                  std::to_string(port), (pki / "server").string()});
-    ready = server->ReadLine(60s) == "ready";
+    ready =
+        server->ReadLine(60s) == "ready" && testing::TrustServer(pki / "server", pki / "client");
     // A fresh server answers slowly until node has compiled its hot paths: warm it up with one
     // unmeasured pass of the reference, so that neither side measured pays for it.
     if (ready) ready = !PlainClient(Url()).ReadLine(120s).empty();

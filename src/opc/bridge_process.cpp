@@ -4,13 +4,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 namespace vantrel {
 
@@ -18,6 +22,44 @@ namespace {
 
 constexpr auto kStartLimit = std::chrono::seconds(20);  // node, the library, the certificate
 constexpr size_t kMaxLine = 1 << 20;
+constexpr off_t kMaxErrors = 1 << 20;  // the bridge's standard error kept at most
+constexpr size_t kLastWords = 4096;
+
+// The last lines of what the bridge wrote to its standard error that say something: a stack's
+// frames, the caret under a source line and the Node version are left out.
+std::string LastWords(int fd) {
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0) return {};
+  const size_t n = std::min(static_cast<size_t>(st.st_size), kLastWords);
+  std::string tail(n, '\0');
+  const ssize_t got = pread(fd, tail.data(), n, st.st_size - static_cast<off_t>(n));
+  tail.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  std::vector<std::string_view> kept;
+  size_t start = 0;
+  while (start < tail.size()) {
+    size_t end = tail.find('\n', start);
+    if (end == std::string::npos) end = tail.size();
+    std::string_view line(tail.data() + start, end - start);
+    start = end + 1;
+    const size_t first = line.find_first_not_of(" \t^");
+    if (first == std::string_view::npos) continue;
+    line.remove_prefix(first);
+    if (line.starts_with("at ") || line.starts_with("Node.js v")) continue;
+    kept.push_back(line);
+  }
+  std::string out;
+  for (size_t i = kept.size() > 3 ? kept.size() - 3 : 0; i < kept.size(); ++i) {
+    if (!out.empty()) out += " / ";
+    out += kept[i];
+  }
+  return out;
+}
+
+std::string ExitText(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
 
 }  // namespace
 
@@ -27,6 +69,7 @@ BridgeProcess::BridgeProcess(std::vector<std::string> argv,
 
 BridgeProcess::~BridgeProcess() {
   Stop();
+  if (errFd_ >= 0) close(errFd_);
 }
 
 // The bridge's folder: VANTREL_OPC_BRIDGE when set; else the installed copy beside the program
@@ -54,6 +97,9 @@ bool BridgeProcess::Start() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, sv[1], 0);
   posix_spawn_file_actions_adddup2(&actions, sv[1], 1);
+  if (errFd_ >= 0) close(errFd_);
+  errFd_ = memfd_create("vantrel-opc-bridge-stderr", MFD_CLOEXEC);
+  if (errFd_ >= 0) posix_spawn_file_actions_adddup2(&actions, errFd_, 2);
   pid_t pid = -1;
   const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -100,13 +146,29 @@ void BridgeProcess::Stop() {
 
 bool BridgeProcess::Alive() {
   if (pid_ <= 0 || fd_ < 0) return false;
-  if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
     pid_ = -1;
     close(fd_);
     fd_ = -1;
+    LogEnd(status);
     return false;
   }
   return true;
+}
+
+void BridgeProcess::LogEnd(int status) {
+  const std::string words = LastWords(errFd_);
+  Log("OPC UA bridge ended (" + ExitText(status) + ")" + (words.empty() ? "" : ": " + words));
+}
+
+// The bridge's standard error starts again from nothing when it grew large; the bridge writes
+// on at the start, as the two share the file's offset.
+void BridgeProcess::KeepErrorsSmall() {
+  struct stat st {};
+  if (errFd_ >= 0 && fstat(errFd_, &st) == 0 && st.st_size > kMaxErrors) {
+    if (ftruncate(errFd_, 0) == 0) lseek(errFd_, 0, SEEK_SET);
+  }
 }
 
 bool BridgeProcess::EnsureRunning() {
@@ -155,7 +217,8 @@ std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
     const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Alive();  // EOF: the bridge ended; reap it
+      // EOF: the bridge is ending; reap it, so that its reason is logged now.
+      for (int i = 0; i < 40 && Alive(); ++i) usleep(25000);
       return std::nullopt;
     }
     buffer_.append(chunk, static_cast<size_t>(n));
@@ -165,10 +228,11 @@ std::optional<BridgeLine> BridgeProcess::Await(int64_t id,
 std::optional<BridgeLine> BridgeProcess::Call(const std::function<std::string(int64_t)>& make,
                                               std::chrono::milliseconds timeout) {
   if (!EnsureRunning()) return std::nullopt;
+  KeepErrorsSmall();
   const int64_t id = nextId_++;
   std::optional<BridgeLine> reply;
   if (SendLine(make(id))) reply = Await(id, std::chrono::steady_clock::now() + timeout);
-  if (!reply) Log(Alive() ? "OPC UA bridge gave no answer in time" : "OPC UA bridge ended");
+  if (!reply && Alive()) Log("OPC UA bridge gave no answer in time");
   return reply;
 }
 

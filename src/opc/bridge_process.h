@@ -1,6 +1,7 @@
 // The OPC UA bridge as a child process of the workbench: started on first use without a shell,
 // spoken to over a socket pair on its standard input and output, one call at a time with a
-// time-out, and started again when it died. One per workbench.
+// time-out, and started again when it died. One per workbench. Its standard error goes to a
+// file in memory, so that the debug log can say why it ended when it did.
 #pragma once
 
 #include <sys/types.h>
@@ -46,6 +47,9 @@ class BridgeProcess {
   bool Start();
   void Stop();
   bool Alive();
+  // The debug line about a bridge that ended: its exit status and its last words.
+  void LogEnd(int status);
+  void KeepErrorsSmall();
   bool SendLine(const std::string& line);
   // Reads lines until one is the reply `id` or the deadline passes.
   std::optional<BridgeLine> Await(int64_t id, std::chrono::steady_clock::time_point deadline);
@@ -57,6 +61,7 @@ class BridgeProcess {
   std::function<void(const std::string&)> debug_;
   pid_t pid_ = -1;
   int fd_ = -1;
+  int errFd_ = -1;  // the bridge's standard error
   std::string buffer_;
   int64_t nextId_ = 1;
   uint64_t generation_ = 0;

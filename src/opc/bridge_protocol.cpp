@@ -120,8 +120,13 @@ BridgeLine ParseBridgeLine(std::string_view line) {
   return out;
 }
 
-std::string BridgeConnectRequest(int64_t id, std::string_view session, std::string_view url) {
-  return Line({{"id", id}, {"op", "connect"}, {"session", session}, {"url", url}});
+std::string BridgeConnectRequest(int64_t id, std::string_view session, std::string_view url,
+                                 std::chrono::milliseconds limit) {
+  return Line({{"id", id},
+               {"op", "connect"},
+               {"session", session},
+               {"url", url},
+               {"limit", limit.count()}});
 }
 
 std::string BridgeCloseRequest(int64_t id, std::string_view session) {

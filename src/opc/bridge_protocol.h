@@ -3,6 +3,7 @@
 // wrong type or out of range reads as an invalid line and never reaches the client.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,7 +45,9 @@ struct BridgeLine {
 BridgeLine ParseBridgeLine(std::string_view line);
 
 // Request lines (without the newline).
-std::string BridgeConnectRequest(int64_t id, std::string_view session, std::string_view url);
+// The bridge answers a connect within `limit`, closing whatever completes later.
+std::string BridgeConnectRequest(int64_t id, std::string_view session, std::string_view url,
+                                 std::chrono::milliseconds limit);
 std::string BridgeCloseRequest(int64_t id, std::string_view session);
 std::string BridgeAddGroupRequest(int64_t id, std::string_view session, uint32_t group);
 std::string BridgeAddItemRequest(int64_t id, std::string_view session, uint32_t group,

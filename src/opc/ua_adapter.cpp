@@ -27,9 +27,12 @@ class UaServerObject : public OpcServerItf {
   }
 
   std::optional<BridgeLine> Open() {
-    auto r = bridge_.Call([this](int64_t id) { return BridgeConnectRequest(id, key_, url_); },
-                          kUaConnectTimeout);
+    auto r = bridge_.Call(
+        [this](int64_t id) { return BridgeConnectRequest(id, key_, url_, kUaConnectTimeout); },
+        kUaConnectTimeout + kUaBridgeSlack);
     if (r && r->ok) generation_ = bridge_.Generation();
+    // A bridge that answers too late may still make the session: it is closed after the connect.
+    if (!r) bridge_.Post([this](int64_t id) { return BridgeCloseRequest(id, key_); });
     return r;
   }
 
@@ -48,7 +51,7 @@ class UaServerObject : public OpcServerItf {
     const uint32_t handle = nextItem_++;
     const auto r = bridge_.Call(
         [&](int64_t id) { return BridgeAddItemRequest(id, key_, kGroup, handle, itemId); },
-        kUaCallTimeout);
+        kUaAddItemTimeout);
     if (!r) return {kOpcETimeout, 0, kVtEmpty, {}};
     const int32_t code = r->code.value_or(kOpcEFail);
     if (!OpcSucceeded(code)) return {code, 0, kVtEmpty, r->message};
@@ -181,7 +184,7 @@ class UaServerObject : public OpcServerItf {
           [&](int64_t id) {
             return BridgeAddItemRequest(id, key_, kGroup, item.first, item.second);
           },
-          kUaCallTimeout);
+          kUaAddItemTimeout);
     }
     return generation_ == bridge_.Generation();
   }

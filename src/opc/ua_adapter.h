@@ -15,10 +15,17 @@
 namespace vantrel {
 
 inline constexpr std::chrono::milliseconds kUaCallTimeout{2000};
+// Adding an item asks the server several times (its type, then its value), each within the
+// bridge's limit of one request.
+inline constexpr std::chrono::milliseconds kUaAddItemTimeout{3000};
 // A request that writes several items waits this much longer per item written.
 inline constexpr std::chrono::milliseconds kUaWriteAllowance{100};
-// A connection asks the server for its endpoints first, then opens the session.
-inline constexpr std::chrono::milliseconds kUaConnectTimeout{3000};
+// A connection asks the server for its endpoints first, then opens the session: five round
+// trips when the server is unsecured, eight when it is secured, so that a link of 0.4 s one way
+// connects in about 5 s. The bridge answers within this time, closing whatever completes later;
+// this side waits that long and kUaBridgeSlack more.
+inline constexpr std::chrono::milliseconds kUaConnectTimeout{8000};
+inline constexpr std::chrono::milliseconds kUaBridgeSlack{1000};
 
 // True for "opc.tcp://host:port" with an optional path.
 bool IsUaEndpointUrl(std::string_view identifier);

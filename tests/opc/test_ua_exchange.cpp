@@ -54,6 +54,8 @@ class UaExchange : public ::testing::Test {
     server_ = new UaTestServer(testing::FreePort(), Pki());
     ASSERT_TRUE(server_->Start()) << "the OPC UA test server did not start; run npm ci in "
                                      "src/opc/bridge (scripts/test does)";
+    // The servers of these tests share one certificate, trusted as the engineer would.
+    ASSERT_TRUE(testing::TrustServer(Pki() / "server", Pki() / "client"));
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -207,7 +209,7 @@ TEST_F(UaExchange, IdentifiersThatNameNoReachableServer) {
     const auto start = std::chrono::steady_clock::now();
     c.OpcSwitch(w.ws, true);
     // The bound is the call's time-out, with room for a slow machine: never a hang.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kUaConnectTimeout + kUaBridgeSlack + 3s);
     EXPECT_THAT(w.lines.memo3,
                 ElementsAre("Inited", "Error in connect to OPC server " + id, "Connected"));
   }
@@ -408,7 +410,7 @@ TEST_F(UaExchange, KilledBridgeIsStartedAgainOnTheNextExchange) {
 }
 
 TEST_F(UaExchange, UntrustedServerCertificateIsRefusedUntilTrusted) {
-  UaTestServer secure(testing::FreePort(), Pki(), "secure");
+  UaTestServer secure(testing::FreePort(), Pki() / "other", "secure");
   ASSERT_TRUE(secure.Start());
   std::vector<BridgeCertificate> offered;
   ua.onUntrustedCertificate = [&](const BridgeCertificate& c) { offered.push_back(c); };

@@ -19,31 +19,41 @@ for (const k of ["log", "info", "warn", "debug"]) {
   };
 }
 
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
 const readline = require("readline");
 const {
   OPCUAClient,
-  OPCUACertificateManager,
   MessageSecurityMode,
   SecurityPolicy,
   AttributeIds,
   DataType,
   TimestampsToReturn,
   ClientMonitoredItem,
-  UserTokenType,
   coerceNodeId,
   findBasicDataType,
+  OPCUAClientBase,
 } = require("node-opcua");
-const { exploreCertificate, makeSHA1Thumbprint } = require("node-opcua-crypto");
 const {
   VT, quality, dataTypeName, builtInOf, itemRefusal, valueText, variantFor,
 } = require("./convert");
+const security = require("./security");
 
+// A connection the library failed to repair is tried again after a second, not five.
+OPCUAClientBase.retryDelay = 1000;
+
+// One request to the server (a read, a write, a subscription) gives up after this.
 const CONNECT_LIMIT_MS = 2500;
+// A whole connection (channel, endpoints, session) when the caller names no time of its own.
+const CONNECT_BUDGET_MS = 8000;
 const REBUILD_PAUSE_MS = 1000;
+// A server that stopped answering is asked again at most this often, in the background.
+const PROBE_PAUSE_MS = 2000;
+// Closing a session on the way out waits at most this long for the server.
+const CLOSE_LIMIT_MS = 1500;
+const SESSION_TIMEOUT_MS = 60000;
 const RATE_MS = 500;
+// The subscription sends at least a keep-alive every this many publishing intervals (the
+// library's least), so that a server that says nothing for a few intervals has stopped.
+const KEEP_ALIVE_COUNT = 3;
 
 // Result codes as the client logs them (signed 32-bit).
 const E_FAIL = -2147467259;
@@ -60,96 +70,94 @@ function signed(code) {
   return code | 0;
 }
 
-function pkiDir() {
-  if (process.env.VANTREL_OPC_PKI) return process.env.VANTREL_OPC_PKI;
-  const data = process.env.XDG_DATA_HOME || path.join(os.homedir(), ".local", "share");
-  return path.join(data, "vantrel", "pki");
-}
-
-// User name and password for a server come only from a file of the user's own that nobody else
-// can read; the password never appears in a log line.
-function credentialsFor(url) {
-  const config = process.env.XDG_CONFIG_HOME || path.join(os.homedir(), ".config");
-  const file = process.env.VANTREL_OPC_CREDENTIALS || path.join(config, "vantrel", "opc-credentials.json");
-  let st;
-  try {
-    st = fs.statSync(file);
-  } catch {
-    return null;
-  }
-  if ((st.mode & 0o077) !== 0) {
-    log(`Credentials file ${file} is readable by others and is ignored; make it private with chmod 600`);
-    return null;
-  }
-  try {
-    const all = JSON.parse(fs.readFileSync(file, "utf8"));
-    const c = all[url];
-    if (c && typeof c.user === "string" && typeof c.password === "string") return c;
-  } catch {
-    log(`Credentials file ${file} is not valid JSON and is ignored`);
-  }
-  return null;
-}
-
-function withLimit(promise, ms, what) {
+// Waits for `promise` until `deadline` (a Date.now() time); the error of a time-out says so
+// (timedOut). A result that comes after the time-out goes to `late`, so that whatever it holds
+// (a session the server made) is closed rather than left behind.
+function untilDeadline(promise, deadline, what, late) {
   let timer;
+  let expired = false;
   const limit = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`${what} timed out`)), ms);
+    timer = setTimeout(() => {
+      expired = true;
+      reject(Object.assign(new Error(`${what} timed out`), { timedOut: true }));
+    }, Math.max(0, deadline - Date.now()));
   });
+  promise.then((v) => {
+    if (expired && late) late(v);
+  }, () => {});
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
-let certificateManager = null;
-const rejected = new Map(); // thumbprint -> DER of a server certificate refused
-
-async function initPki() {
-  certificateManager = new OPCUACertificateManager({
-    rootFolder: pkiDir(),
-    automaticallyAcceptUnknownCertificate: false,
-  });
-  await certificateManager.initialize();
-  // The application certificate is made once, on first use, in the user's pki folder.
-  const probe = OPCUAClient.create({
-    applicationName: "Vantrel Design",
-    clientCertificateManager: certificateManager,
-  });
-  await probe.createDefaultCertificate();
-}
-
-function certificateInfo(der) {
-  const tbs = exploreCertificate(der).tbsCertificate;
-  const subject = Object.entries(tbs.subject || {}).map(([k, v]) => `${k}=${v}`).join("/");
-  return {
-    subject,
-    thumbprint: makeSHA1Thumbprint(der).toString("hex"),
-    validFrom: new Date(tbs.validity.notBefore).toISOString(),
-    validTo: new Date(tbs.validity.notAfter).toISOString(),
-  };
+function withLimit(promise, ms, what) {
+  return untilDeadline(promise, Date.now() + ms, what);
 }
 
 function clientOptions(extra) {
   return Object.assign({
     applicationName: "Vantrel Design",
-    clientCertificateManager: certificateManager,
+    clientCertificateManager: security.certificateManager(),
     endpointMustExist: false,
     keepSessionAlive: true,
-    requestedSessionTimeout: 60000,
+    requestedSessionTimeout: SESSION_TIMEOUT_MS,
     connectionStrategy: { maxRetry: 1, initialDelay: 200, maxDelay: 500 },
   }, extra);
 }
 
-// The most secure mode the server offers, with the strongest policy of that mode.
-function chooseEndpoint(endpoints) {
+// The most secure mode the server offers, with the strongest policy of that mode; `find`
+// (mode, policy) gives the server's endpoint of that kind, if any.
+function chooseEndpoint(find) {
   const policyRank = [SecurityPolicy.Aes256_Sha256_RsaPss, SecurityPolicy.Basic256Sha256,
     SecurityPolicy.Aes128_Sha256_RsaOaep, SecurityPolicy.Basic256, SecurityPolicy.Basic128Rsa15];
   for (const mode of [MessageSecurityMode.SignAndEncrypt, MessageSecurityMode.Sign]) {
-    const offered = endpoints.filter((e) => e.securityMode === mode);
     for (const p of policyRank) {
-      const e = offered.find((x) => x.securityPolicyUri === p);
+      const e = find(mode, p);
       if (e) return e;
     }
   }
-  return endpoints.find((e) => e.securityMode === MessageSecurityMode.None) || null;
+  return find(MessageSecurityMode.None, SecurityPolicy.None) || null;
+}
+
+// Closes a session, then its connection; settles when both are done or given up.
+function closeQuietly(session, client) {
+  const closing = session ? withLimit(session.close(), CLOSE_LIMIT_MS, "close").catch(() => {}) : Promise.resolve();
+  return closing.then(() => client && client.disconnect().catch(() => {}));
+}
+
+// Servers that stopped answering (url -> {since, probing, probedAt}): no new connection is tried
+// while a server is in here; a probe in the background, at most every PROBE_PAUSE_MS, takes it
+// out once the server answers again, and so does any answer of a session it still has.
+const silent = new Map();
+
+function markSilent(url, why) {
+  if (silent.has(url)) return;
+  silent.set(url, { since: new Date(), probing: false, probedAt: Date.now() });
+  log(`Server ${url} gives no answer (${why}); no connection to it is tried until it answers ` +
+    `again, which is checked every ${PROBE_PAUSE_MS / 1000} s`);
+}
+
+function markAnswering(url, how) {
+  if (silent.delete(url)) log(`Server ${url} ${how}`);
+}
+
+function probe(url) {
+  const h = silent.get(url);
+  if (!h || h.probing || Date.now() - h.probedAt < PROBE_PAUSE_MS) return;
+  h.probing = true;
+  const client = OPCUAClient.create(clientOptions({ connectionStrategy: { maxRetry: 0 } }));
+  untilDeadline(client.connect(url), Date.now() + CONNECT_BUDGET_MS, "connect")
+    .then(() => markAnswering(url, "answers again"),
+      (e) => {
+        if (!e.timedOut) markAnswering(url, `answers again (${e.message})`);
+      })
+    .finally(() => {
+      h.probing = false;
+      h.probedAt = Date.now();
+      client.disconnect().catch(() => {});
+    });
+}
+
+function sinceText(date) {
+  return date.toTimeString().slice(0, 8);
 }
 
 class Session {
@@ -160,60 +168,103 @@ class Session {
     this.subscription = null;
     this.items = new Map(); // handle -> {nodeId, dataType, vt, value, quality, monitored}
     this.group = null;
-    this.alive = false;
+    this.alive = false; // a session, and its connection up
+    this.heardAt = 0; // when the subscription last brought anything, a keep-alive at least
+    this.staleAfter = Infinity;
+    this.stale = false; // the subscription fell silent
+    this.stuck = false; // a request got no answer
     this.rebuilding = null;
     this.lastAttempt = 0;
+    this.lastFailure = "";
   }
 
   markBad(why) {
     if (this.alive) log(`Connection to ${this.url} lost: ${why}; values are bad until it is back`);
     this.reason = why;
     this.alive = false;
-    for (const it of this.items.values()) it.quality = 0x00;
   }
 
-  async open() {
+  // Whether the cached values are live: the connection up, and the server heard from within a
+  // few publishing intervals. A server that falls silent is noted once, and noted again when
+  // it speaks.
+  live() {
+    if (!this.alive || !this.session) return false;
+    if (!this.stale && Date.now() - this.heardAt > this.staleAfter) {
+      this.stale = true;
+      log(`Server ${this.url} has sent nothing for ${(this.staleAfter / 1000).toFixed(1)} s ` +
+        `(publishing every ${this.subscription.publishingInterval} ms); values are bad until it answers again`);
+      this.reason = `the server has sent nothing for ${(this.staleAfter / 1000).toFixed(1)} s`;
+      markSilent(this.url, "its subscription fell silent");
+    }
+    if (this.stale && Date.now() - this.heardAt > SESSION_TIMEOUT_MS) {
+      // By now the server has given the session up too.
+      this.lost(`nothing heard for ${SESSION_TIMEOUT_MS / 1000} s`);
+      return false;
+    }
+    return !this.stale && !this.stuck;
+  }
+
+  heard() {
+    this.heardAt = Date.now();
+    if (!this.stale && !this.stuck) return;
+    this.stale = false;
+    this.stuck = false;
+    if (silent.has(this.url)) markAnswering(this.url, "answers again; values are live");
+    else log(`Server ${this.url} answers again; values are live`);
+  }
+
+  // A request got no answer in time: values are bad and requests fail at once until the server
+  // is heard from again; the session is kept, so a server that only paused goes on with it.
+  unanswered(why) {
+    if (!this.stuck && this.alive) log(`Server ${this.url}: ${why}; values are bad until it answers again`);
+    this.stuck = true;
+    this.reason = why;
+    markSilent(this.url, why);
+  }
+
+  // Log lines of failures that repeat (a reconnection tried every second) are written once.
+  failure(text) {
+    if (text !== this.lastFailure) log(text);
+    this.lastFailure = text;
+  }
+
+  // Opens a connection and a session by `deadline`: one channel asks for the endpoints and, when
+  // the best one is unsecured, carries the session too; a secured one gets a channel of its own.
+  // Whatever completes after the deadline is closed.
+  async open(deadline) {
     this.lastAttempt = Date.now();
-    const probe = OPCUAClient.create(clientOptions({}));
-    let endpoints;
+    let client = OPCUAClient.create(clientOptions({}));
+    let endpoint;
     try {
-      await withLimit(probe.connect(this.url), CONNECT_LIMIT_MS, "connect");
-      endpoints = await withLimit(probe.getEndpoints(), CONNECT_LIMIT_MS, "getEndpoints");
-    } finally {
-      probe.disconnect().catch(() => {});
-    }
-    const endpoint = chooseEndpoint(endpoints);
-    if (!endpoint) throw new Error("the server offers no endpoint");
-    const mode = endpoint.securityMode;
-    if (mode !== MessageSecurityMode.None && endpoint.serverCertificate) {
+      await untilDeadline(client.connect(this.url), deadline, "connect");
+      endpoint = chooseEndpoint((mode, policy) => client.findEndpointForSecurity(mode, policy));
+      if (!endpoint) throw new Error("the server offers no endpoint");
       const der = endpoint.serverCertificate;
-      const status = await certificateManager.getCertificateStatus(der);
-      if (status !== "trusted") {
-        await certificateManager.rejectCertificate(der).catch(() => {});
-        const info = certificateInfo(der);
-        rejected.set(info.thumbprint, der);
-        const err = new Error(`Server certificate of ${this.url} (${info.subject}, thumbprint ` +
-          `${info.thumbprint}) is not trusted; to trust it move it from ` +
-          `${path.join(pkiDir(), "rejected")} to ${path.join(pkiDir(), "trusted", "certs")}`);
-        err.certificate = info;
-        throw err;
-      }
-    }
-    const client = OPCUAClient.create(clientOptions({
-      securityMode: mode,
-      securityPolicy: mode === MessageSecurityMode.None ? SecurityPolicy.None : endpoint.securityPolicyUri,
-    }));
-    try {
-      await withLimit(client.connect(this.url), CONNECT_LIMIT_MS, "connect");
-      const cred = credentialsFor(this.url);
-      const identity = cred
-        ? { type: UserTokenType.UserName, userName: cred.user, password: cred.password }
-        : { type: UserTokenType.Anonymous };
-      this.session = await withLimit(client.createSession(identity), CONNECT_LIMIT_MS, "createSession");
+      if (der && der.length > 0) await security.checkServerCertificate(this.url, der);
     } catch (e) {
       client.disconnect().catch(() => {});
       throw e;
     }
+    const mode = endpoint.securityMode;
+    let identity;
+    try {
+      identity = security.identityFor(this.url, endpoint, log);
+      if (mode !== MessageSecurityMode.None) {
+        client.disconnect().catch(() => {});
+        client = OPCUAClient.create(clientOptions({
+          securityMode: mode,
+          securityPolicy: endpoint.securityPolicyUri,
+          serverCertificate: endpoint.serverCertificate,
+        }));
+        await untilDeadline(client.connect(this.url), deadline, "connect");
+      }
+    } catch (e) {
+      client.disconnect().catch(() => {});
+      throw e;
+    }
+    const made = client.createSession(identity);
+    made.catch(() => client.disconnect().catch(() => {}));
+    this.session = await untilDeadline(made, deadline, "createSession", (late) => closeQuietly(late, client));
     this.client = client;
     const modeName = MessageSecurityMode[mode];
     if (mode === MessageSecurityMode.None) {
@@ -221,20 +272,49 @@ class Session {
     } else {
       log(`Connected to ${this.url} with ${modeName}`);
     }
-    // Events of a client this session has since replaced are old news.
-    const lost = (why) => () => {
-      if (this.client === client) this.lost(why);
-    };
-    client.on("connection_lost", lost("connection lost"));
-    client.on("close", lost("connection closed"));
-    this.session.on("keepalive_failure", lost("keep-alive failed"));
-    this.session.on("session_closed", lost("session closed"));
+    this.watch(client, this.session);
+    this.heardAt = Date.now();
+    this.staleAfter = Infinity; // until a subscription says how often it is heard from
     this.alive = true;
+    this.stale = false;
+    this.stuck = false;
+    this.lastFailure = "";
+    markAnswering(this.url, "answers again");
     return modeName;
   }
 
+  // The library repairs a broken connection itself: a new channel, the same session reactivated
+  // (or made again when the server lost it) with its subscription. Meanwhile values are bad;
+  // only when it gives up is the session dropped and made again from scratch.
+  watch(client, session) {
+    // Events of a client this session has since replaced are old news.
+    const mine = (f) => (...a) => {
+      if (this.client === client) f(...a);
+    };
+    let lostSession = "";
+    client.on("connection_lost", mine(() => {
+      lostSession = session.sessionId.toString();
+      this.markBad("connection lost");
+    }));
+    client.on("reconnection_attempt_has_failed", mine((err) => {
+      this.failure(`Connection to ${this.url} not restored yet: ${err && err.message}`);
+    }));
+    client.on("close", mine(() => this.lost("connection closed")));
+    session.on("session_repaired_failed", mine((err) => {
+      this.failure(`Session on ${this.url} not restored yet: ${err && err.message}`);
+    }));
+    session.on("session_restored", mine(() => {
+      this.alive = true;
+      this.lastFailure = "";
+      this.heard();
+      log(`Connection to ${this.url} restored (` + (session.sessionId.toString() === lostSession
+        ? "the session was reactivated)" : "the server had lost the session: a new one took its place)"));
+    }));
+    session.on("keepalive_failure", mine(() => this.unanswered("the session's keep-alive got no answer")));
+    session.on("session_closed", mine(() => this.lost("session closed")));
+  }
+
   lost(why) {
-    if (!this.client) return;
     this.markBad(why);
     this.drop();
   }
@@ -248,20 +328,29 @@ class Session {
     this.subscription = null;
     this.alive = false;
     for (const it of this.items.values()) it.monitored = null;
-    if (session) session.close().catch(() => {});
-    if (client) client.disconnect().catch(() => {});
+    return client ? closeQuietly(session, client) : Promise.resolve();
   }
 
   async addGroup(group) {
     this.group = group;
-    this.subscription = await withLimit(this.session.createSubscription2({
+    const subscription = await withLimit(this.session.createSubscription2({
       requestedPublishingInterval: RATE_MS,
       requestedLifetimeCount: 100,
-      requestedMaxKeepAliveCount: 10,
+      requestedMaxKeepAliveCount: KEEP_ALIVE_COUNT,
       maxNotificationsPerPublish: 0,
       publishingEnabled: true,
       priority: 1,
     }), CONNECT_LIMIT_MS, "createSubscription");
+    this.subscription = subscription;
+    // Every publish answer, a keep-alive at least once per keep-alive period, says the server
+    // is there; two publishing intervals more of silence say it is not.
+    const heard = () => {
+      if (this.subscription === subscription) this.heard();
+    };
+    subscription.on("keepalive", heard);
+    subscription.on("received_notifications", heard);
+    this.staleAfter = subscription.publishingInterval * (subscription.maxKeepAliveCount + 2);
+    this.heardAt = Date.now();
   }
 
   async resolve(text) {
@@ -326,10 +415,11 @@ class Session {
     if (!item.seen) cache(item, dv);
   }
 
-  // After the server came back: a new session, group and the same items under the same handles.
+  // When the session was given up: a new session, group and the same items under the same
+  // handles.
   async rebuild() {
     this.drop();
-    await this.open();
+    await this.open(Date.now() + CONNECT_BUDGET_MS);
     if (this.group !== null) {
       await this.addGroup(this.group);
       for (const item of this.items.values()) await this.monitor(item);
@@ -337,16 +427,22 @@ class Session {
     log(`Connection to ${this.url} restored`);
   }
 
-  // Starts a rebuild in the background when the connection is down; callers never wait for it.
+  // Starts a rebuild in the background when the session was given up; callers never wait for
+  // it. A client that repairs its connection is left to it, and a server that stopped
+  // answering is only probed until it answers again.
   ensureAlive() {
-    if (this.alive || this.rebuilding) return;
+    if (this.client || this.rebuilding) return;
+    if (silent.has(this.url)) {
+      probe(this.url);
+      return;
+    }
     if (Date.now() - this.lastAttempt < REBUILD_PAUSE_MS) return;
     this.rebuilding = this.rebuild()
       .catch((e) => {
         this.drop();
-        for (const it of this.items.values()) it.quality = 0x00;
         this.reason = `reconnection failed: ${e.message}`;
-        process.stderr.write(`rebuild of ${this.url} failed: ${e.message}\n`);
+        if (e.timedOut) markSilent(this.url, `a new connection got no answer (${e.message})`);
+        this.failure(`Connection to ${this.url} not restored: ${e.message}`);
       })
       .finally(() => { this.rebuilding = null; });
   }
@@ -364,7 +460,7 @@ function cache(item, dataValue) {
 // and why.
 function linkWord(s) {
   if (!s) return { live: false, reason: "no session" };
-  return s.alive ? { live: true } : { live: false, reason: s.reason || "connection lost" };
+  return s.live() ? { live: true } : { live: false, reason: s.reason || "connection lost" };
 }
 
 const sessions = new Map();
@@ -389,22 +485,36 @@ async function handle(req) {
       if (typeof req.session !== "string" || typeof req.url !== "string") return { ok: false, message: "bad request" };
       const old = sessions.get(req.session);
       if (old) old.drop();
+      sessions.delete(req.session);
+      // A server that stopped answering is not asked again here, where the caller waits; a
+      // probe in the background finds out when it answers.
+      const quiet = silent.get(req.url);
+      if (quiet) {
+        probe(req.url);
+        const message = `the server has given no answer since ${sinceText(quiet.since)}; no ` +
+          `connection is tried until it answers again`;
+        log(`Connect to ${req.url} skipped: ${message}`);
+        return { ok: false, message };
+      }
+      // The caller waits `limit` ms and a little more: the answer comes by then.
+      const budget = Number.isFinite(req.limit) ? Math.min(Math.max(req.limit, 1000), 60000) : CONNECT_BUDGET_MS;
       const fresh = new Session(req.url);
       sessions.set(req.session, fresh);
       try {
-        const security = await fresh.open();
-        return { ok: true, security };
+        const mode = await fresh.open(Date.now() + budget);
+        return { ok: true, security: mode };
       } catch (e) {
         fresh.drop();
         sessions.delete(req.session);
+        if (e.timedOut) markSilent(req.url, `a connection got no answer in ${budget / 1000} s`);
         log(e.certificate ? e.message : `Connect to ${req.url} failed: ${e.message}`);
         return { ok: false, message: e.message, certificate: e.certificate };
       }
     }
     case "close":
       if (s) {
-        s.drop();
         sessions.delete(req.session);
+        await s.drop();
       }
       return { ok: true };
     case "addGroup":
@@ -412,32 +522,38 @@ async function handle(req) {
       await s.addGroup(req.group);
       return { ok: true, code: 0 };
     case "addItem": {
-      if (!s || !s.subscription || typeof req.nodeId !== "string") return { ok: true, code: E_FAIL };
-      return Object.assign({ ok: true }, await s.addItem(req.item, req.nodeId));
+      if (!s || !s.subscription || !s.live() || typeof req.nodeId !== "string") return { ok: true, code: E_FAIL };
+      try {
+        return Object.assign({ ok: true }, await s.addItem(req.item, req.nodeId));
+      } catch (e) {
+        if (e.timedOut) s.unanswered(`adding an item got no answer (${e.message})`);
+        throw e;
+      }
     }
     case "read": {
       // Several items at once, each from the cache the subscription keeps.
       if (!Array.isArray(req.items)) return { ok: false, message: "bad request" };
       if (s) s.ensureAlive();
+      const live = s && s.live();
       const results = req.items.map((h) => {
         const item = s && s.items.get(h);
         if (!item) return { code: E_FAIL };
-        return { code: 0, value: item.value, quality: s.alive ? item.quality : 0x00 };
+        return { code: 0, value: item.value, quality: live ? item.quality : 0x00 };
       });
       return Object.assign({ ok: true, results }, linkWord(s));
     }
     case "write": {
       // Several items, written one after another, answered together. A write that gets no
-      // answer in time means the server is stuck: the rest fail without asking and the session
-      // is given up and made again in the background, so a stalled server costs one time-out,
-      // not one per exchange.
+      // answer in time means the server is stuck: the rest, and later writes, fail without
+      // asking until it is heard from again, so a stalled server costs one time-out, not one per
+      // exchange.
       if (!Array.isArray(req.items)) return { ok: false, message: "bad request" };
       if (s) s.ensureAlive();
       const results = [];
       for (const entry of req.items) {
         const [h, text] = Array.isArray(entry) ? entry : [];
         const item = s && s.items.get(h);
-        if (!item || typeof text !== "string" || !s.alive) {
+        if (!item || typeof text !== "string" || !s.live()) {
           results.push({ code: E_FAIL });
           continue;
         }
@@ -456,16 +572,14 @@ async function handle(req) {
           results.push({ code: signed(status.value) });
         } catch (e) {
           results.push({ code: E_FAIL });
-          s.lost(`a write got no answer (${e.message})`); // the rest fail: the session is down
+          if (e.timedOut) s.unanswered(`a write got no answer (${e.message})`);
+          else s.lost(`a write failed (${e.message})`);
         }
       }
       return Object.assign({ ok: true, results }, linkWord(s));
     }
     case "trust": {
-      const der = rejected.get(req.thumbprint);
-      if (!der) return { ok: false, message: "no such rejected certificate" };
-      await certificateManager.trustCertificate(der);
-      rejected.delete(req.thumbprint);
+      if (!(await security.trust(req.thumbprint))) return { ok: false, message: "no such rejected certificate" };
       return { ok: true };
     }
     default:
@@ -477,9 +591,9 @@ async function main() {
   // The workbench went away: nothing is left to answer.
   process.stdout.on("error", () => process.exit(0));
   try {
-    await initPki();
+    await security.initPki();
   } catch (e) {
-    log(`OPC UA certificate store ${pkiDir()} could not be prepared: ${e.message}`);
+    log(`OPC UA certificate store ${security.pkiDir()} could not be prepared: ${e.message}`);
   }
   send({ event: "ready" });
   const rl = readline.createInterface({ input: process.stdin });
@@ -497,10 +611,25 @@ async function main() {
       .then((reply) => send(Object.assign({ id: req.id }, reply)))
       .catch((e) => send({ id: req.id, ok: false, code: E_FAIL, message: String(e && e.message) }));
   });
+  // Sessions are closed on the way out, so that they do not hold the server's places.
   rl.on("close", () => {
-    for (const s of sessions.values()) s.drop();
-    setTimeout(() => process.exit(0), 200);
+    const closing = [...sessions.values()].map((s) => s.drop());
+    Promise.race([Promise.allSettled(closing), new Promise((r) => setTimeout(r, 400))])
+      .then(() => process.exit(0));
   });
 }
+
+// The library may throw from its own callbacks when a connection breaks while it rebuilds a
+// session ("expecting a valid session here"). Such an error ends nothing but the sessions it may
+// concern: those not fully up are given up and made again.
+function libraryFault(e) {
+  const text = e && e.message ? e.message : String(e);
+  log(`OPC UA library error: ${text}; the connections being restored are made again`);
+  for (const s of sessions.values()) {
+    if (s.rebuilding || !s.live()) s.lost(`library error: ${text}`);
+  }
+}
+process.on("uncaughtException", libraryFault);
+process.on("unhandledRejection", libraryFault);
 
 main();
