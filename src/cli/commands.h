@@ -48,4 +48,19 @@ int CmdArchiveValue(const std::string& archive, const std::string& date, const s
 int CmdArchiveFilter(const ArchiveFilterOptions& options);
 int CmdTable(const TableOptions& options);
 
+struct IdentifyOptions {
+  std::string file;
+  std::string output;
+  std::vector<std::string> inputs;
+  double step = 0;
+  int titleRow = 0;                     // 0: row 1
+  int dataRow = 0;                      // 0: the row after the title row
+  std::optional<std::string> rows;      // "FROM:TO", table rows
+  std::vector<std::string> structures;  // "NAME=auto|first|second|integrating"
+  std::string drift = "bias";
+  std::optional<std::string> dead;  // "FROM:TO" in the time unit
+};
+// 1 when the fit is refused, with its message.
+int CmdIdentify(const IdentifyOptions& options);
+
 }  // namespace vantrel

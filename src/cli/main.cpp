@@ -142,6 +142,30 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(0, 1 << 30))
       ->type_name("R");
 
+  IdentifyOptions ident;
+  CLI::App* identCmd = cli.add_subcommand(
+      "identify",
+      "Fit the relations from the --input columns to the --output column of a value table\n"
+      "      (columns named by their title-row cell). Prints per input\n"
+      "      \"NAME kind=first|second|integrating gain=G t1=T1 t2=T2 dead=D gain_se=S\", then\n"
+      "      \"fit=P\" (per cent of the output's variation explained); exit 1 when refused.");
+  identCmd->add_option("TABLE", ident.file, "the workbook or text table")->required();
+  identCmd->add_option("--output", ident.output, "the output (CV) column")->required();
+  identCmd->add_option("--input", ident.inputs, "an input (MV, DV) column; up to 10")->required();
+  identCmd->add_option("--step", ident.step, "the sample time in the time unit")->required();
+  identCmd->add_option("--title-row", ident.titleRow, "the table row of the titles (1)")
+      ->check(CLI::Range(1, 1 << 30))
+      ->type_name("R");
+  identCmd->add_option("--data-row", ident.dataRow, "the first data row (the next)")
+      ->check(CLI::Range(1, 1 << 30))
+      ->type_name("R");
+  identCmd->add_option("--rows", ident.rows, "the table rows fitted")->type_name("FROM:TO");
+  identCmd->add_option("--structure", ident.structures, "an input's form (auto)")
+      ->type_name("NAME=auto|first|second|integrating");
+  identCmd->add_option("--drift", ident.drift, "the output's level handling (bias)")
+      ->type_name("none|bias|drift");
+  identCmd->add_option("--dead", ident.dead, "the dead times searched")->type_name("FROM:TO");
+
   if (argc < 2) {
     std::cerr << cli.help();
     return kExitError;
@@ -173,6 +197,7 @@ int Run(int argc, char** argv) {
   if (*runCmd) return CmdRun(run);
   if (*value) return CmdArchiveValue(archive, date, time, column);
   if (*filterCmd) return CmdArchiveFilter(filter);
+  if (*identCmd) return CmdIdentify(ident);
   return CmdTable(table);
 }
 
