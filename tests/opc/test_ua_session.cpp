@@ -365,7 +365,7 @@ TEST_F(UaSession, RealTimeRunAgainstAFrozenServerStaysResponsive) {
   RunHooks hooks;
   hooks.engine = link.client.Hooks();
   hooks.opcInitLinks = link.client.InitLinksHook(link.world.ws);
-  hooks.opcConnect = link.client.ConnectHook(link.world.ws);
+  hooks.opcConnect = link.client.ConnectHook();
   RunController run(link.world.ws, state, hooks);
   link.client.OpcSwitch(link.world.ws, true);
   run.Start();
