@@ -170,7 +170,6 @@ async function main() {
     const b = bridge();
     await b.ready;
     for (const [name, f] of Object.entries(faults)) {
-      if (process.env.FAULTS_TRACE) console.error(name);
       (times[name] = times[name] || []).push(await f(b, s));
     }
     await end(b);
