@@ -9,7 +9,7 @@ BUILD_TYPE="${VANTREL_BUILD_TYPE:-RelWithDebInfo}"
 # Debian 12 package names; each is checked on its own so a second run installs nothing.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev libzip-dev libpugixml-dev
-  libcli11-dev nlohmann-json3-dev libeigen3-dev)
+  libcli11-dev nlohmann-json3-dev libeigen3-dev qt6-translations-l10n)
 # The OPC UA bridge runs on Node.js. A node and npm already on the PATH (from another packaging
 # of Node.js, whose nodejs package conflicts with Debian's npm) are used as they are.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

@@ -27,11 +27,12 @@ std::string AppHeaderText(const TApp& app) {
   return HeaderText(app.name, app.comment) + std::string(5, ' ') + app.FileName;
 }
 
-std::string WindowTitle(const Workspace& ws) {
-  std::string title(kProductName);
+std::string WindowTitle(const Workspace& ws, bool unsaved) {
+  std::string title;
   const TApp* app = ws.Apps.Find(ws.CurApp);
-  if (app && !app->FileName.empty()) title += " — " + FileNameOnly(app->FileName);
-  return title;
+  if (app && !app->FileName.empty())
+    title = FileNameOnly(app->FileName) + (unsaved ? "* — " : " — ");
+  return title + std::string(kProductName);
 }
 
 }  // namespace vantrel

@@ -28,8 +28,10 @@ std::string HeaderText(std::string_view name, std::string_view comment);
 // An application's header: its HeaderText, five more blanks and its file name.
 std::string AppHeaderText(const TApp& app);
 
-// "Vantrel Design", and " — " with the current application's file name (without folders) once it
-// has one.
-std::string WindowTitle(const Workspace& ws);
+// "Vantrel Design", preceded by the current application's file name (without folders) and " — "
+// once it has one, the name marked "*" when the application has changes its file does not hold
+// (`unsaved`). The product's name comes last, where desktops put the program's name, so that a
+// platform which adds the program's name to a title that does not end with it adds nothing.
+std::string WindowTitle(const Workspace& ws, bool unsaved = false);
 
 }  // namespace vantrel

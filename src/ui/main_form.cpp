@@ -1,6 +1,7 @@
 #include "ui/main_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -35,6 +36,7 @@
 #include "ui/about_form.h"
 #include "ui/archive_filter_form.h"
 #include "ui/calib_table_tab.h"
+#include "ui/dialog_title_width.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/priority_dialog.h"
 #include "ui/dialogs/term_dialog.h"
@@ -137,6 +139,8 @@ std::filesystem::path TMainForm::DefaultRecoveryDir() {
 void TMainForm::Create() {
   ws_.TimerLock = true;
   run_.runInterval = kSimIntervalMs;
+  // Every dialog of the program, also those Qt opens for it, as wide as its title.
+  qApp->installEventFilter(new DialogTitleWidth(this));
 
   setObjectName("TMainForm");
   auto* splitter = new QSplitter(this);

@@ -5,10 +5,12 @@
 #include <QStringList>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <system_error>
 
 #include "editing/window_texts.h"
 #include "ui/main_form.h"
+#include "ui/qt_translations.h"
 
 namespace vantrel::ui {
 
@@ -17,6 +19,9 @@ int RunWorkbench(int argc, char** argv) {
   QApplication::setApplicationName("vantrel");  // names the user's data folder
   QApplication::setApplicationDisplayName(
       QString::fromUtf8(kProductName.data(), static_cast<qsizetype>(kProductName.size())));
+  const std::unique_ptr<QTranslator> qtTexts = InstallQtTranslations();
+  if (!qtTexts)
+    qWarning("vantrel: Qt's Russian texts (qtbase_ru) not found; its buttons speak English");
 
   const QStringList args = QApplication::arguments();
   if (args.size() > 2 || (args.size() == 2 && args[1].startsWith('-'))) {

@@ -31,11 +31,16 @@ TEST(WindowTexts, TitleNamesTheCurrentApplicationsFile) {
   EditAddApp(ws);
   EXPECT_EQ(WindowTitle(ws), "Vantrel Design");  // not saved yet
   ws.Apps[1].FileName = "/d/plant.flt";
-  EXPECT_EQ(WindowTitle(ws), "Vantrel Design — plant.flt");
+  EXPECT_EQ(WindowTitle(ws), "plant.flt — Vantrel Design");
   EditAddApp(ws);
   EXPECT_EQ(WindowTitle(ws), "Vantrel Design");
   ws.CurApp = 1;
-  EXPECT_EQ(WindowTitle(ws), "Vantrel Design — plant.flt");
+  EXPECT_EQ(WindowTitle(ws), "plant.flt — Vantrel Design");
+  // Desktops add the program's name to a title that does not already end with it.
+  EXPECT_TRUE(WindowTitle(ws).ends_with(kProductName));
+  EXPECT_EQ(WindowTitle(ws, true), "plant.flt* — Vantrel Design");
+  ws.CurApp = 2;
+  EXPECT_EQ(WindowTitle(ws, true), "Vantrel Design");  // never saved: no file to mark
 }
 
 TEST(AppPageGrid, HeaderThenOneRowPerProcessor) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +26,7 @@
 #include "files/app_file.h"
 #include "scripted_prompter.h"
 #include "ui/about_form.h"
+#include "ui/dialog_title_width.h"
 #include "ui/main_form.h"
 
 namespace vantrel::ui {
@@ -282,7 +285,7 @@ TEST_F(MainFormTest, SaveAsWritesTheFileAndNamesItInTheTree) {
   EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
   EXPECT_EQ(ws().Apps[1].FileName, (Dir() / "plant.flt").string());
   EXPECT_EQ(form->Nav().lastFileName, (Dir() / "plant").string());
-  EXPECT_EQ(form->windowTitle(), "Vantrel Design — plant.flt");
+  EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
   EXPECT_TRUE(Header().endsWith(QString::fromStdString((Dir() / "plant.flt").string())));
   EXPECT_EQ(ReadFile(Dir() / "plant.flt"), AppFileBytes(ws().Apps[1]));
 
@@ -420,7 +423,7 @@ TEST_F(MainFormTest, LoadOfASavedFileRebuildsTheTree) {
   EXPECT_EQ(texts[9], "Приложение 1 (plant.flt)");
   EXPECT_EQ(texts[10], "  Процессор 1");
   EXPECT_EQ(texts[14], "  Процессор 2");
-  EXPECT_EQ(form->windowTitle(), "Vantrel Design — plant.flt");
+  EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
 }
 
 TEST_F(MainFormTest, LoadFailuresAndCancelLeaveTheWorkspaceUnlocked) {
@@ -483,13 +486,38 @@ TEST_F(MainFormTest, AboutBoxIsOneModelessWindow) {
   EXPECT_FALSE(boxes[0]->isVisible());
 }
 
+TEST_F(MainFormTest, DialogsAreAsWideAsTheirTitles) {
+  // The window's own dialogs, each with its title.
+  for (QDialog* dialog : form->findChildren<QDialog*>()) {
+    dialog->show();
+    EXPECT_GE(dialog->width(), DialogWidthForTitle(dialog->windowTitle()))
+        << dialog->windowTitle().toStdString();
+    dialog->hide();
+  }
+  // A fixed dialog titled later with a long name, as the priority boxes are, keeps the width of
+  // its title when its layout sets its size again.
+  QDialog fixed(form.get());
+  auto* layout = new QVBoxLayout(&fixed);
+  auto* label = new QLabel("Приоритет", &fixed);
+  layout->addWidget(label);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  fixed.show();
+  fixed.setWindowTitle("Температура газа на выходе печи");
+  const int needed = DialogWidthForTitle(fixed.windowTitle());
+  EXPECT_GE(fixed.width(), needed);
+  label->setText("Приоритет управления");
+  layout->activate();
+  EXPECT_GE(fixed.width(), needed);
+  EXPECT_EQ(fixed.minimumWidth(), fixed.maximumWidth());  // still a fixed frame
+}
+
 TEST_F(MainFormTest, FileNamedAtStartOpensAsTheLoadCommandWould) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   auto second = MakeForm();
   second->OpenAppFile((Dir() / "plant.flt").string());
   EXPECT_EQ(second->Ws().AppN(), 1);
-  EXPECT_EQ(second->windowTitle(), "Vantrel Design — plant.flt");
+  EXPECT_EQ(second->windowTitle(), "plant.flt — Vantrel Design");
   second->OpenAppFile((Dir() / "plant.txt").string());
   EXPECT_EQ(prompt.Last(), "Выбран неверный тип файла!");
 }
