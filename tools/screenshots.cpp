@@ -41,6 +41,9 @@ class ToolPrompter final : public Prompter {
   void Warn(const std::string& text) override { std::cerr << text << '\n'; }
   bool Confirm(const std::string&) override { return true; }
   bool Ask(const std::string&) override { return true; }
+  int Choose(const std::string&, const std::vector<std::string>&, int escape) override {
+    return escape;
+  }
   std::optional<std::string> ChooseOpen(const std::string&) override { return openPath; }
   std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
 };

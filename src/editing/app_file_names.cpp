@@ -1,6 +1,8 @@
 #include "editing/app_file_names.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "editing/tree_nodes.h"
 
@@ -33,6 +35,33 @@ bool AskBeforeReplacing(bool fileExists, bool dialogConfirmed, bool extensionApp
 
 std::string ReplaceFileQuestion(std::string_view path) {
   return "Файл " + FileNameOnly(path) + " уже существует. Заменить?";
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  namespace fs = std::filesystem;
+  const fs::path pa(a), pb(b);
+  std::error_code ec;
+  if (fs::equivalent(pa, pb, ec) && !ec) return true;
+  std::error_code eca, ecb;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(pa, eca), eca);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(pb, ecb), ecb);
+  return !eca && !ecb && ca == cb;
+}
+
+int AppOfFile(const Workspace& ws, std::string_view path, int except) {
+  for (int a = 1; a <= ws.AppN(); ++a) {
+    const std::string& file = ws.Apps[a].FileName;
+    if (a != except && !file.empty() && SameFile(file, path)) return a;
+  }
+  return 0;
+}
+
+std::string AlreadyOpenMessage(std::string_view path, const TApp& open) {
+  return "Файл " + FileNameOnly(path) + " уже открыт как приложение " + open.name + ".";
+}
+
+std::string SaveOverOpenMessage(std::string_view path, const TApp& open) {
+  return AlreadyOpenMessage(path, open) + " Выберите другое имя.";
 }
 
 }  // namespace vantrel

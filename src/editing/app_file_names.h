@@ -1,10 +1,12 @@
 // The rules of the application file commands that need no window: the dialogs' filter, the
 // extension a saved file gets, the extension a loaded file must have, when to ask before
-// replacing a file, and the commands' messages.
+// replacing a file, which open application a file belongs to, and the commands' messages.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "model/workspace.h"
 
 namespace vantrel {
 
@@ -26,5 +28,20 @@ bool AskBeforeReplacing(bool fileExists, bool dialogConfirmed, bool extensionApp
 
 // "Файл plant.flt уже существует. Заменить?"
 std::string ReplaceFileQuestion(std::string_view path);
+
+// Whether two names stand for one file: the same file reached through links or ".." (both
+// there), or the same place once links and ".." are resolved (for a file not yet written).
+bool SameFile(std::string_view a, std::string_view b);
+
+// The position of the open application, other than `except`, whose file is `path`; 0 when none.
+// One file is open as one application only: two would each save over the other's changes.
+int AppOfFile(const Workspace& ws, std::string_view path, int except = 0);
+
+// "Файл plant.flt уже открыт как приложение Печь."
+std::string AlreadyOpenMessage(std::string_view path, const TApp& open);
+
+// Saving as a file that another open application was loaded from or saved to is refused:
+// "Файл plant.flt уже открыт как приложение Печь. Выберите другое имя."
+std::string SaveOverOpenMessage(std::string_view path, const TApp& open);
 
 }  // namespace vantrel

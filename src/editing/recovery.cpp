@@ -1,11 +1,12 @@
 #include "editing/recovery.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
-#include <string_view>
 #include <system_error>
 
+#include "editing/tree_nodes.h"
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "files/atomic_file.h"
@@ -29,9 +30,25 @@ std::string Stem(int n) {
   return std::string(kPrefix) + buf;
 }
 
-bool IsOurs(const fs::path& p) {
-  const std::string name = p.filename().string();
-  return name.starts_with(kPrefix) && (p.extension() == kCopyExt || p.extension() == kNoteExt);
+// The number of a copy named as Stem names it; 0 for any other file.
+int CopyNumber(const fs::path& p) {
+  const std::string stem = p.stem().string();
+  if (!stem.starts_with(kPrefix) || p.extension() != kCopyExt) return 0;
+  int n = 0;
+  const char* first = stem.data() + kPrefix.size();
+  const char* last = stem.data() + stem.size();
+  const auto [end, ec] = std::from_chars(first, last, n);
+  return ec == std::errc() && end == last && n > 0 ? n : 0;
+}
+
+// The copies in `dir` with their numbers, in the order they were kept.
+std::vector<std::pair<int, fs::path>> Copies(const fs::path& dir) {
+  std::vector<std::pair<int, fs::path>> copies;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    if (const int n = CopyNumber(it->path())) copies.emplace_back(n, it->path());
+  std::sort(copies.begin(), copies.end());
+  return copies;
 }
 
 // Texts of the note's lines; names and file names hold no line breaks, but a note is read as
@@ -57,18 +74,26 @@ void ReadNote(const fs::path& note, RecoveryCopy& copy) {
 
 }  // namespace
 
-Status RecoveryKeep(const fs::path& dir, const std::vector<const TApp*>& apps) {
-  RecoveryDiscard(dir);
+Status RecoveryKeep(const fs::path& dir, const std::vector<const TApp*>& apps,
+                    std::vector<RecoveryCopy>* kept) {
   if (apps.empty()) return Status::Ok();
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Status::Error(dir.string() + ": " + ec.message());
   Status first = Status::Ok();
-  int n = 0;
+  const auto there = Copies(dir);
+  int n = there.empty() ? 0 : there.back().first;
   for (const TApp* app : apps) {
-    const std::string stem = Stem(++n);
-    Status s = AppFileWrite(*app, dir / (stem + std::string(kCopyExt)));
-    if (s) s = WriteFileAtomically(dir / (stem + std::string(kNoteExt)), NoteText(*app));
+    // A number no file has, also should another window have kept copies since the listing.
+    fs::path copy, note;
+    do {
+      const std::string stem = Stem(++n);
+      copy = dir / (stem + std::string(kCopyExt));
+      note = dir / (stem + std::string(kNoteExt));
+    } while (fs::exists(copy, ec) || fs::exists(note, ec));
+    Status s = AppFileWrite(*app, copy);
+    if (s) s = WriteFileAtomically(note, NoteText(*app));
+    if (s && kept) kept->push_back({copy, app->name, app->FileName});
     if (!s && first) first = s;
   }
   return first;
@@ -76,17 +101,12 @@ Status RecoveryKeep(const fs::path& dir, const std::vector<const TApp*>& apps) {
 
 std::vector<RecoveryCopy> RecoveryList(const fs::path& dir) {
   std::vector<RecoveryCopy> copies;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& p = it->path();
-    if (!IsOurs(p) || p.extension() != kCopyExt) continue;
+  for (const auto& [n, p] : Copies(dir)) {
     RecoveryCopy copy{p, p.stem().string(), {}};
     fs::path note = p;
     ReadNote(note.replace_extension(kNoteExt), copy);
     copies.push_back(std::move(copy));
   }
-  std::sort(copies.begin(), copies.end(),
-            [](const RecoveryCopy& a, const RecoveryCopy& b) { return a.file < b.file; });
   return copies;
 }
 
@@ -96,12 +116,29 @@ Status RecoveryOpen(Workspace& ws, const RecoveryCopy& copy) {
   return s;
 }
 
-void RecoveryDiscard(const fs::path& dir) {
+void RecoveryDiscard(const std::vector<RecoveryCopy>& copies) {
   std::error_code ec;
-  std::vector<fs::path> ours;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    if (IsOurs(it->path())) ours.push_back(it->path());
-  for (const fs::path& p : ours) fs::remove(p, ec);
+  for (const RecoveryCopy& copy : copies) {
+    fs::path note = copy.file;
+    fs::remove(note.replace_extension(kNoteExt), ec);
+    fs::remove(copy.file, ec);
+  }
+}
+
+std::vector<std::string> RecoveryAnswers() {
+  return {"Открыть", "Позже", "Удалить"};
+}
+
+std::string RecoveryQuestion(const std::vector<RecoveryCopy>& copies) {
+  std::string names;
+  for (const RecoveryCopy& copy : copies) {
+    if (!names.empty()) names += ", ";
+    names += copy.name;
+    if (!copy.fileName.empty()) names += " (" + FileNameOnly(copy.fileName) + ")";
+  }
+  return "При прошлом закрытии остались несохранённые изменения приложений: " + names +
+         ".\n\n«Открыть» — открыть их снова; «Позже» — оставить копии и спросить при следующем "
+         "запуске; «Удалить» — удалить копии, изменения будут потеряны.";
 }
 
 }  // namespace vantrel

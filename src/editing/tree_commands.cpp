@@ -174,10 +174,14 @@ EditReply EditDeleteApply(Workspace& ws, int page) {
   return DeleteReply({});
 }
 
-EditReply EditCloseAppAsk(Workspace& ws) {
+EditReply EditCloseAppAsk(Workspace& ws, bool unsaved) {
   TApp* app = ws.CurrentApp();
   if (!app) return {};
-  return DeleteReply(Say(Kind::Confirm, "Закрыть приложение " + app->name + "?"));
+  std::string text = "Закрыть приложение " + app->name;
+  if (!app->FileName.empty()) text += " (" + app->FileName + ")";
+  text += "?";
+  if (unsaved) text += " Несохранённые изменения будут потеряны.";
+  return DeleteReply(Say(Kind::Confirm, text));
 }
 
 EditReply EditCloseAppApply(Workspace& ws) {

@@ -26,8 +26,10 @@ EditReply EditAddEF(Workspace& ws);
 EditReply EditDeleteAsk(Workspace& ws, int page);
 EditReply EditDeleteApply(Workspace& ws, int page);
 
-// "Закрыть приложение": as deleting the current application, with its own question.
-EditReply EditCloseAppAsk(Workspace& ws);
+// "Закрыть приложение": as deleting the current application, with its own question, which names
+// the application's file ("Закрыть приложение Печь (/home/u/plant.flt)?") and, when the
+// application has changes its file does not hold (`unsaved`), says that they will be lost.
+EditReply EditCloseAppAsk(Workspace& ws, bool unsaved = false);
 EditReply EditCloseAppApply(Workspace& ws);
 
 // "OK" of the application page and "Подтвердить изменения" of the set page.

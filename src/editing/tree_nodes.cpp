@@ -33,15 +33,18 @@ std::string FileNameOnly(std::string_view path) {
   return std::filesystem::path(path).filename().string();
 }
 
-std::string AppNodeText(const TApp& app) {
-  return app.name + " (" + FileNameOnly(app.FileName) + ")";
+std::string AppNodeText(const TApp& app, bool unsaved) {
+  const std::string file = FileNameOnly(app.FileName);
+  return app.name + " (" + file + (unsaved && !file.empty() ? "*" : "") + ")";
 }
 
-std::vector<TreeNode> TreeNodes(const Workspace& ws) {
+std::vector<TreeNode> TreeNodes(const Workspace& ws,
+                                const std::function<bool(const TApp&)>& unsaved) {
   std::vector<TreeNode> nodes;
   for (int a = 1; a <= ws.AppN(); ++a) {
     const TApp& app = ws.Apps[a];
-    nodes.push_back({0, kPageApp, ModeImage(app.ActMode, 2, 3, 1), a, 0, 0, AppNodeText(app)});
+    nodes.push_back({0, kPageApp, ModeImage(app.ActMode, 2, 3, 1), a, 0, 0,
+                     AppNodeText(app, unsaved && unsaved(app))});
     for (int p = 1; p <= app.ProcN(); ++p) {
       const TProcessor& proc = app.Procs[p];
       nodes.push_back({1, kPageProc, ModeImage(proc.ActMode, 38, 39, 37), a, p, 0, proc.name});

@@ -4,6 +4,7 @@
 // list has no size limit, so a model of any size keeps every node.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,16 @@ struct TreeNode {
 // The file name of a path without its folders ("" for "").
 std::string FileNameOnly(std::string_view path);
 
-// An application's node: its name and, in brackets, its file name without folders.
-std::string AppNodeText(const TApp& app);
+// An application's node: its name and, in brackets, its file name without folders, with "*" after
+// it when the application has changes its file does not hold ("Печь (plant.flt*)"). One never
+// saved shows "()" without a mark: no file holds anything of it.
+std::string AppNodeText(const TApp& app, bool unsaved = false);
 
 // Every node of the tree, in tree order: each application, under it each processor, under that
-// its sets, then its matrices, then its estimators, and last "Симуляция".
-std::vector<TreeNode> TreeNodes(const Workspace& ws);
+// its sets, then its matrices, then its estimators, and last "Симуляция". `unsaved` tells which
+// applications have changes their files do not hold (none when not given).
+std::vector<TreeNode> TreeNodes(const Workspace& ws,
+                                const std::function<bool(const TApp&)>& unsaved = {});
 
 // The index of the node that stands for the object of page state `page` at the given positions:
 // the node itself when there is one, else its processor's node, else its application's node;

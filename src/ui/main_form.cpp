@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 #include "editing/app_file_names.h"
@@ -392,7 +393,13 @@ void TMainForm::BuildTreeMenu() {
     if (appItem) appActions_.push_back(action);
   };
   add(
-      "Добавить приложение (App)", [this] { ApplyReply(EditAddApp(ws_), {}); }, false);
+      "Добавить приложение (App)",
+      [this] {
+        const EditReply reply = EditAddApp(ws_);
+        if (const TApp* app = ws_.CurrentApp()) saved_.Remember(*app);  // nothing to lose yet
+        ApplyReply(reply, {});
+      },
+      false);
   add(
       "Сохранить приложение", [this] { SaveApp(); }, true);
   add(
@@ -439,7 +446,8 @@ void TMainForm::PageShow() {
     break;
   }
   SyncTreeSelection();
-  UpdateTitle();
+  // Fields some pages store as they are edited show their marks at least when the user moves on.
+  ShowUnsaved(ws_.CurrentApp());
 }
 
 void TMainForm::FillAppPage() {
@@ -463,7 +471,8 @@ void TMainForm::RebuildTree() {
   // The tree is rebuilt after every change of the applications' structure: connections of
   // processors deleted or closed go with them.
   if (opc_) opc_->Prune();
-  nodes_ = TreeNodes(ws_);
+  FindUnsaved();
+  nodes_ = TreeNodes(ws_, [this](const TApp& app) { return Unsaved(app); });
   {
     const QSignalBlocker block(tree_);
     tree_->clear();
@@ -481,11 +490,6 @@ void TMainForm::RebuildTree() {
     }
     tree_->expandAll();
   }
-  std::erase_if(changed_, [this](const TApp* changed) {
-    for (const TApp& app : ws_.Apps)
-      if (&app == changed) return false;
-    return true;
-  });
   SyncTreeSelection();
   UpdateTitle();
 }
@@ -521,18 +525,40 @@ void TMainForm::SyncTreeSelection() {
 }
 
 void TMainForm::UpdateTitle() {
-  setWindowTitle(Q(WindowTitle(ws_)));
+  const TApp* app = ws_.CurrentApp();
+  setWindowTitle(Q(WindowTitle(ws_, app && Unsaved(*app))));
+}
+
+void TMainForm::FindUnsaved(const TApp* app) {
+  if (!app) unsaved_.clear();
+  for (const TApp& each : ws_.Apps) {
+    if (app && &each != app) continue;
+    if (saved_.Changed(each)) {
+      unsaved_.insert(each.Serial);
+    } else {
+      unsaved_.erase(each.Serial);
+    }
+  }
+}
+
+void TMainForm::ShowUnsaved(const TApp* app) {
+  if (app) {
+    FindUnsaved(app);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i].kind == kPageApp && ws_.Apps.Find(nodes_[i].app) == app)
+        nodeItems_[i]->setText(0, Q(AppNodeText(*app, Unsaved(*app))));
+    }
+  }
+  UpdateTitle();
 }
 
 void TMainForm::ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) {
   using Kind = EditReply::Kind;
   switch (reply.kind) {
     case Kind::None:
-      MarkChanged();
       break;
     case Kind::Message:
       prompt_->Inform(reply.text);
-      MarkChanged();
       break;
     case Kind::Notice:
     case Kind::Error:
@@ -545,6 +571,7 @@ void TMainForm::ApplyReply(const EditReply& reply, const std::function<EditReply
       break;  // the page that asked opens its dialog with reply.choice
   }
   Follow(reply);
+  ShowUnsaved(ws_.CurrentApp());
 }
 
 // What a reply asks of the window besides its box. The grids' column headers are computed with
@@ -570,10 +597,6 @@ void TMainForm::ClearMemos() {
   memo2_->clear();
 }
 
-void TMainForm::MarkChanged() {
-  if (const TApp* app = ws_.CurrentApp()) changed_.insert(app);
-}
-
 void TMainForm::AddCommand(EditReply (*command)(Workspace&)) {
   TreeSelect();
   ApplyReply(command(ws_), {});
@@ -585,7 +608,9 @@ void TMainForm::DeleteCommand() {
 }
 
 void TMainForm::CloseAppCommand() {
-  ApplyReply(EditCloseAppAsk(ws_), [this] { return EditCloseAppApply(ws_); });
+  const TApp* app = ws_.CurrentApp();
+  ApplyReply(EditCloseAppAsk(ws_, app && saved_.Changed(*app)),
+             [this] { return EditCloseAppApply(ws_); });
 }
 
 bool TMainForm::WriteApp(TApp& app, const std::string& path) {
@@ -593,7 +618,7 @@ bool TMainForm::WriteApp(TApp& app, const std::string& path) {
     prompt_->Warn(s.message());
     return false;
   }
-  changed_.erase(&app);
+  saved_.Remember(app);
   return true;
 }
 
@@ -624,6 +649,10 @@ void TMainForm::SaveAppAs() {
   if (!choice) return;
   nav_.lastFileName = choice->path;
   const std::string path = SaveAsFileName(choice->path);
+  if (const int open = AppOfFile(ws_, path, ws_.CurApp)) {
+    prompt_->Warn(SaveOverOpenMessage(path, ws_.Apps[open]));
+    return;
+  }
   std::error_code ec;
   const bool exists = std::filesystem::exists(path, ec);
   if (AskBeforeReplacing(exists, choice->confirmedOverwrite, path != choice->path) &&
@@ -662,12 +691,23 @@ void TMainForm::OpenAppFile(const std::string& path) {
     ws_.TimerLock = false;
     return;
   }
+  // A file already open is shown rather than opened a second time.
+  if (const int open = AppOfFile(ws_, path)) {
+    ws_.CurApp = open;
+    ws_.CurProc = 0;
+    ws_.CurItem = 0;
+    ShowPage(kPageApp);
+    prompt_->Inform(AlreadyOpenMessage(path, ws_.Apps[open]));
+    ws_.TimerLock = false;
+    return;
+  }
   // The same opening as the command line's: read detached, then initialise and reset.
   if (Status s = AppOpen(ws_, path); !s) {
     prompt_->Warn(s.message());
     ws_.TimerLock = false;
     return;
   }
+  saved_.Remember(*ws_.CurrentApp());
   nav_.pageState = kPageApp;
   RebuildTree();
   // The trend charts are set up again for the new current processor once the simulation page
@@ -678,36 +718,57 @@ void TMainForm::OpenAppFile(const std::string& path) {
 }
 
 void TMainForm::OfferRecovery() {
-  const std::vector<RecoveryCopy> copies = RecoveryList(recoveryDir_);
+  std::vector<RecoveryCopy> copies = RecoveryList(recoveryDir_);
+  std::erase_if(copies, [this](const RecoveryCopy& copy) {
+    return std::find(ownCopies_.begin(), ownCopies_.end(), copy) != ownCopies_.end();
+  });
   if (copies.empty()) return;
-  std::string names;
-  for (const RecoveryCopy& copy : copies) names += (names.empty() ? "" : ", ") + copy.name;
-  if (prompt_->Ask("При прошлом закрытии остались несохранённые изменения приложений: " + names +
-                   ". Открыть их?")) {
-    bool opened = false;
-    for (const RecoveryCopy& copy : copies) {
-      if (Status s = RecoveryOpen(ws_, copy); !s) {
-        prompt_->Warn(s.message());
-        continue;
-      }
-      MarkChanged();  // still not saved where the user keeps it
-      opened = true;
-    }
-    if (opened) {
-      nav_.pageState = kPageApp;
-      RebuildTree();
-      PageShow();
-    }
+  switch (prompt_->Choose(RecoveryQuestion(copies), RecoveryAnswers(), kRecoveryLater)) {
+    case kRecoveryOpen:
+      ReopenCopies(copies);
+      break;
+    case kRecoveryDiscard:
+      if (prompt_->Confirm(std::string(kRecoveryDiscardQuestion))) RecoveryDiscard(copies);
+      break;
+    default:
+      break;  // kept, and offered again at the next start
   }
-  RecoveryDiscard(recoveryDir_);
 }
 
+// The reopened applications are not remembered as saved: they stay marked changed until the
+// user saves them, and their copies stay until the window keeps them anew at closing. A copy
+// that cannot be opened stays for a later start.
+void TMainForm::ReopenCopies(const std::vector<RecoveryCopy>& copies) {
+  bool opened = false;
+  for (const RecoveryCopy& copy : copies) {
+    if (Status s = RecoveryOpen(ws_, copy); !s) {
+      prompt_->Warn(s.message());
+      continue;
+    }
+    ownCopies_.push_back(copy);
+    opened = true;
+  }
+  if (opened) {
+    nav_.pageState = kPageApp;
+    RebuildTree();
+    PageShow();
+  }
+}
+
+// The new copies replace those the window answers for; should a copy fail, the older ones stay
+// too, and the next start offers what there is.
 void TMainForm::KeepRecoveryCopies() {
   std::vector<const TApp*> apps;
   for (const TApp& app : ws_.Apps)
-    if (changed_.contains(&app)) apps.push_back(&app);
-  if (Status s = RecoveryKeep(recoveryDir_, apps); !s)
+    if (saved_.Changed(app)) apps.push_back(&app);
+  std::vector<RecoveryCopy> kept;
+  if (Status s = RecoveryKeep(recoveryDir_, apps, &kept); !s) {
     qWarning("vantrel: recovery copy not kept: %s", s.message().c_str());
+    ownCopies_.insert(ownCopies_.end(), kept.begin(), kept.end());
+    return;
+  }
+  RecoveryDiscard(ownCopies_);
+  ownCopies_ = std::move(kept);
 }
 
 // Closing never asks: the timer is locked so that no step starts while the program ends, and the

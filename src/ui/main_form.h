@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "editing/recovery.h"
 #include "editing/tree_nodes.h"
+#include "editing/unsaved.h"
 #include "ui/page_host.h"
 
 class QAction;
@@ -59,8 +61,8 @@ class TMainForm final : public QMainWindow, public PageHost {
   // "Загрузить приложение" once a file is chosen: checks its extension, opens it as the current
   // application and shows its page. Used by the command and for a file named at start.
   void OpenAppFile(const std::string& path);
-  // Offers to reopen the recovery copies kept when the window last closed with unsaved changes;
-  // they are discarded whatever the answer.
+  // Offers the recovery copies kept when the window last closed with unsaved changes: to open
+  // them again (as changed applications), to keep them for a later start, or to discard them.
   void OfferRecovery();
 
   // Where the program keeps its recovery copies: "recovery" in the user's data folder.
@@ -116,10 +118,12 @@ class TMainForm final : public QMainWindow, public PageHost {
   // which shows when something is missing; the save goes ahead in every case.
   void CheckWatchdogs();
 
-  // Applications changed by a command since they were last loaded or saved: every reply of an
-  // editing command that may have changed the model marks the current application (over-marking
-  // a refused command costs only a needless recovery copy); saving and loading clear the mark.
-  void MarkChanged();
+  // Which applications have changes their files do not hold: all of them, or only `app`; the
+  // marks on the applications' nodes and in the title follow.
+  void FindUnsaved(const TApp* app = nullptr);
+  void ShowUnsaved(const TApp* app);
+  bool Unsaved(const TApp& app) const { return unsaved_.contains(app.Serial); }
+  void ReopenCopies(const std::vector<RecoveryCopy>& copies);
   void KeepRecoveryCopies();
 
   Workspace ws_;
@@ -128,7 +132,11 @@ class TMainForm final : public QMainWindow, public PageHost {
   std::unique_ptr<Prompter> ownPrompter_;
   Prompter* prompt_;
   std::filesystem::path recoveryDir_;
-  std::set<const TApp*> changed_;
+  SavedStates saved_;           // what each application's file holds
+  std::set<uint64_t> unsaved_;  // serials of the applications found changed
+  // The recovery copies the window answers for: those it reopened and those it kept; replaced
+  // when it keeps copies again.
+  std::vector<RecoveryCopy> ownCopies_;
 
   std::vector<TreeNode> nodes_;
   std::vector<QTreeWidgetItem*> nodeItems_;

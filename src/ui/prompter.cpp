@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <algorithm>
 
@@ -56,6 +57,22 @@ bool QtPrompter::Confirm(const std::string& text) {
 bool QtPrompter::Ask(const std::string& text) {
   return QMessageBox::question(parent_, Title(), Q(text), QMessageBox::Yes | QMessageBox::No) ==
          QMessageBox::Yes;
+}
+
+int QtPrompter::Choose(const std::string& text, const std::vector<std::string>& answers,
+                       int escape) {
+  QMessageBox box(QMessageBox::Question, Title(), Q(text), QMessageBox::NoButton, parent_);
+  std::vector<QPushButton*> buttons;
+  for (const std::string& answer : answers)
+    buttons.push_back(box.addButton(Q(answer), QMessageBox::ActionRole));
+  if (buttons.empty()) return escape;
+  box.setDefaultButton(buttons.front());
+  if (escape >= 0 && static_cast<size_t>(escape) < buttons.size())
+    box.setEscapeButton(buttons[static_cast<size_t>(escape)]);
+  box.exec();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+  return escape;
 }
 
 std::optional<std::string> QtPrompter::ChooseOpen(const std::string& filter) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -22,6 +23,10 @@ class Prompter {
   virtual bool Confirm(const std::string& text) = 0;
   // A question with Yes and No; true on Yes.
   virtual bool Ask(const std::string& text) = 0;
+  // A question answered by one of `answers`, each a button; the index of the one pressed.
+  // Closing the box without one gives `escape`.
+  virtual int Choose(const std::string& text, const std::vector<std::string>& answers,
+                     int escape) = 0;
   // The open and save dialogs. `filter` is in the form "Caption|*.ext|Caption|*.*"; the result is
   // the chosen path, or nothing on Cancel. `confirmedOverwrite` tells whether the dialog itself
   // already asked before replacing an existing file.
@@ -41,6 +46,7 @@ class QtPrompter final : public Prompter {
   void Warn(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   bool Ask(const std::string& text) override;
+  int Choose(const std::string& text, const std::vector<std::string>& answers, int escape) override;
   std::optional<std::string> ChooseOpen(const std::string& filter) override;
   std::optional<SaveChoice> ChooseSave(const std::string& filter) override;
 

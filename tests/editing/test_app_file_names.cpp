@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "editing/app_file_names.h"
+#include "editing/tree_commands.h"
 
 namespace vantrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(AppFileNames, SaveAsAppendsTheExtensionUnlessTheNameHasIt) {
   for (const auto& [chosen, written] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -44,6 +51,36 @@ TEST(AppFileNames, AskBeforeReplacingWhatTheDialogDidNotConfirm) {
         << c.exists << c.confirmed << c.appended;
   }
   EXPECT_EQ(ReplaceFileQuestion("/tmp/x/plant.flt"), "Файл plant.flt уже существует. Заменить?");
+}
+
+TEST(AppFileNames, OneFileBelongsToOneOpenApplication) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("vantrel-same-file-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  std::ofstream(dir / "plant.flt") << "x";
+  std::ofstream(dir / "other.flt") << "y";
+  fs::create_symlink(dir / "plant.flt", dir / "link.flt");
+  Workspace ws;
+  EditAddApp(ws);
+  EditAddApp(ws);
+  EditAddApp(ws);
+  ws.Apps[2].FileName = (dir / "plant.flt").string();
+  ws.Apps[3].FileName = (dir / "new.flt").string();  // saved as a name not written yet
+  struct Case {
+    fs::path path;
+    int except, app;
+  };
+  for (const Case& c : {Case{dir / "plant.flt", 0, 2}, Case{dir / "sub" / ".." / "plant.flt", 0, 2},
+                        Case{dir / "link.flt", 0, 2}, Case{dir / "." / "new.flt", 0, 3},
+                        Case{dir / "other.flt", 0, 0}, Case{dir / "sub" / "plant.flt", 0, 0},
+                        Case{dir / "plant.flt", 2, 0}, Case{dir / "new.flt", 2, 3}}) {
+    EXPECT_EQ(AppOfFile(ws, c.path.string(), c.except), c.app) << c.path << " " << c.except;
+  }
+  EXPECT_EQ(AlreadyOpenMessage((dir / "link.flt").string(), ws.Apps[2]),
+            "Файл link.flt уже открыт как приложение Приложение 2.");
+  EXPECT_EQ(SaveOverOpenMessage("/d/plant.flt", ws.Apps[2]),
+            "Файл plant.flt уже открыт как приложение Приложение 2. Выберите другое имя.");
+  fs::remove_all(dir);
 }
 
 }  // namespace

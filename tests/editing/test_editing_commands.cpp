@@ -155,6 +155,27 @@ TEST(EditCommands, DeletingTheCurrentObjectLeavesNoStalePosition) {
   EXPECT_EQ(f.ws.CurrentProc(), nullptr);
 }
 
+TEST(EditCommands, ClosingAnApplicationNamesItsFileAndWhatWouldBeLost) {
+  EditFixture f;
+  struct Case {
+    const char* file;
+    bool unsaved;
+    const char* question;
+  };
+  for (const Case& c :
+       {Case{"", false, "Закрыть приложение Приложение 1?"},
+        Case{"", true, "Закрыть приложение Приложение 1? Несохранённые изменения будут потеряны."},
+        Case{"/d/plant.flt", false, "Закрыть приложение Приложение 1 (/d/plant.flt)?"},
+        Case{"/d/plant.flt", true,
+             "Закрыть приложение Приложение 1 (/d/plant.flt)? Несохранённые изменения будут "
+             "потеряны."}}) {
+    f.app().FileName = c.file;
+    const EditReply ask = EditCloseAppAsk(f.ws, c.unsaved);
+    EXPECT_EQ(ask.kind, Kind::Confirm);
+    EXPECT_EQ(ask.text, c.question);
+  }
+}
+
 TEST(EditCommands, DeletingASetRebindsTheReferencesToLaterSets) {
   EditFixture f;
   TProcessor& p = f.proc();

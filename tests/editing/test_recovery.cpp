@@ -53,21 +53,59 @@ TEST_F(RecoveryTest, KeptCopiesReopenWithTheirNamesAndFiles) {
   EXPECT_EQ(next.Apps[2].comment, "не сохранено");
 }
 
-TEST_F(RecoveryTest, ANewSetReplacesTheOldAndDiscardingLeavesOtherFiles) {
+TEST_F(RecoveryTest, NewCopiesGoAfterTheOldOnesAndOnlyTheCopiesGivenAreDiscarded) {
   Workspace ws;
-  EditAddApp(ws);
-  EditAddApp(ws);
-  ASSERT_TRUE(RecoveryKeep(dir_, {&ws.Apps[1], &ws.Apps[2]}));
+  for (int i = 0; i < 3; ++i) EditAddApp(ws);
+  std::vector<RecoveryCopy> first, second;
+  ASSERT_TRUE(RecoveryKeep(dir_, {&ws.Apps[1], &ws.Apps[2]}, &first));
+  ASSERT_EQ(first.size(), 2u);
   std::ofstream(dir_ / "notes.txt") << "the user's own file";
-  ASSERT_TRUE(RecoveryKeep(dir_, {&ws.Apps[2]}));
-  ASSERT_EQ(RecoveryList(dir_).size(), 1u);
-  EXPECT_EQ(RecoveryList(dir_)[0].name, "Приложение 2");
-
+  // Copies declined at a start stay when the next closing keeps others.
+  ASSERT_TRUE(RecoveryKeep(dir_, {&ws.Apps[3]}, &second));
   ASSERT_TRUE(RecoveryKeep(dir_, {}));
-  EXPECT_TRUE(RecoveryList(dir_).empty());
-  RecoveryDiscard(dir_);
+  auto copies = RecoveryList(dir_);
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(copies[0], first[0]);
+  EXPECT_EQ(copies[1], first[1]);
+  EXPECT_EQ(copies[2], second[0]);
+  EXPECT_EQ(copies[2].name, "Приложение 3");
+
+  RecoveryDiscard(first);
+  copies = RecoveryList(dir_);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].name, "Приложение 3");
+  EXPECT_FALSE(fs::exists(dir_ / "app-01.txt"));  // the note goes with its copy
   EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
   EXPECT_TRUE(RecoveryList(dir_ / "missing").empty());
+}
+
+TEST_F(RecoveryTest, CopiesKeepTheirOrderPastNinetyNine) {
+  fs::create_directories(dir_);
+  for (const char* stem : {"app-99", "app-100", "app-7", "app-x", "app-"})
+    std::ofstream(dir_ / (std::string(stem) + ".flt")) << "";
+  Workspace ws;
+  EditAddApp(ws);
+  std::vector<RecoveryCopy> kept;
+  ASSERT_TRUE(RecoveryKeep(dir_, {&ws.Apps[1]}, &kept));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].file.filename(), "app-101.flt");
+  std::vector<std::string> names;
+  for (const RecoveryCopy& c : RecoveryList(dir_)) names.push_back(c.file.filename().string());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"app-7.flt", "app-99.flt", "app-100.flt", "app-101.flt"}));
+}
+
+TEST_F(RecoveryTest, TheOfferNamesEachApplicationWithItsFileAndSaysWhatEachAnswerDoes) {
+  const std::vector<RecoveryCopy> copies = {{"a", "Печь", "/home/u/plant.flt"}, {"b", "Новая", ""}};
+  EXPECT_EQ(RecoveryQuestion(copies),
+            "При прошлом закрытии остались несохранённые изменения приложений: Печь (plant.flt), "
+            "Новая.\n\n«Открыть» — открыть их снова; «Позже» — оставить копии и спросить при "
+            "следующем запуске; «Удалить» — удалить копии, изменения будут потеряны.");
+  const auto answers = RecoveryAnswers();
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[kRecoveryOpen], "Открыть");
+  EXPECT_EQ(answers[kRecoveryLater], "Позже");
+  EXPECT_EQ(answers[kRecoveryDiscard], "Удалить");
 }
 
 TEST_F(RecoveryTest, ADamagedCopyIsRefusedWithTheFileMessageAndAddsNothing) {

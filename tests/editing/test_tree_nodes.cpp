@@ -79,16 +79,28 @@ TEST(TreeNodes, KeepEveryNodeOfALargeModel) {
   EXPECT_EQ(nodes[nodes.size() - 3].item, kMaxSets);
 }
 
-TEST(TreeNodes, AppNodeNamesTheFileWithoutFolders) {
+TEST(TreeNodes, AppNodeNamesTheFileWithoutFoldersAndMarksUnsavedChanges) {
   TApp app;
   app.name = "Печь";
-  for (const auto& [file, text] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"", "Печь ()"},
-           {"plant.flt", "Печь (plant.flt)"},
-           {"/home/u/a.b/plant.flt", "Печь (plant.flt)"}}) {
-    app.FileName = file;
-    EXPECT_EQ(AppNodeText(app), text) << file;
+  struct Case {
+    const char* file;
+    bool unsaved;
+    const char* text;
+  };
+  for (const Case& c :
+       {Case{"", false, "Печь ()"}, Case{"", true, "Печь ()"},
+        Case{"plant.flt", false, "Печь (plant.flt)"}, Case{"plant.flt", true, "Печь (plant.flt*)"},
+        Case{"/home/u/a.b/plant.flt", false, "Печь (plant.flt)"}}) {
+    app.FileName = c.file;
+    EXPECT_EQ(AppNodeText(app, c.unsaved), c.text) << c.file << c.unsaved;
   }
+  Workspace ws;
+  EditAddApp(ws);
+  EditAddApp(ws);
+  ws.Apps[1].FileName = ws.Apps[2].FileName = "/d/plant.flt";
+  const auto nodes = TreeNodes(ws, [&](const TApp& a) { return &a == &ws.Apps[2]; });
+  EXPECT_EQ(nodes[0].text, "Приложение 1 (plant.flt)");
+  EXPECT_EQ(nodes[5].text, "Приложение 2 (plant.flt*)");
 }
 
 TEST(TreeNodes, FindTheNodeOfAPageOrItsNearestOwner) {

@@ -1,5 +1,6 @@
 // A Prompter answered from a script: every box is recorded, confirmations and questions take the
-// next scripted answer (true when none is left), and file dialogs return the next scripted path.
+// next scripted answer (true when none is left), choices the next scripted index, and file
+// dialogs return the next scripted path.
 #pragma once
 
 #include <deque>
@@ -13,11 +14,12 @@ namespace vantrel::ui {
 class ScriptedPrompter final : public Prompter {
  public:
   struct Box {
-    std::string kind;  // "inform", "warn", "confirm", "ask"
+    std::string kind;  // "inform", "warn", "confirm", "ask", "choose"
     std::string text;
   };
   std::vector<Box> boxes;
   std::deque<bool> answers;
+  std::deque<int> choices;
   std::deque<std::optional<std::string>> openPaths;
   std::deque<std::optional<SaveChoice>> savePaths;
 
@@ -30,6 +32,14 @@ class ScriptedPrompter final : public Prompter {
   bool Ask(const std::string& text) override {
     boxes.push_back({"ask", text});
     return Next();
+  }
+  // Takes the next scripted choice, or `escape` when none is left.
+  int Choose(const std::string& text, const std::vector<std::string>&, int escape) override {
+    boxes.push_back({"choose", text});
+    if (choices.empty()) return escape;
+    const int c = choices.front();
+    choices.pop_front();
+    return c;
   }
   std::optional<std::string> ChooseOpen(const std::string&) override {
     if (openPaths.empty()) return std::nullopt;

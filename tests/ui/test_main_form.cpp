@@ -23,6 +23,7 @@
 #include <iterator>
 #include <memory>
 
+#include "editing/recovery.h"
 #include "files/app_file.h"
 #include "scripted_prompter.h"
 #include "ui/about_form.h"
@@ -408,7 +409,8 @@ TEST_F(MainFormTest, LoadOfASavedFileRebuildsTheTree) {
   Command("Добавить приложение (App)");
   Command("Добавить процессор");
   SaveAs("plant");
-  prompt.openPaths.push_back((Dir() / "plant.flt").string());
+  fs::copy_file(Dir() / "plant.flt", Dir() / "copy.flt");  // the same file is not opened twice
+  prompt.openPaths.push_back((Dir() / "copy.flt").string());
   Command("Загрузить приложение");
   EXPECT_TRUE(prompt.boxes.empty());
   ASSERT_EQ(ws().AppN(), 2);
@@ -417,13 +419,13 @@ TEST_F(MainFormTest, LoadOfASavedFileRebuildsTheTree) {
   EXPECT_FALSE(ws().TimerLock);
   EXPECT_EQ(form->Nav().pageState, kPageApp);
   EXPECT_EQ(Pages()->currentIndex(), kStackApp);
-  EXPECT_EQ(Tree()->currentItem(), Node("Приложение 1 (plant.flt)", 1));
+  EXPECT_EQ(Tree()->currentItem(), Node("Приложение 1 (copy.flt)"));
   const auto texts = TreeTexts();
   ASSERT_EQ(texts.size(), 18u);
-  EXPECT_EQ(texts[9], "Приложение 1 (plant.flt)");
+  EXPECT_EQ(texts[9], "Приложение 1 (copy.flt)");
   EXPECT_EQ(texts[10], "  Процессор 1");
   EXPECT_EQ(texts[14], "  Процессор 2");
-  EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
+  EXPECT_EQ(form->windowTitle(), "copy.flt — Vantrel Design");
 }
 
 TEST_F(MainFormTest, LoadFailuresAndCancelLeaveTheWorkspaceUnlocked) {
@@ -529,7 +531,8 @@ TEST_F(MainFormTest, ClosingKeepsUnsavedApplicationsForTheNextStart) {
   form->findChild<QLineEdit*>("appName")->setText("Новая");
   form->findChild<QPushButton*>("appOk")->click();
   Command("Добавить приложение (App)");
-  SaveAs("third");  // saved after its last change
+  SaveAs("third");                       // saved after its last change
+  Command("Добавить приложение (App)");  // never changed
   Click("Приложение 1 (plant.flt)");
   Command("Добавить процессор");  // changed after its save
   prompt.boxes.clear();
@@ -540,32 +543,125 @@ TEST_F(MainFormTest, ClosingKeepsUnsavedApplicationsForTheNextStart) {
   ASSERT_TRUE(fs::exists(RecoveryDir()));
 
   form = MakeForm();
-  prompt.answers = {true};
+  prompt.choices = {kRecoveryOpen};
   form->OfferRecovery();
   ASSERT_EQ(prompt.boxes.size(), 1u);
-  EXPECT_EQ(prompt.boxes[0].kind, "ask");
-  EXPECT_EQ(prompt.Last(),
-            "При прошлом закрытии остались несохранённые изменения приложений: Приложение 1, "
-            "Новая. Открыть их?");
+  EXPECT_EQ(prompt.boxes[0].kind, "choose");
+  EXPECT_EQ(prompt.Last(), RecoveryQuestion(RecoveryList(RecoveryDir())));
+  EXPECT_NE(prompt.Last().find(": Приложение 1 (plant.flt), Новая."), std::string::npos);
   ASSERT_EQ(ws().AppN(), 2);
   EXPECT_EQ(ws().Apps[1].ProcN(), 2);
   EXPECT_EQ(ws().Apps[1].FileName, (Dir() / "plant.flt").string());
   EXPECT_EQ(ws().Apps[2].name, "Новая");
-  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
   EXPECT_EQ(form->Nav().pageState, kPageApp);
+  // Reopened, they are changed: the mark says that plant.flt does not hold what is shown.
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt*)");
+  Click("Приложение 1 (plant.flt*)");
+  EXPECT_EQ(form->windowTitle(), "plant.flt* — Vantrel Design");
 
-  // Offered once: the copies are gone, and the reopened applications are still unsaved.
+  // Offered once a session; the copies stay until the window keeps its own at closing.
   prompt.boxes.clear();
   form->OfferRecovery();
   EXPECT_TRUE(prompt.boxes.empty());
+  EXPECT_EQ(RecoveryList(RecoveryDir()).size(), 2u);
+  Command("Сохранить приложение");
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
+  EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
   form->close();
+  const auto left = RecoveryList(RecoveryDir());
+  ASSERT_EQ(left.size(), 1u);  // the saved one is gone, the other kept anew
+  EXPECT_EQ(left[0].name, "Новая");
+}
+
+TEST_F(MainFormTest, DeclinedRecoveryCopiesStayUntilDiscardedOnPurpose) {
+  Command("Добавить приложение (App)");
+  form->findChild<QLineEdit*>("appName")->setText("Первая");
+  form->findChild<QPushButton*>("appOk")->click();
+  form->close();
+
   form = MakeForm();
-  prompt.answers = {false};
+  prompt.choices = {kRecoveryLater};
   form->OfferRecovery();
-  EXPECT_EQ(prompt.boxes.size(), 1u);
-  EXPECT_EQ(ws().AppN(), 0);  // declined: nothing opened, and nothing offered again
+  EXPECT_EQ(ws().AppN(), 0);
+  ASSERT_EQ(RecoveryList(RecoveryDir()).size(), 1u);
+  // A later closing with other changes adds its copies to the declined ones.
+  Command("Добавить приложение (App)");
+  form->findChild<QLineEdit*>("appName")->setText("Вторая");
+  form->findChild<QPushButton*>("appOk")->click();
+  form->close();
+
+  form = MakeForm();
   prompt.boxes.clear();
+  prompt.choices = {kRecoveryDiscard};
+  prompt.answers = {false};  // "Удалить" asks first; cancelled, nothing goes
   form->OfferRecovery();
+  ASSERT_EQ(prompt.boxes.size(), 2u);
+  EXPECT_NE(prompt.boxes[0].text.find(": Первая, Вторая."), std::string::npos);
+  EXPECT_EQ(prompt.boxes[1].kind, "confirm");
+  EXPECT_EQ(prompt.boxes[1].text, kRecoveryDiscardQuestion);
+  EXPECT_EQ(RecoveryList(RecoveryDir()).size(), 2u);
+  prompt.choices = {kRecoveryDiscard};
+  prompt.answers = {true};
+  form->OfferRecovery();
+  EXPECT_TRUE(RecoveryList(RecoveryDir()).empty());
+  EXPECT_EQ(ws().AppN(), 0);
+}
+
+TEST_F(MainFormTest, ChangesAreMarkedUntilSaved) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  auto* name = form->findChild<QLineEdit*>("appName");
+  auto* ok = form->findChild<QPushButton*>("appOk");
+  ok->click();  // nothing changed
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
+  name->setText("Печь");
+  ok->click();
+  EXPECT_EQ(TreeTexts()[0], "Печь (plant.flt*)");
+  EXPECT_EQ(form->windowTitle(), "plant.flt* — Vantrel Design");
+  prompt.answers = {false};
+  Command("Закрыть приложение");
+  EXPECT_EQ(prompt.Last(), "Закрыть приложение Печь (" + (Dir() / "plant.flt").string() +
+                               ")? Несохранённые изменения будут потеряны.");
+  name->setText("Приложение 1");  // back to what the file holds
+  ok->click();
+  EXPECT_EQ(TreeTexts()[0], "Приложение 1 (plant.flt)");
+  name->setText("Печь");
+  ok->click();
+  Command("Сохранить приложение");
+  EXPECT_EQ(TreeTexts()[0], "Печь (plant.flt)");
+  EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
+  prompt.answers = {false};
+  Command("Закрыть приложение");
+  EXPECT_EQ(prompt.Last(), "Закрыть приложение Печь (" + (Dir() / "plant.flt").string() + ")?");
+}
+
+TEST_F(MainFormTest, AFileIsOpenAsOneApplicationOnly) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  Command("Добавить приложение (App)");
+  prompt.boxes.clear();
+  prompt.openPaths.push_back((Dir() / "." / "plant.flt").string());
+  Command("Загрузить приложение");
+  EXPECT_EQ(ws().AppN(), 2);
+  EXPECT_EQ(ws().CurApp, 1);  // shown instead
+  EXPECT_EQ(Pages()->currentIndex(), kStackApp);
+  EXPECT_EQ(Tree()->currentItem(), Node("Приложение 1 (plant.flt)"));
+  EXPECT_FALSE(ws().TimerLock);
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(prompt.Last(), "Файл plant.flt уже открыт как приложение Приложение 1.");
+
+  // Nor may another application be saved as that file.
+  const std::string before = ReadFile(Dir() / "plant.flt");
+  Click("Приложение 2 ()");
+  SaveAs("plant");
+  EXPECT_EQ(prompt.boxes.back().kind, "warn");
+  EXPECT_EQ(prompt.Last(),
+            "Файл plant.flt уже открыт как приложение Приложение 1. Выберите другое имя.");
+  EXPECT_EQ(ws().Apps[2].FileName, "");
+  EXPECT_EQ(ReadFile(Dir() / "plant.flt"), before);
+  Click("Приложение 1 (plant.flt)");
+  prompt.boxes.clear();
+  SaveAs("plant.flt");  // the application's own file
   EXPECT_TRUE(prompt.boxes.empty());
 }
 

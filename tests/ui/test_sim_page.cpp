@@ -434,6 +434,9 @@ class WatchingPrompter final : public Prompter {
   void Warn(const std::string&) override { activeWhileShown.push_back(timer_->isActive()); }
   bool Confirm(const std::string&) override { return true; }
   bool Ask(const std::string&) override { return true; }
+  int Choose(const std::string&, const std::vector<std::string>&, int escape) override {
+    return escape;
+  }
   std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
   std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
 
