@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(RefreshOnAndOff, OpcRefresh,
                          ::testing::Values(
                              // Counter 9, 8, ... 1: the objects go at 4 and come back at 2.
                              RefreshCase{true, {1, 1, 1, 1, 1, 0, 0, 1, 1}},
-                             RefreshCase{false, {1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+                             RefreshCase{false, {1, 1, 1, 1, 1, 1, 1, 1, 1}}),
+                         [](const auto& info) {
+                           return std::string(info.param.refresh ? "RefreshOn" : "RefreshOff");
+                         });
 
 }  // namespace
 }  // namespace vantrel
