@@ -35,6 +35,9 @@ class SilentPrompter final : public ui::Prompter {
   void Warn(const std::string&) override {}
   bool Confirm(const std::string&) override { return false; }
   bool Ask(const std::string&) override { return false; }
+  int Choose(const std::string&, const std::vector<std::string>&, int escape) override {
+    return escape;
+  }
   std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
   std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
 };
