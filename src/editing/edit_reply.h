@@ -72,6 +72,11 @@ struct EditReply {
   bool resetHeaders = false;           // the column headers of the page grids
   std::optional<int> timerIntervalMs;  // the run timer's new interval
   Choice choice;                       // for Kind::Dialog
+  // For an Error about a typed field: which field it was, in the command's own numbering (a
+  // field of the page, or a grid's column with `badRow` its row), so that the window can mark
+  // it. -1: no field.
+  int badField = -1;
+  int badRow = 0;
 };
 
 // A reply that only shows a box of the given kind with the given text.
@@ -79,6 +84,14 @@ inline EditReply Say(EditReply::Kind kind, std::string text) {
   EditReply r;
   r.kind = kind;
   r.text = std::move(text);
+  return r;
+}
+
+// The Error reply of a typed field that was refused; `message` names the field.
+inline EditReply Refused(std::string message, int field, int row = 0) {
+  EditReply r = Say(EditReply::Kind::Error, std::move(message));
+  r.badField = field;
+  r.badRow = row;
   return r;
 }
 

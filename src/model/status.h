@@ -17,13 +17,25 @@ class [[nodiscard]] Status {
     s.message_ = std::move(message);
     return s;
   }
+  // The error of a typed field that was refused, with where the field is, so that the window
+  // can mark it: the command's own number for the field (in a grid its column) and its row.
+  static Status Refused(std::string message, int field, int row = 0) {
+    Status s = Error(std::move(message));
+    s.field_ = field;
+    s.row_ = row;
+    return s;
+  }
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   const std::string& message() const { return message_; }
+  int field() const { return field_; }  // -1: no field
+  int row() const { return row_; }
 
  private:
   bool ok_ = true;
   std::string message_;
+  int field_ = -1;
+  int row_ = 0;
 };
 
 template <class T>
