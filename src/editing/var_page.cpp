@@ -1,12 +1,16 @@
 #include "editing/var_page.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "editing/cascade.h"
+#include "editing/var_page_form.h"
 #include "model/catalogue.h"
+#include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -17,17 +21,76 @@ using Kind = EditReply::Kind;
 // OptimizationDirect by the position chosen in "Держать значение переменной".
 constexpr uint8_t kConditionCodes[] = {3, 4, 0};
 
-// Reads the page into a variable (a copy: the caller stores it only when everything was read).
-// With `keepUntouched`, the fields the user left as they were filled leave their attributes
-// alone. Returns whether the limits had to be repaired. Throws ConversionError.
-bool ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched) {
+// What each number field of the page is called in a message, and what it accepts. Steps,
+// averaging times and calibration bounds are sizes: a negative one would turn their rules
+// around.
+struct NumberField {
+  VarField field;
+  const char* caption;
+  NumberRange range;
+};
+constexpr NumberField kNumberFields[] = {
+    {VarField::InitValue, "Начальное значение", kAnyNumber},
+    {VarField::LimitMin, "Инженерные границы: Мин. значение", kAnyNumber},
+    {VarField::LimitMax, "Инженерные границы: Макс. значение", kAnyNumber},
+    {VarField::ControlMin, "Пределы для управления: Мин. значение", kAnyNumber},
+    {VarField::ControlMax, "Пределы для управления: Макс. значение", kAnyNumber},
+    {VarField::ValidLL, "Ограничения при измерениях: Мин. значение", kAnyNumber},
+    {VarField::ValidHL, "Ограничения при измерениях: Макс. значение", kAnyNumber},
+    {VarField::MaxMoveUp, "Макс. шаг вверх", kNotNegative},
+    {VarField::MaxMoveDown, "Макс. шаг вниз", kNotNegative},
+    {VarField::MinMove, "Минимальный шаг", kNotNegative},
+    {VarField::AverageTime, "Калибровка: Время усреднения", kNotNegative},
+    {VarField::CalibrationHiLimit, "Калибровка: Верхний предел", kNotNegative},
+    {VarField::CalibrationLoLimit, "Калибровка: Нижний предел", kNotNegative},
+    {VarField::MaxInnovationSize, "Калибровка: Макс. смещение", kNotNegative},
+    {VarField::DvAverageTime, "Усреднение: Время усреднения", kNotNegative},
+};
+
+const NumberField& NumberFieldOf(VarField f) {
+  for (const NumberField& n : kNumberFields) {
+    if (n.field == f) return n;
+  }
+  return kNumberFields[0];  // every caller passes a number field
+}
+
+// The typed rows of the attribute list, checked as the form's fields are: a real must be a
+// number, and a text the attribute cannot take is refused naming the attribute.
+std::optional<EditReply> WriteAttributeRows(TPV& pv, const VarPageFields& page) {
   for (const auto& [caption, value] : page.attributes) {
     const TAttrDef* def = FindAttr(AttrNameByCaption(caption));
-    if (def && def->Access == "a") SetAttrText(pv, def->Name, value);
+    if (!def || def->Access != "a") continue;
+    if (AttrIsReal(def->Name)) {
+      const Result<double> v = ReadTypedReal(value, caption, kAnyNumber);
+      if (!v) return Refused(v.message(), -1);
+    }
+    try {
+      SetAttrText(pv, def->Name, value);
+    } catch (const ConversionError& e) {
+      return Refused("Поле \"" + caption + "\": " + e.what(), -1);
+    }
   }
+  return std::nullopt;
+}
+
+// Reads the page into a variable (a copy: the caller stores it only when everything was read).
+// With `keepUntouched`, the fields the user left as they were filled leave their attributes
+// alone. Sets `repaired` when the limits had to be repaired. A field that does not hold a
+// number its attribute accepts comes back as the refusal, naming and marking the field.
+std::optional<EditReply> ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched,
+                                  bool& repaired) {
+  if (auto refusal = WriteAttributeRows(pv, page)) return refusal;
   const auto typed = [&](VarField f) { return !keepUntouched || !page.Untouched(f); };
+  std::optional<EditReply> refusal;
   const auto real = [&](VarField f, double& field, const std::string& text) {
-    if (typed(f)) field = ParseReal(text);
+    if (refusal || !typed(f)) return;
+    const NumberField& n = NumberFieldOf(f);
+    const Result<double> v = ReadTypedReal(text, n.caption, n.range);
+    if (v) {
+      field = *v;
+    } else {
+      refusal = Refused(v.message(), static_cast<int>(f));
+    }
   };
 
   if (typed(VarField::Name)) pv.name = ModelText(page.name, kShortText);
@@ -73,6 +136,7 @@ bool ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched) {
   real(VarField::MaxMoveUp, pv.MaxMoveUp, page.maxMoveUp);
   real(VarField::MaxMoveDown, pv.MaxMoveDown, page.maxMoveDown);
   real(VarField::MinMove, pv.MinMove, page.minMove);
+  if (refusal) return refusal;
   if (typed(VarField::MoveControl)) pv.MoveControl = page.moveControl;
   if (typed(VarField::Calibration) && page.calibration >= 0 && page.calibration <= 2) {
     pv.CalibrationStatus = static_cast<uint8_t>(page.calibration);
@@ -80,7 +144,8 @@ bool ReadPage(TPV& pv, const VarPageFields& page, bool keepUntouched) {
   if (typed(VarField::Condition) && page.condition >= 0 && page.condition <= 2) {
     pv.OptimizationDirect = kConditionCodes[page.condition];
   }
-  return RepairLimits(pv);
+  repaired = RepairLimits(pv);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -135,34 +200,37 @@ bool RepairLimits(TPV& pv) {
   }
   inOrder(pv.ControlMin, pv.ControlMax);
   inOrder(pv.LimitMin, pv.LimitMax);
-  // A control range lying wholly above or below the engineering range comes out of the swap
-  // above still outside it; pull it in, so that "corrected" is true.
-  if (pv.ControlMax > pv.LimitMax) pv.ControlMax = pv.LimitMax;
-  if (pv.ControlMin < pv.LimitMin) pv.ControlMin = pv.LimitMin;
   return changed;
 }
 
 EditReply EditNewVariable(Workspace& ws, VarPageFields& page) {
   const TProcessor* proc = ws.CurrentProc();
   if (!proc) return {};
+  // Every field starts from what the model gives a new variable, under the page's own defaults
+  // for a basic CV; nothing is left over from the variable shown before. The control limits
+  // are brought inside the page's engineering limits by the rule the page's OK applies, so
+  // that a new variable accepted as offered needs no repair.
+  TPV fresh;
+  InitVariable(fresh);
+  fresh.role = kRoleCV;
+  fresh.io = kIoBasic;
+  fresh.InitValue = 0;
+  fresh.LimitMin = 0;
+  fresh.LimitMax = 100;
+  fresh.ValidLL = -1000;
+  fresh.ValidHL = 1000;
+  fresh.limited = true;
+  fresh.MaxMoveUp = 100;
+  fresh.MaxMoveDown = 100;
+  fresh.MinMove = 0;
+  fresh.MoveControl = false;
+  fresh.averageTime = 10;
+  fresh.CalibrationStatus = 0;
+  RepairLimits(fresh);
+  page = VarPageFieldsOf(fresh, false);
   page.name = "Variable" + std::to_string(proc->PVN() + 1);
-  page.unit.clear();
-  page.comment.clear();
-  page.initValue = "0";
-  page.role = 0;
-  page.type = 0;
-  page.limitMin = "0";
-  page.limitMax = "100";
-  page.validLL = "-1000";
-  page.validHL = "1000";
-  page.limited = true;
-  page.maxMoveUp = "100";
-  page.maxMoveDown = "100";
-  page.minMove = "0";
-  page.moveControl = false;
-  page.averageTime = "10";
-  page.calibration = 0;
   page.attributes.clear();
+  page.untouched.reset();
   EditReply r;
   r.page = kPageVar;
   r.mode = kEditNewVar;
@@ -210,11 +278,7 @@ EditReply EditVarPageOk(Workspace& ws, int mode, const VarPageFields& page) {
     pv = *current;
   }
   bool repaired = false;
-  try {
-    repaired = ReadPage(pv, page, !adding);
-  } catch (const ConversionError& e) {
-    return Say(Kind::Error, e.what());
-  }
+  if (auto refusal = ReadPage(pv, page, !adding, repaired)) return *refusal;
 
   if (adding) {
     const int pos = PVAdd(*proc);

@@ -77,9 +77,9 @@ struct VarPageFields {
 // Marks every field of `typed` whose text or choice is still what `shown` held.
 void MarkUntouchedFields(VarPageFields& typed, const VarPageFields& shown);
 
-// "Добавить переменную": the page's defaults for a new variable over the fields' last contents
-// (the control limits, the other calibration fields, the DV averaging time and the condition
-// keep what they held); the attribute list is emptied. Page 14, mode 1.
+// "Добавить переменную": every field shows what the model gives a new variable, under the page's
+// defaults for a basic CV (engineering limits 0 and 100, and the control limits inside them);
+// nothing is kept from the variable shown before. The attribute list is emptied. Page 14, mode 1.
 EditReply EditNewVariable(Workspace& ws, VarPageFields& page);
 
 // "Изменить параметры" or a double click on row `row` of the variables grid: page 14, mode 2.
@@ -88,12 +88,14 @@ EditReply EditOpenVariable(Workspace& ws, int row);
 EditReply EditOpenMember(Workspace& ws, int row);
 
 // "OK" of the variable page in mode 1, 2 or 18. Every field is read before anything is stored,
-// so a text that cannot be converted changes nothing and comes back as an Error reply. In modes
-// 2 and 18 the untouched fields keep their attributes; a new variable (mode 1) reads them all.
+// so a text that is not a number the field accepts changes nothing and comes back as an Error
+// reply that names the field, with `badField` its VarField (-1 for a row of the attribute list). In
+// modes 2 and 18 the untouched fields keep their attributes; a new variable (mode 1) reads them
+// all.
 EditReply EditVarPageOk(Workspace& ws, int mode, const VarPageFields& page);
 
-// The limit repair of the variable page: control limits inside the engineering limits, each pair
-// in order. True when something was changed.
+// The limit repair of the variable page, in its order: each pair in order, the control limits
+// cut to the engineering limits, each pair in order again. True when something was changed.
 bool RepairLimits(TPV& pv);
 
 // "Удалить переменную" on row `row` of the variables grid: makes it the current variable and

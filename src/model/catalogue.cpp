@@ -370,6 +370,11 @@ std::string GetAttrCode(const TPV& pv, std::string_view name) {
   return GetAttr(pv, name, Form::kCode);
 }
 
+bool AttrIsReal(std::string_view name) {
+  const int i = RowIndex(name);
+  return i >= 0 && kRows[i].bind.store == Store::kReal;
+}
+
 std::string AttrNameByCaption(std::string_view caption) {
   for (const Row& r : kRows) {
     if (r.def.Caption == caption) return std::string(r.def.Name);

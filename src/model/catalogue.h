@@ -44,6 +44,9 @@ void SetAttrCode(TPV& pv, std::string_view name, std::string_view text);
 // are written as decimal codes.
 std::string GetAttrCode(const TPV& pv, std::string_view name);
 
+// True when the attribute is stored as a real number.
+bool AttrIsReal(std::string_view name);
+
 // The key of the first row whose caption equals `caption` exactly, or "-".
 std::string AttrNameByCaption(std::string_view caption);
 // The attribute list's filter: roleText is "CV", "MV", "DV", "None" or "POV".

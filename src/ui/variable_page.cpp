@@ -21,6 +21,7 @@
 #include "model/enums.h"
 #include "ui/attr_list_model.h"
 #include "ui/grid_model.h"
+#include "ui/refused_field.h"
 
 namespace vantrel::ui {
 
@@ -320,6 +321,43 @@ void TVariablePage::WriteFields(const VarPageFields& f) {
   checkBox13_->setChecked(f.essential);
 }
 
+QLineEdit* TVariablePage::EditOf(VarField field) const {
+  switch (field) {
+    case VarField::InitValue:
+      return edit18_;
+    case VarField::LimitMin:
+      return edit8_;
+    case VarField::LimitMax:
+      return edit9_;
+    case VarField::ControlMin:
+      return edit12_;
+    case VarField::ControlMax:
+      return edit45_;
+    case VarField::ValidLL:
+      return edit48_;
+    case VarField::ValidHL:
+      return edit49_;
+    case VarField::MaxMoveUp:
+      return edit14_;
+    case VarField::MaxMoveDown:
+      return edit15_;
+    case VarField::MinMove:
+      return edit10_;
+    case VarField::AverageTime:
+      return edit26_;
+    case VarField::CalibrationHiLimit:
+      return edit16_;
+    case VarField::CalibrationLoLimit:
+      return edit46_;
+    case VarField::MaxInnovationSize:
+      return edit47_;
+    case VarField::DvAverageTime:
+      return edit42_;
+    default:
+      return nullptr;
+  }
+}
+
 void TVariablePage::Fill() {
   Workspace& ws = host_.Ws();
   mode_ = host_.Nav().editMode;
@@ -394,6 +432,7 @@ void TVariablePage::Ok() {
   const EditReply r = EditVarPageOk(host_.Ws(), mode_, fields);
   if (r.page) HideAttrList();
   host_.ApplyReply(r, {});
+  if (r.badField >= 0) MarkRefused(EditOf(static_cast<VarField>(r.badField)));
 }
 
 void TVariablePage::Back() {

@@ -37,6 +37,8 @@ class TVariablePage : public QWidget {
   QLineEdit* Field(const char* name);
   VarPageFields ReadFields() const;
   void WriteFields(const VarPageFields& f);
+  // The edit field that shows `field`; nullptr for a field that is no edit field.
+  QLineEdit* EditOf(VarField field) const;
   void Lay(const VarPageLayout& layout);
   void RoleChosen(int index);
   void TypeChosen(int index);

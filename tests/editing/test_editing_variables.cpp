@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/var_page.h"
+#include "editing/var_page_form.h"
 #include "editing_fixture.h"
 #include "model/catalogue.h"
 
@@ -10,18 +11,24 @@ namespace {
 using testing_edit::EditFixture;
 using Kind = EditReply::Kind;
 
-TEST(RepairLimits, ControlLimitsEndInsideTheEngineeringLimits) {
+TEST(RepairLimits, FollowsTheRepairRulesStepByStep) {
   struct Case {
     double cmin, cmax, lmin, lmax;
     double wantCmin, wantCmax, wantLmin, wantLmax;
     bool changed;
   };
   const Case cases[] = {
-      {0, 150, 0, 100, 0, 100, 0, 100, true},     {50, 20, 0, 100, 20, 50, 0, 100, true},
-      {10, 90, 0, 100, 10, 90, 0, 100, false},    {0, 100, 0, 100, 0, 100, 0, 100, false},
-      {-50, 50, 0, 100, 0, 50, 0, 100, true},     {10, 90, 100, 0, 10, 90, 0, 100, true},
-      {200, 300, 0, 100, 100, 100, 0, 100, true},  // wholly above: pulled in, not left outside
-      {-30, -20, 0, 100, 0, 0, 0, 100, true},
+      {0, 150, 0, 100, 0, 100, 0, 100, true},
+      {50, 20, 0, 100, 20, 50, 0, 100, true},
+      {10, 90, 0, 100, 10, 90, 0, 100, false},
+      {0, 100, 0, 100, 0, 100, 0, 100, false},
+      {-50, 50, 0, 100, 0, 50, 0, 100, true},
+      {10, 90, 100, 0, 10, 90, 0, 100, true},
+      // A control range wholly outside is cut at the near bound and put in order again, as the
+      // rules go, and then stops: no further clamp.
+      {200, 300, 0, 100, 100, 200, 0, 100, true},
+      {-30, -20, 0, 100, -20, 0, 0, 100, true},
+      {0, 0, 10, 5, 0, 5, 5, 10, true},  // engineering limits typed the wrong way round
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -41,21 +48,25 @@ TEST(RepairLimits, ControlLimitsEndInsideTheEngineeringLimits) {
 
 VarPageFields NewPage(EditFixture& f) {
   VarPageFields page;
-  page.controlMin = "0";
-  page.controlMax = "100";
+  EXPECT_EQ(EditNewVariable(f.ws, page).mode, kEditNewVar);
   page.dvAverageTime = "5";
   page.calibrationHiLimit = "1";
   page.calibrationLoLimit = "2";
   page.maxInnovationSize = "3";
-  EXPECT_EQ(EditNewVariable(f.ws, page).mode, kEditNewVar);
   return page;
 }
 
-TEST(VarPage, NewVariableDefaultsKeepTheOtherFields) {
+TEST(VarPage, NewVariableStartsFromTheModelDefaultsNotFromTheLastVariableShown) {
   EditFixture f(3);
+  // What the page held for an MV shown before.
   VarPageFields page;
-  page.controlMin = "7";
+  page.controlMin = "5";
+  page.controlMax = "5";
   page.condition = 0;
+  page.calibrationHiLimit = "";
+  page.calibrationLoLimit = "7";
+  page.maxInnovationSize = "0";
+  page.dvAverageTime = "";
   page.attributes.push_back({"Задание (уставка)", "5"});
   page.limitMax = "1";
   const EditReply r = EditNewVariable(f.ws, page);
@@ -63,12 +74,36 @@ TEST(VarPage, NewVariableDefaultsKeepTheOtherFields) {
   EXPECT_EQ(page.name, "Variable4");
   EXPECT_EQ(page.initValue, "0");
   EXPECT_EQ(page.role, 0);
+  EXPECT_EQ(page.type, 0);
+  EXPECT_EQ(page.limitMin, "0");
   EXPECT_EQ(page.limitMax, "100");
   EXPECT_EQ(page.validLL, "-1000");
+  EXPECT_EQ(page.validHL, "1000");
   EXPECT_EQ(page.averageTime, "10");
-  EXPECT_EQ(page.controlMin, "7");
-  EXPECT_EQ(page.condition, 0);
+  // The model's control limits -1000 and 1000, inside the engineering limits shown.
+  EXPECT_EQ(page.controlMin, "0");
+  EXPECT_EQ(page.controlMax, "100");
+  EXPECT_EQ(page.condition, 2);  // "без условий": OptimizationDirect 0
+  EXPECT_EQ(page.calibrationHiLimit, "0.01");
+  EXPECT_EQ(page.calibrationLoLimit, "0.01");
+  EXPECT_EQ(page.maxInnovationSize, "100");
+  EXPECT_EQ(page.dvAverageTime, "10");
   EXPECT_TRUE(page.attributes.empty());
+
+  // Accepted as offered, the new variable needs no repair and holds the model's values.
+  const EditReply ok = EditVarPageOk(f.ws, kEditNewVar, page);
+  EXPECT_EQ(ok.kind, Kind::None) << ok.text;
+  const TPV& pv = f.proc().PVs[4];
+  TPV model;
+  InitVariable(model);
+  EXPECT_EQ(pv.ControlMin, 0);
+  EXPECT_EQ(pv.ControlMax, 100);
+  EXPECT_EQ(pv.calibrationHiLimit, model.calibrationHiLimit);
+  EXPECT_EQ(pv.calibrationLoLimit, model.calibrationLoLimit);
+  EXPECT_EQ(pv.maxInnovationSize, model.maxInnovationSize);
+  EXPECT_EQ(pv.averageTime, model.averageTime);
+  EXPECT_EQ(pv.OptimizationDirect, model.OptimizationDirect);
+  EXPECT_EQ(pv.SV, model.SV);
 }
 
 TEST(VarPage, OkOnANewVariableCreatesItFromTheFields) {
@@ -141,6 +176,64 @@ TEST(VarPage, AFieldThatCannotBeReadChangesNothing) {
   page.name = "renamed";
   EXPECT_EQ(EditVarPageOk(f.ws, kEditVar, page).kind, Kind::Error);
   EXPECT_EQ(f.proc().PVs[1].name, "V1");
+}
+
+TEST(VarPage, ATypoOrAValueOutOfRangeIsRefusedNamingTheFieldAndNothingIsStored) {
+  const struct {
+    const char* label;
+    std::string VarPageFields::*text;
+    const char* typed;
+    VarField field;
+    const char* says;
+  } cases[] = {
+      {"control limit typo", &VarPageFields::controlMax, "abc", VarField::ControlMax,
+       "В поле \"Пределы для управления: Макс. значение\" введено \"abc\" - это не число"},
+      {"blank engineering limit", &VarPageFields::limitMin, " ", VarField::LimitMin,
+       "Поле \"Инженерные границы: Мин. значение\" не заполнено"},
+      {"negative step", &VarPageFields::maxMoveUp, "-1", VarField::MaxMoveUp,
+       "\"Макс. шаг вверх\" введено \"-1\" - вне допустимых значений. Введите число не меньше 0."},
+      {"separator alone", &VarPageFields::initValue, ".", VarField::InitValue,
+       "\"Начальное значение\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EditFixture f(2);
+    const TPV before = f.proc().PVs[1];
+    f.ws.CurVar = 1;
+    VarPageFields shown = VarPageFieldsOf(before, false);
+    VarPageFields page = shown;
+    page.name = "renamed";  // read before the bad field: must not be stored either
+    page.*c.text = c.typed;
+    MarkUntouchedFields(page, shown);
+    f.app().InitRequired = false;
+    const EditReply r = EditVarPageOk(f.ws, kEditVar, page);
+    EXPECT_EQ(r.kind, Kind::Error);
+    EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+    EXPECT_EQ(r.badField, static_cast<int>(c.field));
+    EXPECT_FALSE(r.page);  // the page stays open
+    EXPECT_EQ(f.proc().PVs[1].name, before.name);
+    EXPECT_EQ(f.proc().PVs[1].ControlMax, before.ControlMax);
+    EXPECT_EQ(f.proc().PVs[1].LimitMin, before.LimitMin);
+    EXPECT_FALSE(f.app().InitRequired);
+
+    VarPageFields fresh = NewPage(f);
+    fresh.*c.text = c.typed;
+    EXPECT_EQ(EditVarPageOk(f.ws, kEditNewVar, fresh).badField, static_cast<int>(c.field));
+    EXPECT_EQ(f.proc().PVN(), 2);
+  }
+}
+
+TEST(VarPage, ARealOfTheAttributeListMustBeANumber) {
+  EditFixture f(1);
+  f.ws.CurVar = 1;
+  const double sv = f.proc().PVs[1].SV;
+  VarPageFields page = VarPageFieldsOf(f.proc().PVs[1], false);
+  MarkUntouchedFields(page, page);
+  page.attributes.push_back({"Задание (уставка)", "5x"});
+  const EditReply r = EditVarPageOk(f.ws, kEditVar, page);
+  EXPECT_EQ(r.kind, Kind::Error);
+  EXPECT_NE(r.text.find("\"Задание (уставка)\""), std::string::npos) << r.text;
+  EXPECT_EQ(f.proc().PVs[1].SV, sv);
 }
 
 TEST(VarPage, EditKeepsTheIdentityAndReadsTheDVAveragingTime) {

@@ -249,9 +249,8 @@ TEST(VarPageForm, OnlyInputAttributesOfTheListAreWrittenBack) {
 TEST(VarPageForm, ANewVariableReadsEveryField) {
   EditFixture f(1);
   VarPageFields page;
-  page.controlMin = "0";
-  page.controlMax = "50";
   EditNewVariable(f.ws, page);
+  page.controlMax = "50";
   page.untouched.set();  // ignored: there is nothing to keep
   ASSERT_EQ(EditVarPageOk(f.ws, kEditNewVar, page).kind, Kind::None);
   const TPV& pv = f.proc().PVs[2];

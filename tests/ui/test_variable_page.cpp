@@ -10,6 +10,7 @@
 #include "model/enums.h"
 #include "model/tables.h"
 #include "recording_page_host.h"
+#include "ui/refused_field.h"
 #include "ui/variable_page.h"
 
 namespace vantrel::ui {
@@ -193,6 +194,68 @@ TEST_F(VariablePageTest, AHundredVariablesRefuseANewOne) {
   EXPECT_EQ(host.prompt.Last(), "Достигнуто максимальное количество переменных");
   EXPECT_EQ(proc().PVN(), kMaxVars);
   EXPECT_EQ(host.shown.size(), pages);
+}
+
+TEST_F(VariablePageTest, ATypoInAControlLimitIsRefusedMarkedAndNothingIsStored) {
+  TPV& v1 = proc().PVs[1];
+  v1.ControlMax = 80;
+  Open(1);
+  const size_t pages = host.shown.size();
+  Type(Edit("Edit5"), "renamed");
+  Type(Edit("Edit45"), "abc");
+  Ok();
+  ASSERT_FALSE(host.prompt.boxes.empty());
+  EXPECT_EQ(host.prompt.boxes.back().kind, "warn");
+  EXPECT_NE(
+      host.prompt.Last().find("В поле \"Пределы для управления: Макс. значение\" введено \"abc\""),
+      std::string::npos)
+      << host.prompt.Last();
+  EXPECT_EQ(v1.name, "V1");
+  EXPECT_EQ(v1.ControlMax, 80);
+  EXPECT_EQ(host.shown.size(), pages);  // the page stays, with what the user typed
+  EXPECT_TRUE(IsMarkedRefused(Edit("Edit45")));
+  EXPECT_EQ(page.focusWidget(), Edit("Edit45"));
+  EXPECT_FALSE(IsMarkedRefused(Edit("Edit12")));
+  Type(Edit("Edit45"), "90");
+  EXPECT_FALSE(IsMarkedRefused(Edit("Edit45")));  // mended: the mark goes
+  Ok();
+  EXPECT_EQ(v1.ControlMax, 90);
+  EXPECT_EQ(v1.name, "renamed");
+  EXPECT_EQ(host.LastShown(), kPageProc);
+}
+
+TEST_F(VariablePageTest, ANewVariableStartsFromTheModelDefaultsNotFromTheVariableShownBefore) {
+  proc().PVs[2].ControlMin = 5;
+  proc().PVs[2].ControlMax = 5;
+  proc().PVs[2].maxInnovationSize = 0;
+  Open(2);
+  ASSERT_EQ(Edit("Edit12")->text(), "5");
+  Open(0, kEditNewVar);
+  EXPECT_EQ(Edit("Edit12")->text(), "0");
+  EXPECT_EQ(Edit("Edit45")->text(), "100");
+  EXPECT_EQ(Edit("Edit47")->text(), "100");
+  const size_t boxes = host.prompt.boxes.size();
+  Ok();
+  EXPECT_EQ(host.prompt.boxes.size(), boxes);  // accepted as offered: no repair to report
+  ASSERT_EQ(proc().PVN(), 6);
+  EXPECT_EQ(proc().PVs[6].ControlMin, 0);
+  EXPECT_EQ(proc().PVs[6].ControlMax, 100);
+  EXPECT_EQ(proc().PVs[6].maxInnovationSize, 100);
+}
+
+TEST_F(VariablePageTest, EngineeringLimitsTypedTheWrongWayRoundAreRepairedByTheRules) {
+  Open(1);
+  Type(Edit("Edit8"), "10");
+  Type(Edit("Edit9"), "5");
+  Type(Edit("Edit12"), "0");
+  Type(Edit("Edit45"), "0");
+  Ok();
+  EXPECT_EQ(host.prompt.Last(), "Пределы были указаны некорректно! Исправлено.");
+  const TPV& v1 = proc().PVs[1];
+  EXPECT_EQ(v1.LimitMin, 5);
+  EXPECT_EQ(v1.LimitMax, 10);
+  EXPECT_EQ(v1.ControlMin, 0);
+  EXPECT_EQ(v1.ControlMax, 5);
 }
 
 TEST_F(VariablePageTest, BackReturnsWithoutApplying) {
