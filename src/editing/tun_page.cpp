@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <string_view>
+#include <variant>
 
 #include "editing/current.h"
 #include "engine/matrix.h"
@@ -11,6 +13,7 @@
 #include "expr/formula.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -80,6 +83,13 @@ GridCell ValueCell(std::string text) {
   return cell;
 }
 
+// What the editable columns of the dynamics grids accept: steps, time constants and penalties
+// are sizes, and a penalty of 0 would let its CV stay outside its limits; KK is -10..10.
+constexpr std::array<NumberRange, kDynGridColumns> kMVRanges{
+    kAnyNumber, kAnyNumber, kNotNegative, kNotNegative, kNotNegative, kNotNegative};
+constexpr std::array<NumberRange, kDynGridColumns> kCVRanges{
+    kAnyNumber, kAnyNumber, kAnyNumber, NumberRange{-kKKLimit, kKKLimit}, kAnyNumber, kPositive};
+
 // Reads every edit of a grid before anything is stored; row and column stay with the value.
 struct ReadEdit {
   int row = 0;
@@ -87,17 +97,27 @@ struct ReadEdit {
   double value = 0;
 };
 
-std::optional<std::vector<ReadEdit>> ReadEdits(const std::vector<GridEdit>& edits,
-                                               bool (*editable)(int), std::string& error) {
+// One dynamics grid as its "OK" reads it: which columns it stores, their captions and ranges,
+// and the name of the variable of each row.
+struct DynGrid {
+  bool (*editable)(int);
+  const std::array<std::string_view, kDynGridColumns>& headers;
+  const std::array<NumberRange, kDynGridColumns>& ranges;
+  std::function<std::string(int row)> rowName;
+};
+
+// The edits as numbers, or the refusal of the first cell that does not hold a number its
+// column accepts; the refusal names the column and the row's variable and marks the cell.
+std::variant<std::vector<ReadEdit>, EditReply> ReadEdits(const std::vector<GridEdit>& edits,
+                                                         const DynGrid& grid) {
   std::vector<ReadEdit> read;
   for (const GridEdit& e : edits) {
-    if (!editable(e.column)) continue;
-    try {
-      read.push_back({e.row, e.column, ParseReal(e.text)});
-    } catch (const ConversionError& err) {
-      error = err.what();
-      return std::nullopt;
-    }
+    if (!grid.editable(e.column)) continue;
+    const auto c = static_cast<size_t>(e.column);
+    const std::string caption = std::string(grid.headers[c]) + " (" + grid.rowName(e.row) + ")";
+    const Result<double> v = ReadTypedReal(e.text, caption, grid.ranges[c]);
+    if (!v) return Refused(v.message(), e.column, e.row);
+    read.push_back({e.row, e.column, *v});
   }
   return read;
 }
@@ -353,10 +373,11 @@ EditReply EditTunMVGridOk(Workspace& ws, const std::vector<GridEdit>& edits) {
   if (!c.tun) return {};
   TProcessor& proc = *c.proc;
   TTun& tun = *c.tun;
-  std::string error;
-  const auto read = ReadEdits(edits, MVGridEditable, error);
-  if (!read) return Say(Kind::Error, error);
-  for (const ReadEdit& e : *read) {
+  const auto read = ReadEdits(edits, {MVGridEditable, kMVHeaders, kMVRanges, [&](int row) {
+                                        return NameOf(InputVar(proc, tun, MVInput(tun, row)));
+                                      }});
+  if (const auto* refusal = std::get_if<EditReply>(&read)) return *refusal;
+  for (const ReadEdit& e : std::get<std::vector<ReadEdit>>(read)) {
     const int i = MVInput(tun, e.row);
     if (i == 0) continue;
     TPV* v = proc.PVs.Find(tun.HVID[i]);
@@ -404,10 +425,11 @@ EditReply EditTunCVGridOk(Workspace& ws, const std::vector<GridEdit>& edits) {
   if (!c.tun) return {};
   TProcessor& proc = *c.proc;
   TTun& tun = *c.tun;
-  std::string error;
-  const auto read = ReadEdits(edits, CVGridEditable, error);
-  if (!read) return Say(Kind::Error, error);
-  for (const ReadEdit& e : *read) {
+  const auto read = ReadEdits(edits, {CVGridEditable, kCVHeaders, kCVRanges, [&](int row) {
+                                        return NameOf(OutputVar(proc, tun, CVOutput(tun, row)));
+                                      }});
+  if (const auto* refusal = std::get_if<EditReply>(&read)) return *refusal;
+  for (const ReadEdit& e : std::get<std::vector<ReadEdit>>(read)) {
     const int j = CVOutput(tun, e.row);
     if (j == 0) continue;
     switch (e.column) {
@@ -415,7 +437,7 @@ EditReply EditTunCVGridOk(Workspace& ws, const std::vector<GridEdit>& edits) {
         tun.K0[j] = e.value;
         break;
       case 3:
-        tun.KK[j] = std::isnan(e.value) ? 0 : std::clamp(e.value, -kKKLimit, kKKLimit);
+        tun.KK[j] = e.value;
         break;
       default:
         if (TPV* v = proc.PVs.Find(tun.VVID[j])) v->Penalty = e.value;

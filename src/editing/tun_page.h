@@ -113,11 +113,13 @@ struct GridEdit {
 // "OK" of "Динамика управления (MV)": the changed cells of each MV row are stored (its
 // variable's MaxMoveUp, MaxMoveDown, MinMove; the input's T), then every MV's actuator lag is
 // made 1/(T s + 1) acting on the MV itself and prepared. Cells the user did not change are not
-// read back, so that a value shown rounded is never rounded in the model. A text that cannot be
-// read changes nothing and comes back as an Error reply.
+// read back, so that a value shown rounded is never rounded in the model. A cell that does not
+// hold a number its column accepts (steps and T not negative) changes nothing and comes back as
+// an Error reply naming the column and the row's variable, with the cell in badField/badRow.
 EditReply EditTunMVGridOk(Workspace& ws, const std::vector<GridEdit>& edits);
-// "OK" of "Динамика управления (CV)": K0, KK (limited to -10..10) and the variable's Penalty,
-// then the correctors and settling times are designed again.
+// "OK" of "Динамика управления (CV)": K0, KK and the variable's Penalty, then the correctors and
+// settling times are designed again. KK outside -10..10 and a Penalty that is not above 0 are
+// refused as a typo is: nothing of that OK is stored.
 EditReply EditTunCVGridOk(Workspace& ws, const std::vector<GridEdit>& edits);
 
 }  // namespace vantrel

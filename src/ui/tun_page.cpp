@@ -20,6 +20,7 @@
 #include "editing/rel_page.h"
 #include "ui/edit_grid_model.h"
 #include "ui/grid_model.h"
+#include "ui/refused_field.h"
 #include "ui/step_view.h"
 
 namespace vantrel::ui {
@@ -304,6 +305,7 @@ void TTunPage::DynamicsOk(EditGridModel* model, bool mv) {
   const EditReply reply = mv ? EditTunMVGridOk(ws, edits) : EditTunCVGridOk(ws, edits);
   if (reply.kind != EditReply::Kind::Error) model->ClearEdits();
   ShowReply(reply);
+  if (reply.badField >= 0) MarkRefused(mv ? mvView_ : cvView_, reply.badRow, reply.badField);
 }
 
 }  // namespace vantrel::ui

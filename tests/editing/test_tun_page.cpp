@@ -366,26 +366,67 @@ TEST(DynamicsGrids, CVGridStoresAndRedesignsTheCorrectors) {
     EXPECT_EQ(CVGridCell(f.proc(), tun, 0, col).text, header[col]);
     EXPECT_EQ(CVGridCell(f.proc(), tun, 1, col).text, row1[col]);
   }
-  struct Case {
-    const char* kk;
-    double stored;
-  };
-  for (const Case& c : {Case{"15", 10}, Case{"-20", -10}, Case{"2", 2}}) {
-    const EditReply r = EditTunCVGridOk(f.ws, {{1, 3, c.kk}, {1, 5, "6"}, {1, 4, "99"}});
+  for (const double kk : {-10.0, 10.0, 2.0}) {
+    const EditReply r = EditTunCVGridOk(f.ws, {{1, 3, FormatReal(kk)}, {1, 5, "6"}, {1, 4, "99"}});
     EXPECT_EQ(r.kind, Kind::None);
-    EXPECT_EQ(tun.KK[2], c.stored);
+    EXPECT_EQ(tun.KK[2], kk);
     EXPECT_EQ(tun.KK[1], 0);
     EXPECT_EQ(f.proc().PVs[4].Penalty, 6);
     // Tr = 3 g, g the corrector's lag for lead 2.5 and this KK; shown in the grid.
-    const double tr = 3 * CorrectorLag(2.5, c.stored);
+    const double tr = 3 * CorrectorLag(2.5, kk);
     EXPECT_DOUBLE_EQ(tun.Tr[2], tr);
     EXPECT_EQ(CVGridCell(f.proc(), tun, 1, 4).text, FormatReal(tr));
     EXPECT_EQ(tun.corrector[0].num, "2.5 1");
   }
   EXPECT_EQ(tun.K0[2], 0.5);
-  EXPECT_EQ(EditTunCVGridOk(f.ws, {{1, 2, "нет"}}).kind, Kind::None);  // reads as 0
-  EXPECT_EQ(tun.K0[2], 0);
-  EXPECT_EQ(EditTunCVGridOk(f.ws, {{1, 2, ","}}).kind, Kind::Error);
+}
+
+TEST(DynamicsGrids, ACellThatIsNoNumberOrOutOfRangeIsRefusedAndNothingOfThatOkIsStored) {
+  const struct {
+    const char* label;
+    bool cvGrid;
+    GridEdit bad;
+    const char* says;
+  } cases[] = {
+      {"penalty typo", true, {1, 5, "abc"}, "В поле \"Штраф (V4)\" введено \"abc\" - это не число"},
+      {"penalty 0",
+       true,
+       {1, 5, "0"},
+       "\"Штраф (V4)\" введено \"0\" - вне допустимых значений. "
+       "Введите число больше 0."},
+      {"KK above 10",
+       true,
+       {1, 3, "50"},
+       "\"KK (V4)\" введено \"50\" - вне допустимых значений. "
+       "Введите число от -10 до 10."},
+      {"KI separator alone", true, {1, 2, ","}, "\"KI (V4)\""},
+      {"KI blank", true, {1, 2, ""}, "Поле \"KI (V4)\" не заполнено"},
+      {"MV step typo", false, {2, 3, "."}, "\"maxMoveDown (V5)\""},
+      {"negative time constant", false, {1, 5, "-1"}, "\"T (V2)\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TunFixture f;
+    TTun& tun = f.tun();
+    f.proc().PVs[1].role = kRolePOV;  // the CV grid's row 1 is output 2, V4
+    f.proc().PVs[4].Penalty = 3;
+    ASSERT_TRUE(TunPageFill(f.ws));
+    const TTun before = tun;
+    const TPV v4 = f.proc().PVs[4];
+    const TPV v2 = f.proc().PVs[2];
+    // A good cell before the bad one: nothing of that OK is stored.
+    const std::vector<GridEdit> edits{{1, 2, "7"}, c.bad};
+    const EditReply r = c.cvGrid ? EditTunCVGridOk(f.ws, edits) : EditTunMVGridOk(f.ws, edits);
+    EXPECT_EQ(r.kind, Kind::Error);
+    EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+    EXPECT_EQ(r.badRow, c.bad.row);
+    EXPECT_EQ(r.badField, c.bad.column);
+    EXPECT_EQ(tun.K0[2], before.K0[2]);
+    EXPECT_EQ(tun.KK[2], before.KK[2]);
+    EXPECT_EQ(tun.T[1], before.T[1]);
+    EXPECT_EQ(f.proc().PVs[4].Penalty, v4.Penalty);
+    EXPECT_EQ(f.proc().PVs[2].MaxMoveUp, v2.MaxMoveUp);
+  }
 }
 
 TEST(DynamicsGrids, EditableColumns) {

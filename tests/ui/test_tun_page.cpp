@@ -412,6 +412,11 @@ TEST(TunPage, ParametersAndDynamicsGrids) {
   ASSERT_EQ(cv->model()->rowCount(), 3);
   EXPECT_EQ(Fixture::Text(cv, 0, 4), "Tpег");
   cv->model()->setData(cv->model()->index(2, 3), "15", Qt::EditRole);
+  f.Click(f.tun, "TunCVOk");  // outside -10..10: refused, not clamped
+  EXPECT_EQ(f.matrix().KK[2], 0);
+  EXPECT_NE(f.host.prompt.Last().find("\"KK (V4)\" введено \"15\""), std::string::npos)
+      << f.host.prompt.Last();
+  cv->model()->setData(cv->model()->index(2, 3), "10", Qt::EditRole);
   f.Click(f.tun, "TunCVOk");
   EXPECT_EQ(f.matrix().KK[2], 10);
   EXPECT_EQ(Fixture::Text(cv, 2, 3), "10");
@@ -419,6 +424,49 @@ TEST(TunPage, ParametersAndDynamicsGrids) {
 
   f.Click(f.tun, "CheckBox12");
   EXPECT_TRUE(f.matrix().CorrectorOn);
+}
+
+// Types `text` into cell (row, column) of `grid` as a user does: the cell's editor, then Enter.
+void TypeIntoCell(QTableView* grid, int row, int column, const QString& text) {
+  const QModelIndex cell = grid->model()->index(row, column);
+  grid->setCurrentIndex(cell);
+  grid->edit(cell);
+  auto* editor = grid->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, text);
+  QTest::keyClick(editor, Qt::Key_Return);
+}
+
+TEST(TunPage, ATypedPenaltyThatIsNoNumberIsRefusedNamingTheFieldAndNothingIsStored) {
+  Fixture f;
+  f.proc().PVs[4].Penalty = 3;
+  f.host.ShowPage(kPageTun);
+  f.tun.show();
+  QTableView* cv = f.Grid("StringGrid9");
+  TypeIntoCell(cv, 2, 2, "0,5");  // KI of V4: a good number in the same OK
+  TypeIntoCell(cv, 2, 5, "abc");  // "Штраф" of V4
+  cv->setCurrentIndex(cv->model()->index(1, 0));
+  f.Click(f.tun, "TunCVOk");
+  ASSERT_FALSE(f.host.prompt.boxes.empty());
+  EXPECT_EQ(f.host.prompt.boxes.back().kind, "warn");
+  EXPECT_NE(f.host.prompt.Last().find("В поле \"Штраф (V4)\" введено \"abc\""), std::string::npos)
+      << f.host.prompt.Last();
+  EXPECT_EQ(f.proc().PVs[4].Penalty, 3);
+  EXPECT_EQ(f.matrix().K0[2], 0);
+  // The refused cell is the current one, and what the user typed stays for mending.
+  EXPECT_EQ(cv->currentIndex(), cv->model()->index(2, 5));
+  EXPECT_EQ(Fixture::Text(cv, 2, 5), "abc");
+
+  TypeIntoCell(cv, 2, 5, "0");  // a penalty of 0 would leave the CV outside its limits
+  f.Click(f.tun, "TunCVOk");
+  EXPECT_NE(f.host.prompt.Last().find("Введите число больше 0."), std::string::npos);
+  EXPECT_EQ(f.proc().PVs[4].Penalty, 3);
+
+  TypeIntoCell(cv, 2, 5, "25");
+  f.Click(f.tun, "TunCVOk");
+  EXPECT_EQ(f.proc().PVs[4].Penalty, 25);
+  EXPECT_EQ(f.matrix().K0[2], 0.5);
 }
 
 }  // namespace
