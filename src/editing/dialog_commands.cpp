@@ -89,8 +89,9 @@ TargetRun TermDialogOk(Workspace& ws, const OpenedChoice& opened, int chosen,
   });
 }
 
-TargetRun PriorityDialogOk(Workspace& ws, const DialogTarget& target, std::string_view text) {
-  return RunOnTarget(ws, target, [&] { return EditPriorityOk(ws, text); });
+TargetRun PriorityDialogOk(Workspace& ws, const DialogTarget& target, std::string_view text,
+                           std::string_view field) {
+  return RunOnTarget(ws, target, [&] { return EditPriorityOk(ws, text, field); });
 }
 
 }  // namespace vantrel

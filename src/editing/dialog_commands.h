@@ -33,7 +33,8 @@ TargetRun VarChoiceAdd(Workspace& ws, const OpenedChoice& opened, int chosen);
 // "OK" of the term dialog with entry `chosen` and the coefficient field's text.
 TargetRun TermDialogOk(Workspace& ws, const OpenedChoice& opened, int chosen,
                        std::string_view coefficient);
-// "Изменить" of a priority dialog opened for `target`'s variable.
-TargetRun PriorityDialogOk(Workspace& ws, const DialogTarget& target, std::string_view text);
+// "Изменить" of a priority dialog opened for `target`'s variable; `field` is its label.
+TargetRun PriorityDialogOk(Workspace& ws, const DialogTarget& target, std::string_view text,
+                           std::string_view field);
 
 }  // namespace vantrel

@@ -143,6 +143,7 @@ EditReply EditEFLabEntry(Workspace& ws, const TLabReading& reading, const Archiv
   const Current c = CurrentEF(ws);
   if (!c.ef) return {};
   const TLabEntryResult result = EFLabEntry(*c.proc, *c.ef, ws.CurApp, ws.CurProc, reading, lookup);
+  if (result.outcome == LabEntryOutcome::BadValue) return Refused(result.message, 0);
   if (!result.message.empty()) return Say(Kind::Notice, result.message);
   EditReply r;
   r.refresh = result.outcome == LabEntryOutcome::Applied;

@@ -1,6 +1,6 @@
 #include "editing/priority.h"
 
-#include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -9,14 +9,12 @@ std::string PriorityText(Workspace& ws) {
   return pv ? std::to_string(pv->priority) : std::string();
 }
 
-EditReply EditPriorityOk(Workspace& ws, std::string_view text) {
+EditReply EditPriorityOk(Workspace& ws, std::string_view text, std::string_view field) {
   TPV* pv = ws.CurrentVar();
   if (!pv) return {};
-  try {
-    pv->priority = ParseInt(text);
-  } catch (const ConversionError& e) {
-    return Say(EditReply::Kind::Error, e.what());
-  }
+  const Result<int> priority = ReadTypedInt(text, field, kMinPriority, kMaxPriority);
+  if (!priority) return Refused(priority.message(), 0);
+  pv->priority = *priority;
   EditReply r;
   r.refresh = true;
   return r;

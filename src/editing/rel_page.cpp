@@ -8,6 +8,7 @@
 #include "model/human_numbers.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -44,45 +45,67 @@ double ViewStep(Workspace& ws) {
 }
 
 // The relation between input i and output j as the fields describe it (kind and parameters,
-// bound to the row's and the column's variables). Reads every number; a text that cannot be
-// read gives nothing and its message in `error`.
+// bound to the row's and the column's variables). Reads every number; a field that does not
+// hold a number it accepts gives nothing, its message in `error` and the field in `field`.
 std::optional<TTF> FromFields(const TProcessor& proc, const TTun& tun, int i, int j,
-                              const RelPageFields& f, std::string& error) {
+                              const RelPageFields& f, std::string& error, RelField& field) {
   TTF tf;
   tf.typ = f.kind;
   tf.inputID = tun.HVID[i];
   tf.outputID = tun.VVID[j];
   tf.inputOrder = OrderOf(proc, tun.HVID[i], tun.HVOrder[i]);
   tf.OutputOrder = OrderOf(proc, tun.VVID[j], tun.VVOrder[j]);
-  try {
-    switch (f.kind) {
-      case kTFLinear:
-        tf.k = ParseReal(f.linearK);
-        tf.c = ParseReal(f.linearA);
-        break;
-      case kTFTransfer:
-        tf.num = ModelText(f.num, kLongText);
-        tf.denum = ModelText(f.denum, kLongText);
-        tf.timeDelay = ParseReal(f.delay);
-        tf.c = ParseReal(f.freeTerm);
-        tf.KFunction = f.kFunction;
-        if (f.kFunction) {
-          tf.k = 1;
-          tf.expression.Source = ModelText(f.k, kLongText);
-        } else {
-          tf.k = ParseReal(f.k);
-        }
-        break;
-      case kTFAlgebraic:
-        tf.expression.Source = ModelText(f.fx, kLongText);
-        break;
-      default:
-        break;
+  bool refused = false;
+  const auto real = [&](RelField which, const std::string& text, std::string_view caption,
+                        NumberRange range, double& value) {
+    if (refused) return;
+    const Result<double> v = ReadTypedReal(text, caption, range);
+    if (v) {
+      value = *v;
+      return;
     }
-  } catch (const ConversionError& e) {
-    error = e.what();
-    return std::nullopt;
+    refused = true;
+    error = v.message();
+    field = which;
+  };
+  const auto list = [&](RelField which, const std::string& text, std::string_view caption,
+                        std::string& stored) {
+    if (refused) return;
+    const Result<std::vector<double>> v = ReadTypedRealList(text, caption, kAnyNumber);
+    if (v) {
+      stored = ModelText(text, kLongText);
+      return;
+    }
+    refused = true;
+    error = v.message();
+    field = which;
+  };
+  switch (f.kind) {
+    case kTFLinear:
+      real(RelField::LinearK, f.linearK, "K", kAnyNumber, tf.k);
+      real(RelField::LinearA, f.linearA, "a", kAnyNumber, tf.c);
+      break;
+    case kTFTransfer:
+      list(RelField::Num, f.num, "Числитель", tf.num);
+      list(RelField::Denum, f.denum, "Знаменатель", tf.denum);
+      // A dead time is a length of time: a negative one cannot be delayed by.
+      real(RelField::Delay, f.delay, "Запаздывание", kNotNegative, tf.timeDelay);
+      real(RelField::FreeTerm, f.freeTerm, "Свободный член", kAnyNumber, tf.c);
+      tf.KFunction = f.kFunction;
+      if (f.kFunction) {
+        tf.k = 1;
+        tf.expression.Source = ModelText(f.k, kLongText);
+      } else {
+        real(RelField::K, f.k, "K", kAnyNumber, tf.k);
+      }
+      break;
+    case kTFAlgebraic:
+      tf.expression.Source = ModelText(f.fx, kLongText);
+      break;
+    default:
+      break;
   }
+  if (refused) return std::nullopt;
   return tf;
 }
 
@@ -161,8 +184,10 @@ EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields&
   if (!at) return Say(Kind::Notice, kCellGone);
   if (!IsKind(fields.kind)) return {};
   std::string error;
-  if (!FromFields(*ws.CurrentProc(), *CurrentTun(ws).tun, at->first, at->second, fields, error)) {
-    return Say(Kind::Error, error);
+  RelField field{};
+  if (!FromFields(*ws.CurrentProc(), *CurrentTun(ws).tun, at->first, at->second, fields, error,
+                  field)) {
+    return Refused(error, static_cast<int>(field));
   }
   if (const std::string* formula = RelFieldsFormula(fields)) {
     const FormulaCheckResult check = RelFormulaCheck(ws, *formula);
@@ -179,8 +204,9 @@ EditReply EditRelPageStore(Workspace& ws, const RelCell& cell, const RelPageFiel
   TProcessor& proc = *ws.CurrentProc();
   TTun& tun = *CurrentTun(ws).tun;
   std::string error;
-  std::optional<TTF> built = FromFields(proc, tun, i, j, fields, error);
-  if (!built) return Say(Kind::Error, error);
+  RelField field{};
+  std::optional<TTF> built = FromFields(proc, tun, i, j, fields, error, field);
+  if (!built) return Refused(error, static_cast<int>(field));
 
   TTF& tf = tun.TF(i, j);
   if (fields.kind == kTFNone) {
@@ -264,8 +290,9 @@ TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelP
     }
   }
   const TProcessor& proc = *ws.CurrentProc();
+  RelField field{};
   std::optional<TTF> tf =
-      FromFields(proc, *CurrentTun(ws).tun, at->first, at->second, fields, r.error);
+      FromFields(proc, *CurrentTun(ws).tun, at->first, at->second, fields, r.error, field);
   if (!tf) return r;
   return StepResponseOf(*tf, proc, ViewStep(ws));
 }

@@ -40,6 +40,9 @@ struct RelPageFields {
   bool control = false;  // "применить в управлении"
 };
 
+// The page's number fields, as a refusal's badField names them.
+enum class RelField { LinearK, LinearA, K, Num, Denum, Delay, FreeTerm };
+
 struct RelPageView {
   RelCell cell;
   std::string heading;  // "Параметры связи  " input " -> " output
@@ -58,10 +61,11 @@ std::optional<std::pair<int, int>> RelCellFind(Workspace& ws, const RelCell& cel
 
 // "OK": stores the chosen kind and its parameters into the relation, with its Ctrl from
 // "применить в управлении" ("Нет связи (удалить)" clears both), and prepares it seated at the
-// current values. Every number is read before anything is stored: a text that cannot be read
-// changes nothing and comes back as an Error reply; a relation that is gone is said so. When the
-// formula the kind uses (F(x), or K = F(x)) fails its check, nothing is stored yet: the reply
-// asks (Confirm) and EditRelPageStore stores on OK.
+// current values. Every number is read before anything is stored: a field that does not hold a
+// number it accepts (the polynomials lists of numbers, the dead time not negative) changes
+// nothing and comes back as an Error reply naming it, its RelField in badField; a relation that
+// is gone is said so. When the formula the kind uses (F(x), or K = F(x)) fails its check,
+// nothing is stored yet: the reply asks (Confirm) and EditRelPageStore stores on OK.
 EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields& fields);
 // What "OK" stores, its formula checked or not (a formula that fails gives 0, as the engine
 // evaluates it).

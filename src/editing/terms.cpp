@@ -7,6 +7,7 @@
 #include "editing/current.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -51,16 +52,13 @@ EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, const Choice
     if (chosen < 0 || chosen >= static_cast<int>(choice.positions.size())) return {};
     if (pos == 0) return Say(Kind::Message, kCandidateGone);
   }
-  double value = 0;
-  try {
-    value = ParseReal(coefficient);  // read first: a failed command changes nothing
-  } catch (const ConversionError& e) {
-    return Say(Kind::Error, e.what());
-  }
+  // Read first: a refused coefficient changes nothing.
+  const Result<double> value = ReadTypedReal(coefficient, "Коэффициент", kAnyNumber);
+  if (!value) return Refused(value.message(), 0);
   EditReply done;
   done.refresh = true;
   if (mode == kEditFreeTerm) {
-    ef.c = value;
+    ef.c = *value;
     return done;
   }
   int k = editedTerm;
@@ -74,7 +72,7 @@ EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, const Choice
   }
   ef.PVID[k] = pos;
   ef.PVorder[k] = PVOrderAt(*c.proc, pos);
-  ef.K[k] = value;
+  ef.K[k] = *value;
   return done;
 }
 

@@ -17,8 +17,8 @@ EditReply EditTermAddAsk(Workspace& ws);
 // Mode 1: a new term is appended and filled. Any other mode fills the existing term
 // `editedTerm`. `choice` is the dialog's list (every variable in table order, as EditTermAddAsk
 // makes it) and `chosen` the index of the chosen entry (-1: none chosen, nothing changes); a
-// variable deleted since the list was made is refused with kCandidateGone. A coefficient that
-// cannot be read changes nothing and comes back as an Error reply.
+// variable deleted since the list was made is refused with kCandidateGone. A coefficient that is
+// not a number changes nothing and comes back as an Error reply naming "Коэффициент".
 EditReply EditTermDialogOk(Workspace& ws, int mode, int editedTerm, const Choice& choice,
                            int chosen, std::string_view coefficient);
 

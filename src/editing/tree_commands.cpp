@@ -7,6 +7,7 @@
 #include "editing/cascade.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -219,10 +220,10 @@ EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields) {
   TProcessor* proc = ws.CurrentProc();
   if (!app || !proc) return {};
   double period = proc->ProcPeriod;
-  try {
-    if (!fields.periodUntouched) period = ParseReal(fields.period);
-  } catch (const ConversionError& e) {
-    return Say(Kind::Error, e.what());  // read before anything is stored: all or nothing
+  if (!fields.periodUntouched) {  // read before anything is stored: all or nothing
+    const Result<double> typed = ReadTypedReal(fields.period, kPeriodField, kPositive);
+    if (!typed) return Refused(typed.message(), 0);
+    period = *typed;
   }
   if (!fields.simMode && !(std::fabs(std::nearbyint(period * 60000.0)) <= INT_MAX)) {
     return Say(Kind::Error, std::string(kPeriodTooLongMessage));

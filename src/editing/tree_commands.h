@@ -49,7 +49,11 @@ struct ProcPageFields {
   bool periodUntouched = false;
 };
 
+// The period field's caption. A period must be above 0: it is the step of every relation.
+inline constexpr std::string_view kPeriodField = "Период работы процессора";
+
 // "OK" of the processor page, with the run timing; the reply carries the run timer's interval.
+// A period that is not a number above 0 is refused (badField 0) and nothing is stored.
 EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields);
 
 // The run timing of an application from its processor's period: in simulation mode one step a

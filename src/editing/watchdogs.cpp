@@ -5,6 +5,7 @@
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -260,23 +261,13 @@ std::optional<ProcWatchdogForm> OpenProcWatchdogDialog(Workspace& ws) {
 
 TargetRun ApplyProcWatchdogDialog(Workspace& ws, const ProcWatchdogForm& form,
                                   const ProcWatchdogInput& in) {
-  // The waiting time is read first: a text that cannot be read stores nothing at all. An empty
-  // field is no waiting time (0); any other text must hold a number.
+  // The waiting time is read first: a text that is not a number of minutes stores nothing at
+  // all. Left as shown, it stays exactly as it is.
   std::optional<double> aliveTime;
   if (in.aliveTime != form.aliveTime) {
-    const bool hasDigit = std::any_of(in.aliveTime.begin(), in.aliveTime.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
-    const bool blank = in.aliveTime.find_first_not_of(" \t") == std::string::npos;
-    try {
-      if (!blank && !hasDigit) {
-        throw ConversionError("\"" + ModelText(in.aliveTime, 60) +
-                              "\" не является правильным числом");
-      }
-      aliveTime = ParseReal(in.aliveTime);
-    } catch (const ConversionError& e) {
-      return Refuse(TargetState::Ok, Kind::Error, e.what());
-    }
-    if (*aliveTime < 0) return Refuse(TargetState::Ok, Kind::Error, kNegativeAliveTimeMessage);
+    const Result<double> typed = ReadTypedReal(in.aliveTime, kAliveTimeField, kNotNegative);
+    if (!typed) return {TargetState::Ok, Refused(typed.message(), 0)};
+    aliveTime = *typed;
   }
   return RunOnTarget(ws, form.target, [&]() -> EditReply {
     TProcessor& proc = *ws.CurrentProc();

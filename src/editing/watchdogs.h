@@ -152,7 +152,6 @@ inline constexpr std::string_view kChooseWatchdogVariableMessage =
 inline constexpr std::string_view kSourcesChangedMessage =
     "Список источников процессора изменился, пока окно было открыто. Ничего не изменено. "
     "Откройте окно заново.";
-inline constexpr std::string_view kNegativeAliveTimeMessage =
-    "Время ожидания связи не может быть отрицательным.";
+inline constexpr std::string_view kAliveTimeField = "Время ожидания связи";
 
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include "model/positions.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -93,12 +94,10 @@ TLabEntryResult EFLabEntry(TProcessor& proc, TEF& ef, int appNo, int procNo,
   TPV* y = proc.PVs.Find(EFOutputPos(proc, ef));
   if (!y) return {LabEntryOutcome::NoOutput, {}};
 
-  double v = 0;
-  try {
-    v = ParseReal(reading.value);
-  } catch (const ConversionError& e) {
-    return {LabEntryOutcome::BadValue, e.what()};
-  }
+  // A reading moves the bias: a typo is refused, never taken as a reading of 0.
+  const Result<double> typed = ReadTypedReal(reading.value, kLabValueField, kAnyNumber);
+  if (!typed) return {LabEntryOutcome::BadValue, typed.message()};
+  const double v = *typed;
 
   // The stamp is compared as it is stored (cut to the field's capacity), so that a long stamp
   // entered twice is still recognised as the same reading.

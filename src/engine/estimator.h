@@ -60,7 +60,7 @@ enum class LabEntryOutcome : uint8_t {
   Applied,         // innovation corrected and the reading stored in the output variable
   AlreadyApplied,  // the same stamp and value were applied before: nothing changed
   NoOutput,        // the estimator has no output variable: nothing changed
-  BadValue,        // the value text is not a number (message: the conversion error)
+  BadValue,        // the value text is not a number (message: the refusal naming the field)
   OutOfLimits,     // outside [LabLoLimit, LabHiLimit]
   NotInArchive,    // the archive holds no number for that time
   LookupFailed,    // the archive could not be read (message: the look-up's error)
@@ -71,6 +71,7 @@ struct TLabEntryResult {
   std::string message;  // the warning to show with an OK button; empty when there is none
 };
 
+inline constexpr std::string_view kLabValueField = "Новые данные: значение";
 inline constexpr std::string_view kLabOutOfLimitsMessage =
     "Введенное значение находится за установленными пределами!";
 inline constexpr std::string_view kLabNotInArchiveMessage =

@@ -23,6 +23,7 @@
 #include "editing/terms.h"
 #include "model/datetime.h"
 #include "ui/grid_model.h"
+#include "ui/refused_field.h"
 
 namespace vantrel::ui {
 
@@ -289,7 +290,9 @@ void TEFPage::LabEntry() {
     if (archive.ArchiveFileName.empty()) return std::string(kArchiveNoValue);
     return ArchiveValueAt(archive.ArchiveFileName, dateText, timeText, column, archive.Format);
   };
-  ShowReply(EditEFLabEntry(host_.Ws(), {date, time, value}, lookup));
+  const EditReply reply = EditEFLabEntry(host_.Ws(), {date, time, value}, lookup);
+  ShowReply(reply);
+  if (reply.badField >= 0) MarkRefused(labValue_);
 }
 
 }  // namespace vantrel::ui

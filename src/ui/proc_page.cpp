@@ -21,9 +21,10 @@
 #include "editing/var_page_form.h"
 #include "editing/window_texts.h"
 #include "ui/grid_model.h"
+#include "ui/integration_tab.h"
+#include "ui/refused_field.h"
 #include "ui/watchdog_tabs.h"
 #include "ui/xls_form.h"
-#include "ui/integration_tab.h"
 
 namespace vantrel::ui {
 
@@ -225,7 +226,9 @@ void TProcPage::ApplyParams() {
   // The run mode boxes live on the simulation page, which stores them at every click.
   fields.simMode = app->SimMode;
   fields.initInnoToZero = proc->InitInnoToZero;
-  host_.ApplyReply(EditProcPageOk(host_.Ws(), fields), {});
+  const EditReply reply = EditProcPageOk(host_.Ws(), fields);
+  host_.ApplyReply(reply, {});
+  if (reply.badField >= 0) MarkRefused(edit17_);
 }
 
 void TProcPage::ChooseArchive() {

@@ -13,8 +13,10 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "engine/transfer.h"
+#include "ui/refused_field.h"
 #include "ui/step_view.h"
 
 namespace vantrel::ui {
@@ -316,12 +318,16 @@ void TRelPropPage::Redraw() {
 void TRelPropPage::Ok() {
   if (!open_) return;
   // "OK" checks the formula it stores, and shows what the check found as "Проверка" does.
-  const RelPageFields fields = Fields();
-  if (fields.kind == kTFAlgebraic) CheckFx();
-  if (fields.kind == kTFTransfer && fields.kFunction) CheckK();
-  host_.ApplyReply(EditRelPageOk(host_.Ws(), cell_, fields),
-                   [this, fields] { return EditRelPageStore(host_.Ws(), cell_, fields); });
+  const RelPageFields typed = Fields();
+  if (typed.kind == kTFAlgebraic) CheckFx();
+  if (typed.kind == kTFTransfer && typed.kFunction) CheckK();
+  const EditReply reply = EditRelPageOk(host_.Ws(), cell_, typed);
+  host_.ApplyReply(reply, [this, typed] { return EditRelPageStore(host_.Ws(), cell_, typed); });
   Redraw();
+  if (reply.badField >= 0) {
+    QLineEdit* const fields[] = {linearK_, linearA_, k_, num_, denum_, delay_, free_};
+    if (reply.badField < static_cast<int>(std::size(fields))) MarkRefused(fields[reply.badField]);
+  }
 }
 
 }  // namespace vantrel::ui

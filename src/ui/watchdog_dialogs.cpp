@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/dialog_outcome.h"
+#include "ui/refused_field.h"
 
 namespace vantrel::ui {
 
@@ -183,7 +184,11 @@ void TForm14::Apply() {
   in.aliveTime = S(edit43_->text());
   const TargetRun run = ApplyProcWatchdogDialog(host_.Ws(), form_, in);
   const bool changed = run.state == TargetState::Ok && run.reply.kind == EditReply::Kind::None;
-  if (ShowOutcome(host_, run)) hide();
+  if (ShowOutcome(host_, run)) {
+    hide();
+  } else if (run.reply.badField >= 0) {
+    MarkRefused(edit43_);
+  }
   if (changed) emit applied();
 }
 

@@ -138,6 +138,13 @@ TEST(DialogCommands, TheTermDialogFindsItsVariableAndItsTermAgain) {
   const OpenedChoice editing = OpenTermChoice(f.ws, 2, 2, ask.choice);  // term 2, V2
   const OpenedChoice freeTerm = OpenTermChoice(f.ws, kEditFreeTerm, 0, ask.choice);
   EXPECT_EQ(TermDialogOk(f.ws, editing, 1, ".").reply.kind, Kind::Error);
+  for (const char* typo : {"abc", "", "2,5x"}) {  // never read as 0
+    const EditReply r = TermDialogOk(f.ws, editing, 1, typo).reply;
+    EXPECT_EQ(r.kind, Kind::Error) << typo;
+    EXPECT_NE(r.text.find("\"Коэффициент\""), std::string::npos) << r.text;
+    EXPECT_EQ(r.badField, 0);
+    EXPECT_EQ(ef.K[2], 1);
+  }
   EXPECT_TRUE(TermDialogOk(f.ws, freeTerm, -1, "4").reply.refresh);
   EXPECT_EQ(ef.c, 4);
   EditTermRemoveApply(f.ws, 1);  // term 2 becomes term 1
@@ -151,18 +158,20 @@ TEST(Priority, ChangesTheCurrentVariablesPriorityOnlyFromAnInteger) {
   f.ws.CurVar = 2;
   f.proc().PVs[2].priority = 7;
   EXPECT_EQ(PriorityText(f.ws), "7");
-  const EditReply ok = EditPriorityOk(f.ws, "3");
+  const EditReply ok = EditPriorityOk(f.ws, "3", "Приоритет управления");
   EXPECT_TRUE(ok.refresh);
   EXPECT_EQ(f.proc().PVs[2].priority, 3);
-  for (const char* bad : {"abc", "2.5", ""}) {
-    const EditReply r = EditPriorityOk(f.ws, bad);
+  for (const char* bad : {"abc", "2.5", "", "101", "-1"}) {
+    const EditReply r = EditPriorityOk(f.ws, bad, "Приоритет управления");
     EXPECT_EQ(r.kind, Kind::Error) << bad;
+    EXPECT_NE(r.text.find("\"Приоритет управления\""), std::string::npos) << r.text;
+    EXPECT_EQ(r.badField, 0);
     EXPECT_FALSE(r.refresh);
     EXPECT_EQ(f.proc().PVs[2].priority, 3);
   }
   f.ws.CurVar = 0;
   EXPECT_EQ(PriorityText(f.ws), "");
-  EXPECT_EQ(EditPriorityOk(f.ws, "1").kind, Kind::None);
+  EXPECT_EQ(EditPriorityOk(f.ws, "1", "Приоритет управления").kind, Kind::None);
 }
 
 }  // namespace

@@ -228,7 +228,6 @@ TEST(EditCommands, ProcessorPageSetsTheTimingOfBothModes) {
       {false, "2", 120000, 2, 120},
       {false, "0,025", 1500, 0.025, 2},  // 1.5 s goes to the even neighbour
       {false, "0.0417", 2502, 0.0417, 3},
-      {false, "0", 0, 0, 0},  // an interval of zero stops the run timer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.period);
@@ -254,6 +253,19 @@ TEST(EditCommands, ProcessorPageSetsTheTimingOfBothModes) {
   const EditReply huge = EditProcPageOk(f.ws, {"Новое", "", "1e9", false, true});
   EXPECT_EQ(huge.kind, Kind::Error);
   EXPECT_EQ(f.proc().name, "Процессор 1");
+
+  // A typed period must be a number above 0, in either mode.
+  for (const char* typo : {"abc", "0", "-1", ""}) {
+    const EditReply r = EditProcPageOk(f.ws, {"Новое", "", typo, true, true});
+    EXPECT_EQ(r.kind, Kind::Error) << typo;
+    EXPECT_NE(r.text.find("\"Период работы процессора\""), std::string::npos) << r.text;
+    EXPECT_EQ(r.badField, 0);
+    EXPECT_EQ(f.proc().name, "Процессор 1");
+  }
+  // A period of 0 loaded from a file gives an interval of zero, which stops the run timer.
+  f.proc().ProcPeriod = 0;
+  f.app().SimMode = false;
+  EXPECT_EQ(ApplyProcTiming(f.app(), f.proc()), 0);
 }
 
 TEST(EditCommands, ANewStepLengthAsksForInitialisation) {

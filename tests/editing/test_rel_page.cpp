@@ -161,6 +161,44 @@ TEST(RelPage, OkStoresEachKindAndPreparesIt) {
   EXPECT_EQ(f.tun().Ctrl(1, 2), kCtrlNone);
 }
 
+TEST(RelPage, AFieldThatIsNoNumberItAcceptsIsRefusedNamingItAndNothingIsStored) {
+  const struct {
+    const char* label;
+    int kind;
+    std::string RelPageFields::*text;
+    const char* typed;
+    RelField field;
+    const char* says;
+  } cases[] = {
+      {"linear gain", kTFLinear, &RelPageFields::linearK, "abc", RelField::LinearK,
+       "В поле \"K\" введено \"abc\" - это не число"},
+      {"linear free term", kTFLinear, &RelPageFields::linearA, "", RelField::LinearA,
+       "Поле \"a\" не заполнено"},
+      {"transfer gain", kTFTransfer, &RelPageFields::k, "2x", RelField::K, "\"K\""},
+      {"numerator", kTFTransfer, &RelPageFields::num, "1 o", RelField::Num, "\"Числитель\""},
+      {"denominator", kTFTransfer, &RelPageFields::denum, " ", RelField::Denum,
+       "Поле \"Знаменатель\" не заполнено"},
+      {"negative dead time", kTFTransfer, &RelPageFields::delay, "-2", RelField::Delay,
+       "\"Запаздывание\" введено \"-2\" - вне допустимых значений. Введите число не меньше 0."},
+      {"free term", kTFTransfer, &RelPageFields::freeTerm, "1,2,3", RelField::FreeTerm,
+       "\"Свободный член\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    RelFixture f;
+    const RelCell cell = f.Open(2, 2).cell;
+    RelPageFields fields;
+    fields.kind = c.kind;
+    fields.*c.text = c.typed;
+    const EditReply r = EditRelPageOk(f.ws, cell, fields);
+    EXPECT_EQ(r.kind, Kind::Error);
+    EXPECT_NE(r.text.find(c.says), std::string::npos) << r.text;
+    EXPECT_EQ(r.badField, static_cast<int>(c.field));
+    EXPECT_EQ(f.tun().TF(2, 2).typ, kTFNone);
+    EXPECT_EQ(f.tun().Ctrl(2, 2), kCtrlNone);
+  }
+}
+
 TEST(RelPage, OkReadsEverythingFirstAndFindsItsCellAgain) {
   RelFixture f;
   const RelCell cell = f.Open(2, 2).cell;  // V5 -> V4

@@ -352,12 +352,10 @@ TEST(ProcWatchdogDialog, ApplyStoresTheFieldsAndReadsTheWaitingTime) {
   };
   const Case cases[] = {
       {"1.235", Kind::None, 1.23456789},  // as shown: the exact value stays
-      {"2,5", Kind::None, 2.5},
-      {"3 мин", Kind::None, 3},
-      {"", Kind::None, 0},
-      {"abc", Kind::Error, 1.23456789},
-      {",", Kind::Error, 1.23456789},
-      {"-1", Kind::Error, 1.23456789},
+      {"2,5", Kind::None, 2.5},           {"0", Kind::None, 0},
+      {"3 мин", Kind::Error, 1.23456789},  // never read as a guess
+      {"", Kind::Error, 1.23456789},      {"abc", Kind::Error, 1.23456789},
+      {",", Kind::Error, 1.23456789},     {"-1", Kind::Error, 1.23456789},
   };
   for (const Case& c : cases) {
     WatchdogFixture f;
@@ -373,6 +371,8 @@ TEST(ProcWatchdogDialog, ApplyStoresTheFieldsAndReadsTheWaitingTime) {
       EXPECT_EQ(f.proc().IsAliveTag, std::string(255, 'I')) << c.text;
       EXPECT_EQ(f.proc().ItIsAliveTag, "it") << c.text;
     } else {
+      EXPECT_NE(run.reply.text.find("\"Время ожидания связи\""), std::string::npos)
+          << run.reply.text;
       EXPECT_EQ(f.proc().WDServerID, 0) << c.text;  // nothing stored at all
       EXPECT_EQ(f.proc().IsAliveTag, "") << c.text;
     }

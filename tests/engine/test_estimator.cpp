@@ -244,6 +244,11 @@ TEST_F(LabEntryTest, BadValueAndMissingOutputAreRefused) {
   const TLabEntryResult bad = Enter(".");
   EXPECT_EQ(bad.outcome, LabEntryOutcome::BadValue);
   EXPECT_FALSE(bad.message.empty());
+  for (const char* typo : {"abc", "", "9,5 %"}) {  // never a reading of 0 or a guess
+    const TLabEntryResult r = Enter(typo);
+    EXPECT_EQ(r.outcome, LabEntryOutcome::BadValue) << typo;
+    EXPECT_NE(r.message.find("\"Новые данные: значение\""), std::string::npos) << r.message;
+  }
   ef->OutputOrder = 0;
   EXPECT_EQ(Enter("10").outcome, LabEntryOutcome::NoOutput);
   EXPECT_TRUE(asked.empty());

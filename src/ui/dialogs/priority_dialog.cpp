@@ -9,12 +9,16 @@
 #include "editing/dialog_commands.h"
 #include "editing/priority.h"
 #include "ui/dialogs/dialog_outcome.h"
+#include "ui/refused_field.h"
 
 namespace vantrel::ui {
 
 TFormPriority::TFormPriority(PageHost& host, const QString& label, const QString& defaultText,
                              QWidget* parent)
-    : QDialog(parent), host_(host), edit1_(new QLineEdit(defaultText, this)) {
+    : QDialog(parent),
+      host_(host),
+      edit1_(new QLineEdit(defaultText, this)),
+      label_(label.toStdString()) {
   setModal(false);
   edit1_->setObjectName("Edit1");
   auto* change = new QPushButton("Изменить", this);
@@ -49,8 +53,11 @@ void TFormPriority::Open(int varPos) {
 }
 
 void TFormPriority::Change() {
-  if (ShowOutcome(host_, PriorityDialogOk(host_.Ws(), target_, edit1_->text().toStdString()))) {
+  const TargetRun run = PriorityDialogOk(host_.Ws(), target_, edit1_->text().toStdString(), label_);
+  if (ShowOutcome(host_, run)) {
     hide();
+  } else if (run.reply.badField >= 0) {
+    MarkRefused(edit1_);
   }
 }
 

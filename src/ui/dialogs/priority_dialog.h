@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 #include "editing/dialog_target.h"
 #include "ui/page_host.h"
@@ -29,6 +30,7 @@ class TFormPriority : public QDialog {
 
   PageHost& host_;
   QLineEdit* edit1_;
+  std::string label_;  // names the field in a refusal
   DialogTarget target_;
 };
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/dialog_outcome.h"
+#include "ui/refused_field.h"
 
 namespace vantrel::ui {
 
@@ -59,7 +60,11 @@ void TFormVar2EF::Open(const Choice& choice, int mode, int editedTerm, int chose
 void TFormVar2EF::Ok() {
   const TargetRun run =
       TermDialogOk(host_.Ws(), opened_, list_->currentRow(), coefficient_->text().toStdString());
-  if (ShowOutcome(host_, run)) hide();
+  if (ShowOutcome(host_, run)) {
+    hide();
+  } else if (run.reply.badField >= 0) {
+    MarkRefused(coefficient_);
+  }
 }
 
 }  // namespace vantrel::ui
