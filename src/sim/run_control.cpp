@@ -3,6 +3,7 @@
 #include "editing/tree_commands.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -158,13 +159,9 @@ Status RunController::ApplyParameters(const RunParameters& params) {
   TApp* app = App();
   TProcessor* proc = Proc();
   if (!app || !proc) return Status::Ok();
-  int runN = 0;
-  try {
-    runN = ParseInt(params.runN);
-  } catch (const ConversionError& e) {
-    return Status::Error(e.what());
-  }
-  app->runN = runN;
+  const Result<int> runN = ReadTypedInt(params.runN, kRunNField, 1, kMaxRunN);
+  if (!runN) return Status::Refused(runN.message(), 0);
+  app->runN = *runN;
   app->SimMode = params.simMode;
   proc->ControlMode = static_cast<uint8_t>(params.controlMode == 0 ? 0 : 1);
   if (params.reqMode >= 0 && params.reqMode <= 2)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "archive/archive.h"
 #include "engine/cycle.h"
@@ -53,6 +54,10 @@ struct RunHooks {
   std::function<ArchiveDateTime()> now;              // the clock of archive rows
   EngineHooks engine;                                // the plant exchange of the cycle
 };
+
+// The step count field of "Параметры" and what it accepts: the steps run at once, on the window.
+inline constexpr std::string_view kRunNField = "Возможность просчета на N шагов";
+inline constexpr int kMaxRunN = 1000000;
 
 // The fields of the "Параметры" tab.
 struct RunParameters {

@@ -1,9 +1,11 @@
 #include "sim/scenario_editor.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -85,21 +87,23 @@ Status StepEditorApply(const Workspace& ws, TScenario& scn, const TStepEditorFie
   a.VSName = ModelText(fields.VSName, kShortText);
   a.VarType = ModelText(fields.VarType, kShortText);
   a.VarName = ModelText(fields.VarName, kShortText);
-  try {
-    a.Num = ParseInt(fields.NumText);
-    if (fields.ParamIndex >= 0 && fields.ParamIndex < static_cast<int>(kScenarioParams.size())) {
-      a.Param = std::string(kScenarioParams[static_cast<size_t>(fields.ParamIndex)]);
-    }
-    if (fields.ParamIndex == kParamReqMode) {
-      a.Active = fields.Active;
-      a.ParamValue = fields.Active ? 1.0 : 0.0;
-    } else if (!a.Param.empty()) {
-      a.ParamValue = ParseReal(fields.ValueText);
-    }
-    a.Delay = ParseInt(fields.DelayText);
-  } catch (const ConversionError& e) {
-    return Status::Error(e.what());
+  const Result<int> num = ReadTypedInt(fields.NumText, "Номер шага", 1, INT_MAX);
+  if (!num) return Status::Refused(num.message(), static_cast<int>(StepEditorField::Num));
+  a.Num = *num;
+  if (fields.ParamIndex >= 0 && fields.ParamIndex < static_cast<int>(kScenarioParams.size())) {
+    a.Param = std::string(kScenarioParams[static_cast<size_t>(fields.ParamIndex)]);
   }
+  if (fields.ParamIndex == kParamReqMode) {
+    a.Active = fields.Active;
+    a.ParamValue = fields.Active ? 1.0 : 0.0;
+  } else if (!a.Param.empty()) {
+    const Result<double> value = ReadTypedReal(fields.ValueText, "Значение", kAnyNumber);
+    if (!value) return Status::Refused(value.message(), static_cast<int>(StepEditorField::Value));
+    a.ParamValue = *value;
+  }
+  const Result<int> delay = ReadTypedInt(fields.DelayText, "Задержка шага", 0, INT_MAX);
+  if (!delay) return Status::Refused(delay.message(), static_cast<int>(StepEditorField::Delay));
+  a.Delay = *delay;
   a.ActivationTime = 0;
   const TApp* app = ws.Apps.Find(ws.CurApp);
   const TProcessor* proc = app ? app->Procs.Find(ws.CurProc) : nullptr;

@@ -43,9 +43,12 @@ struct TStepEditorFields {
 // click). The scenario's edit mode follows: on for a step, off for an empty editor.
 TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos);
 
+// The editor's number fields, as a refusal's field() names them.
+enum class StepEditorField { Num, Value, Delay };
 // "Изменить": builds a step from the fields (its variable position found by name in the current
-// processor) and adds it with ActionAdd. A step number or delay that is not an integer, or a
-// value that is not a number, gives the conversion message and adds nothing.
+// processor) and adds it with ActionAdd. A step number that is not an integer from 1, a delay
+// that is not an integer from 0, or a value that is not a number, is refused with a message
+// naming the field (its StepEditorField in field()) and adds nothing.
 Status StepEditorApply(const Workspace& ws, TScenario& scn, const TStepEditorFields& fields);
 
 // "Новый сценарий".

@@ -6,6 +6,7 @@
 #include "model/human_numbers.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 #include "sim/scenario.h"
 
 namespace vantrel {
@@ -356,11 +357,12 @@ Status ApplyInitialConditions(TProcessor& proc,
   if (!set || set->VarN <= 0) return Status::Ok();
   const int n = std::min({set->VarN, kMaxMembers, static_cast<int>(texts.size())});
   std::vector<double> starts(static_cast<size_t>(n));
-  try {
-    for (int i = 0; i < n; ++i)
-      starts[static_cast<size_t>(i)] = ParseReal(texts[static_cast<size_t>(i)][2]);
-  } catch (const ConversionError& e) {
-    return Status::Error(e.what());
+  for (int i = 0; i < n; ++i) {
+    const auto& row = texts[static_cast<size_t>(i)];
+    const Result<double> start =
+        ReadTypedReal(row[2], "Нач. значение (" + row[0] + ")", kAnyNumber);
+    if (!start) return Status::Refused(start.message(), 2, i + 1);
+    starts[static_cast<size_t>(i)] = *start;
   }
   for (int i = 1; i <= n; ++i) {
     TPV* v = proc.PVs.Find(set->VarID[static_cast<size_t>(i)]);
@@ -436,18 +438,23 @@ ValueDialogFields ValueDialogOpen(const TProcessor& proc, int pos) {
 Status ValueDialogApply(Workspace& ws, TProcessor& proc, int pos, const ValueDialogEdits& edits) {
   TPV* v = proc.PVs.Find(pos);
   if (!v) return Status::Error(std::string(kValueVariableGone));
+  // Every field the user changed is read before anything is stored.
   std::optional<double> value, min, max, second;
-  try {
-    const auto read = [](const std::optional<std::string>& t) -> std::optional<double> {
-      if (!t) return std::nullopt;
-      return ParseReal(*t);
-    };
-    value = read(edits.value);
-    min = read(edits.min);
-    max = read(edits.max);
-    second = read(edits.second);
-  } catch (const ConversionError& e) {
-    return Status::Error(e.what());
+  const std::string_view secondTitle = v->role == kRoleCV ? "Уставка" : "Шаг";
+  const struct {
+    const std::optional<std::string>& text;
+    std::optional<double>& read;
+    ValueDialogField field;
+    std::string_view caption;
+  } fields[] = {{edits.value, value, ValueDialogField::Value, "Значение"},
+                {edits.min, min, ValueDialogField::Min, "Минимум"},
+                {edits.max, max, ValueDialogField::Max, "Максимум"},
+                {edits.second, second, ValueDialogField::Second, secondTitle}};
+  for (const auto& f : fields) {
+    if (!f.text) continue;
+    const Result<double> typed = ReadTypedReal(*f.text, f.caption, kAnyNumber);
+    if (!typed) return Status::Refused(typed.message(), static_cast<int>(f.field));
+    f.read = *typed;
   }
   if (v->role == kRoleCV || v->role == kRoleMV) {
     if (second) (v->role == kRoleCV ? v->SV : v->move) = *second;

@@ -56,7 +56,8 @@ inline constexpr int kInitGridCols = 4;
 int InitGridRows(const TProcessor& proc);
 GridCell InitGridCell(const TProcessor& proc, int row, int col);
 // "OK" on "Нач.условия": `texts[i - 1]` holds the four columns of grid row i. Every start value
-// is read before anything is stored, so a text that is not a number changes nothing.
+// is read before anything is stored, so a text that is not a number changes nothing: the error
+// names the column and the variable, with the cell in field() (column 2) and row().
 Status ApplyInitialConditions(TProcessor& proc,
                               const std::vector<std::array<std::string, 4>>& texts);
 
@@ -101,9 +102,12 @@ struct ValueDialogEdits {
   std::optional<int> mode;
   bool optChecked = false;
 };
+// The dialog's number fields, as a refusal's field() names them.
+enum class ValueDialogField { Value, Min, Max, Second };
 // Applies the edits to the variable at `pos` as its role allows, puts the control limits in
 // order inside the hard limits, switches the optimisation of the estimators writing it, and
-// raises the optimise-all request. A text that is not a number changes nothing.
+// raises the optimise-all request. A text that is not a number changes nothing: the error names
+// the field, with its ValueDialogField in field().
 Status ValueDialogApply(Workspace& ws, TProcessor& proc, int pos, const ValueDialogEdits& edits);
 
 }  // namespace vantrel

@@ -12,6 +12,7 @@
 #include "model/catalogue.h"
 #include "model/enums.h"
 #include "model/text.h"
+#include "model/typed_number.h"
 
 namespace vantrel {
 
@@ -222,13 +223,26 @@ CalibOutcome TableCalibration(Workspace& ws, const CalibChoice& choice, const Ca
     return Refused(std::get<std::string>(refused));
   }
   CalibSettings settings;
-  try {
-    settings.hiLimit = ParseReal(panel.hiLimit);
-    settings.loLimit = ParseReal(panel.loLimit);
-    settings.maxShift = ParseReal(panel.maxShift);
-    settings.averageTime = ParseReal(panel.averageTime);
-  } catch (const ConversionError& e) {
-    return Refused(e.what());
+  const struct {
+    const std::string& text;
+    double& value;
+    CalibPanelField field;
+    std::string_view caption;
+  } fields[] = {
+      {panel.hiLimit, settings.hiLimit, CalibPanelField::HiLimit, "Верхний предел"},
+      {panel.loLimit, settings.loLimit, CalibPanelField::LoLimit, "Нижний предел"},
+      {panel.maxShift, settings.maxShift, CalibPanelField::MaxShift, "Макс. смещение"},
+      {panel.averageTime, settings.averageTime, CalibPanelField::AverageTime,
+       "Время скользящего среднего"},
+  };
+  for (const auto& f : fields) {  // bounds and times are sizes: none may be negative
+    const Result<double> typed = ReadTypedReal(f.text, f.caption, kNotNegative);
+    if (!typed) {
+      CalibOutcome out = Refused(typed.message());
+      out.badField = static_cast<int>(f.field);
+      return out;
+    }
+    f.value = *typed;
   }
   if (panel.kind == kCalibMinMax || panel.kind == kCalibAverage) {
     settings.status = static_cast<uint8_t>(panel.kind);

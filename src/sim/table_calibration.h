@@ -100,9 +100,13 @@ std::optional<double> CalibCellNumber(std::string_view text);
 inline constexpr std::string_view kCalibNoTableText =
     "Сначала необходимо загрузить в процессор таблицу с данными";
 
+// The panel's number fields, as CalibOutcome::badField names them.
+enum class CalibPanelField { HiLimit, LoLimit, MaxShift, AverageTime };
+
 struct CalibOutcome {
   bool done = false;      // the replay ran: the series and the memo are new
   std::string message;    // what to tell the user; empty when there is nothing to say
+  int badField = -1;      // a panel field refused as no number or negative (CalibPanelField)
   std::vector<double> x;  // the table rows replayed
   std::array<std::vector<double>, kCalibSeries> y;
   std::vector<std::string> memo;

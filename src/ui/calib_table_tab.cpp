@@ -24,6 +24,7 @@
 #include "model/text.h"
 #include "sim/trends.h"
 #include "ui/page_host.h"
+#include "ui/refused_field.h"
 #include "ui/trend_chart_view.h"
 
 namespace vantrel::ui {
@@ -287,6 +288,8 @@ void TCalibTableTab::Calibrate() {
   const CalibOutcome out =
       TableCalibration(host_.Ws(), choice_, panel, [this] { return TableGrid(); });
   if (!out.message.empty()) host_.Prompt().Warn(out.message);
+  QLineEdit* const fields[] = {hiEdit, loEdit, shiftEdit, averageEdit};
+  if (out.badField >= 0 && out.badField < 4) MarkRefused(fields[out.badField]);
   if (!out.done) return;
   if (!created_) {
     if (const TPV* pv = CalibChosenVar(host_.Ws(), choice_)) BuildCharts(*pv);

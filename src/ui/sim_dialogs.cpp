@@ -15,6 +15,7 @@
 #include "model/tables.h"
 #include "sim/scenario_editor.h"
 #include "ui/page_host.h"
+#include "ui/refused_field.h"
 
 namespace vantrel::ui {
 
@@ -183,7 +184,11 @@ void TStepEditorDialog::Apply() {
   f.Active = activeBox->currentIndex() == 0;
   f.DelayText = delayEdit->text().toStdString();
   const Status s = StepEditorApply(host_.Ws(), host_.Run().scenario, f);
-  if (!s) host_.Prompt().Warn(s.message());
+  if (!s) {
+    host_.Prompt().Warn(s.message());
+    QLineEdit* const fields[] = {numEdit, valueEdit, delayEdit};
+    if (s.field() >= 0 && s.field() < 3) MarkRefused(fields[s.field()]);
+  }
   emit ScenarioChanged();
 }
 
@@ -334,6 +339,8 @@ void TValueDialog::Apply() {
   const Status s = ValueDialogApply(host_.Ws(), *host_.Ws().CurrentProc(), pos, edits);
   if (!s) {
     host_.Prompt().Warn(s.message());
+    QLineEdit* const fields[] = {valueEdit, minEdit, maxEdit, secondEdit};
+    if (s.field() >= 0 && s.field() < 4) MarkRefused(fields[s.field()]);
     return;
   }
   close();

@@ -32,6 +32,7 @@
 #include "ui/calib_table_tab.h"
 #include "ui/grid_model.h"
 #include "ui/page_host.h"
+#include "ui/refused_field.h"
 #include "ui/sim_dialogs.h"
 #include "ui/trend_charts.h"
 
@@ -329,7 +330,10 @@ void TSimPage::ApplyParameters() {
   p.reqMode = reqModeBox->currentIndex();
   p.setPos = setBox->currentIndex() + 1;
   const Status s = run_->ApplyParameters(p);
-  if (!s) host_.Prompt().Warn(s.message());
+  if (!s) {
+    host_.Prompt().Warn(s.message());
+    if (s.field() >= 0) MarkRefused(runNEdit);
+  }
 }
 
 // ---- the grids ----
@@ -362,6 +366,7 @@ void TSimPage::ApplyInitialConditions() {
   const Status s = vantrel::ApplyInitialConditions(*proc, initTexts_);
   if (!s) {
     host_.Prompt().Warn(s.message());
+    if (s.field() >= 0) MarkRefused(initGrid, s.row(), s.field());
     return;
   }
   host_.RebuildTree();  // names may have changed

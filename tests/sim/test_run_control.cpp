@@ -242,9 +242,15 @@ TEST_F(RunControl, BackToStartResetsTimeAndAsksForInitialisation) {
 
 TEST_F(RunControl, ApplyParametersRefusesANonIntegerStepCount) {
   RunParameters p;
-  p.runN = "x";
-  EXPECT_FALSE(run.ApplyParameters(p).ok());
-  EXPECT_EQ(App().runN, 10);
+  for (const char* typo : {"x", "", "2.5", "0", "-3"}) {
+    p.runN = typo;
+    const Status s = run.ApplyParameters(p);
+    EXPECT_FALSE(s.ok()) << typo;
+    EXPECT_NE(s.message().find("\"Возможность просчета на N шагов\""), std::string::npos)
+        << s.message();
+    EXPECT_EQ(s.field(), 0);
+    EXPECT_EQ(App().runN, 10);
+  }
   p.runN = "25";
   p.controlMode = 1;
   p.simMode = false;

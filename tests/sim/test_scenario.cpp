@@ -473,16 +473,36 @@ TEST_F(ScenarioTest, StepEditorBuildsTheStep) {
   EXPECT_EQ(scn_.ActionSerial, 2);
 
   // Texts that are not integers or numbers add nothing.
-  const std::pair<const char*, const char*> bad[] = {{"x", "1"}, {"1", "1.5"}, {"", "1"}};
-  for (const auto& [num, delay] : bad) {
-    f.NumText = num;
-    f.DelayText = delay;
-    EXPECT_FALSE(StepEditorApply(ws_, scn_, f).ok()) << num << " " << delay;
+  const struct {
+    const char* num;
+    const char* delay;
+    StepEditorField field;
+    const char* says;
+  } bad[] = {
+      {"x", "1", StepEditorField::Num, "В поле \"Номер шага\" введено \"x\""},
+      {"1", "1.5", StepEditorField::Delay,
+       "\"Задержка шага\" введено \"1.5\" - это не целое число"},
+      {"", "1", StepEditorField::Num, "Поле \"Номер шага\" не заполнено"},
+      {"0", "1", StepEditorField::Num, "\"Номер шага\" введено \"0\" - вне допустимых значений"},
+      {"1", "-2", StepEditorField::Delay, "\"Задержка шага\" введено \"-2\""},
+  };
+  for (const auto& b : bad) {
+    f.NumText = b.num;
+    f.DelayText = b.delay;
+    const Status s = StepEditorApply(ws_, scn_, f);
+    EXPECT_FALSE(s.ok()) << b.num << " " << b.delay;
+    EXPECT_NE(s.message().find(b.says), std::string::npos) << s.message();
+    EXPECT_EQ(s.field(), static_cast<int>(b.field));
   }
   f.NumText = "1";
+  f.DelayText = "1";
   f.ParamIndex = kParamControlMax;
-  f.ValueText = ",";
-  EXPECT_FALSE(StepEditorApply(ws_, scn_, f).ok());
+  for (const char* typo : {",", "abc", "1O"}) {
+    f.ValueText = typo;
+    const Status s = StepEditorApply(ws_, scn_, f);
+    EXPECT_FALSE(s.ok()) << typo;
+    EXPECT_EQ(s.field(), static_cast<int>(StepEditorField::Value));
+  }
   EXPECT_EQ(scn_.Count, 2);
 }
 

@@ -206,6 +206,15 @@ TEST_F(SimGridsTest, CalibrationAndInitialConditionsGrids) {
   texts[3][2] = ",";  // not a number: nothing is stored
   EXPECT_FALSE(ApplyInitialConditions(P(), texts).ok());
   EXPECT_EQ(V(1).name, "M");
+  for (const char* typo : {"abc", "", "1.5 м3"}) {  // never read as 0 or as a guess
+    texts[3][2] = typo;
+    const Status s = ApplyInitialConditions(P(), texts);
+    EXPECT_FALSE(s.ok()) << typo;
+    EXPECT_NE(s.message().find("\"Нач. значение (n3)\""), std::string::npos) << s.message();
+    EXPECT_EQ(s.field(), 2);
+    EXPECT_EQ(s.row(), 4);
+    EXPECT_EQ(V(1).name, "M");
+  }
   texts[3][2] = "4";
   ASSERT_TRUE(ApplyInitialConditions(P(), texts).ok());
   EXPECT_EQ(V(1).name, "n0");
@@ -286,6 +295,19 @@ TEST_F(SimGridsTest, ValueDialogShowsReadableNumbersAndWritesOnlyWhatChanged) {
   // A text that is not a number changes nothing; a variable that is gone is said so.
   e.value = ",";
   EXPECT_FALSE(ValueDialogApply(ws_, P(), 4, e).ok());
+  e.value = "abc";
+  const Status typo = ValueDialogApply(ws_, P(), 4, e);
+  EXPECT_NE(typo.message().find("В поле \"Значение\" введено \"abc\""), std::string::npos)
+      << typo.message();
+  EXPECT_EQ(typo.field(), static_cast<int>(ValueDialogField::Value));
+  EXPECT_EQ(V(4).CalcValue, 9);
+  e = {};
+  e.min = "1";
+  e.second = "x";  // a good field before the bad one: nothing stored either
+  const Status setpoint = ValueDialogApply(ws_, P(), 2, e);
+  EXPECT_NE(setpoint.message().find("\"Уставка\""), std::string::npos) << setpoint.message();
+  EXPECT_EQ(setpoint.field(), static_cast<int>(ValueDialogField::Second));
+  EXPECT_NE(V(2).ControlMin, 1);
   EXPECT_EQ(ValueDialogApply(ws_, P(), 42, {}).message(), kValueVariableGone);
 }
 
