@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -416,6 +417,8 @@ QWidget* TSimPage::BuildControlTab() {
   controlModel_ = SetUpGrid(controlGrid);
   connect(controlGrid, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { ControlGridDoubleClicked(index.row()); });
+  // The view reports double clicks on cells only; a grid without variables has none to click.
+  controlGrid->viewport()->installEventFilter(this);
   auto* v = new QVBoxLayout(tab);
   v->addLayout(head);
   v->addWidget(controlGrid, 1);
@@ -423,6 +426,10 @@ QWidget* TSimPage::BuildControlTab() {
 }
 
 bool TSimPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == controlGrid->viewport()) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!controlGrid->indexAt(mouse->position().toPoint()).isValid()) ControlGridDoubleClicked(-1);
+  }
   if (event->type() == QEvent::MouseButtonRelease) {
     for (QLabel* l : {appNameLabel_, setNameLabel_, procModeLabel_, setModeLabel_, setReqLabel_}) {
       if (watched == l) tabs_->setCurrentIndex(0);

@@ -425,6 +425,19 @@ TEST_F(SimPageTest, ValueDialogForAVariableDeletedMeanwhileChangesNothing) {
   emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(2, 0));
 }
 
+TEST_F(SimPageTest, DoubleClickOnTheEmptyControlGridOfAProcessorWithoutVariablesSaysSo) {
+  host_.ws.CurProc = ProcAddFull(App());
+  page_->Fill();
+  page_->ControlGridRefresh();
+  ASSERT_EQ(Proc().PVN(), 0);
+  const size_t before = host_.scripted.boxes.size();
+  QWidget* area = page_->controlGrid->viewport();
+  QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() - 5));
+  ASSERT_EQ(host_.scripted.boxes.size(), before + 1);
+  EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
+  EXPECT_EQ(host_.scripted.Last(), std::string(kNoVariablesYet));
+}
+
 // A Prompter that notes whether the run timer was running while its box was shown.
 class WatchingPrompter final : public Prompter {
  public:
