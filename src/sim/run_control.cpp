@@ -159,7 +159,7 @@ Status RunController::ApplyParameters(const RunParameters& params) {
   TApp* app = App();
   TProcessor* proc = Proc();
   if (!app || !proc) return Status::Ok();
-  const Result<int> runN = ReadTypedInt(params.runN, kRunNField, 1, kMaxRunN);
+  const Result<int> runN = ReadTypedInt(params.runN, kRunNField, 0, kMaxRunN);
   if (!runN) return Status::Refused(runN.message(), 0);
   app->runN = *runN;
   app->SimMode = params.simMode;

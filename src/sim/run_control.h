@@ -55,7 +55,8 @@ struct RunHooks {
   EngineHooks engine;                                // the plant exchange of the cycle
 };
 
-// The step count field of "Параметры" and what it accepts: the steps run at once, on the window.
+// The step count field of "Параметры" and what it accepts: the steps run at once, on the window
+// (0 makes no step and only refreshes the grid).
 inline constexpr std::string_view kRunNField = "Возможность просчета на N шагов";
 inline constexpr int kMaxRunN = 1000000;
 

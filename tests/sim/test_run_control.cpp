@@ -242,7 +242,7 @@ TEST_F(RunControl, BackToStartResetsTimeAndAsksForInitialisation) {
 
 TEST_F(RunControl, ApplyParametersRefusesANonIntegerStepCount) {
   RunParameters p;
-  for (const char* typo : {"x", "", "2.5", "0", "-3"}) {
+  for (const char* typo : {"x", "", "2.5", "-3", "1000001"}) {
     p.runN = typo;
     const Status s = run.ApplyParameters(p);
     EXPECT_FALSE(s.ok()) << typo;

@@ -189,7 +189,9 @@ TEST_F(ProcPageTest, AFieldThatCannotBeReadChangesNothing) {
   Click(Button(&varPage, "BitBtn8"));
   ASSERT_EQ(host.prompt.boxes.size(), 1u);
   EXPECT_EQ(host.prompt.boxes[0].kind, "warn");
-  EXPECT_NE(host.prompt.Last().find("не является правильным числом"), std::string::npos);
+  EXPECT_NE(host.prompt.Last().find("В поле \"Инженерные границы: Макс. значение\" введено \".\""),
+            std::string::npos)
+      << host.prompt.Last();
   EXPECT_EQ(proc().PVs[1].name, "V1");
   EXPECT_EQ(host.shown.size(), pages);  // the page stays
 }

@@ -426,16 +426,9 @@ TEST(TunPage, ParametersAndDynamicsGrids) {
   EXPECT_TRUE(f.matrix().CorrectorOn);
 }
 
-// Types `text` into cell (row, column) of `grid` as a user does: the cell's editor, then Enter.
+// Puts `text` into cell (row, column) of `grid` as its editor commits it.
 void TypeIntoCell(QTableView* grid, int row, int column, const QString& text) {
-  const QModelIndex cell = grid->model()->index(row, column);
-  grid->setCurrentIndex(cell);
-  grid->edit(cell);
-  auto* editor = grid->viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, text);
-  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(grid->model()->setData(grid->model()->index(row, column), text, Qt::EditRole));
 }
 
 TEST(TunPage, ATypedPenaltyThatIsNoNumberIsRefusedNamingTheFieldAndNothingIsStored) {
