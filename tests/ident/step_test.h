@@ -19,7 +19,7 @@ struct TrueRelation {
   double gain = 1, t1 = 0, t2 = 0, dead = 0;
 };
 
-struct StepTestSpec {
+struct StepTestPlan {
   std::vector<TrueRelation> relations;
   size_t rows = 3000;
   double step = 1;
@@ -62,45 +62,45 @@ inline TTF EngineRelation(const TrueRelation& r) {
   return tf;
 }
 
-inline IdentProblem MakeStepTest(const StepTestSpec& spec) {
-  std::mt19937 rng(spec.seed);
+inline IdentProblem MakeStepTest(const StepTestPlan& plan) {
+  std::mt19937 rng(plan.seed);
   IdentProblem p;
-  p.step = spec.step;
+  p.step = plan.step;
   p.outputName = "CV";
-  p.output.assign(spec.rows, spec.level);
-  for (size_t i = 0; i < spec.relations.size(); ++i) {
-    const TrueRelation& rel = spec.relations[i];
+  p.output.assign(plan.rows, plan.level);
+  for (size_t i = 0; i < plan.relations.size(); ++i) {
+    const TrueRelation& rel = plan.relations[i];
     IdentInput in;
     in.name = "U" + std::to_string(i + 1);
     // An integrating plant is balanced at input 0; the others rest at their own level.
     const double base = rel.kind == IdentKind::Integrating ? 0 : 10.0 * static_cast<double>(i + 1);
     double u = base;
-    for (size_t r = 0; r < spec.rows; ++r) {
-      if (r > 20 && Uniform(rng) < 1 / spec.holdRows) u = base + 2 * Uniform(rng) - 1;
+    for (size_t r = 0; r < plan.rows; ++r) {
+      if (r > 20 && Uniform(rng) < 1 / plan.holdRows) u = base + 2 * Uniform(rng) - 1;
       in.values.push_back(u);
     }
     const TTF tf = EngineRelation(rel);
     TFFilter f;
-    TFDesignFilter(f, tf.k, 1, 0, 0, tf.a0, tf.a1, tf.a2, spec.step);
+    TFDesignFilter(f, tf.k, 1, 0, 0, tf.a0, tf.a1, tf.a2, plan.step);
     const double seat = rel.kind == IdentKind::Integrating ? 0 : rel.gain * base;
     f.x1 = f.x2 = base;
     f.y1 = f.y2 = seat;
     TFDelay line;
-    TFDelayInit(line, rel.dead, spec.step, seat);
-    for (size_t r = 0; r < spec.rows; ++r) {
+    TFDelayInit(line, rel.dead, plan.step, seat);
+    for (size_t r = 0; r < plan.rows; ++r) {
       p.output[r] += TFDelayStep(line, TFFilterStep(f, in.values[r]));
     }
     p.inputs.push_back(std::move(in));
   }
-  for (size_t r = 0; r < spec.rows; ++r) {
-    p.output[r] += spec.drift * static_cast<double>(r) + spec.noise * Gauss(rng);
+  for (size_t r = 0; r < plan.rows; ++r) {
+    p.output[r] += plan.drift * static_cast<double>(r) + plan.noise * Gauss(rng);
   }
-  for (int k = 0; k < spec.missing; ++k) {
-    p.output[static_cast<size_t>(Uniform(rng) * static_cast<double>(spec.rows))] = NAN;
+  for (int k = 0; k < plan.missing; ++k) {
+    p.output[static_cast<size_t>(Uniform(rng) * static_cast<double>(plan.rows))] = NAN;
     if (p.inputs.empty()) continue;
     IdentInput& in =
         p.inputs[static_cast<size_t>(Uniform(rng) * static_cast<double>(p.inputs.size()))];
-    const size_t at = 30 + static_cast<size_t>(Uniform(rng) * static_cast<double>(spec.rows - 40));
+    const size_t at = 30 + static_cast<size_t>(Uniform(rng) * static_cast<double>(plan.rows - 40));
     for (size_t r = at; r < at + 3; ++r) in.values[r] = NAN;
   }
   return p;

@@ -17,7 +17,7 @@ namespace vantrel {
 namespace {
 
 using testing::MakeStepTest;
-using testing::StepTestSpec;
+using testing::StepTestPlan;
 using testing::TrueRelation;
 
 // The relation the page would store from the fit's texts.
@@ -65,7 +65,7 @@ double StepGap(const TTF& found, const TTF& truth, double step, double horizon) 
 
 struct FitCase {
   std::string name;
-  StepTestSpec spec;
+  StepTestPlan plan;
   IdentDrift drift = IdentDrift::Bias;
   std::vector<IdentStructure> structures;  // empty: all automatic
 };
@@ -76,26 +76,26 @@ class IdentifyFits : public ::testing::TestWithParam<FitCase> {};
 // the automatic choice names the kind the plant has.
 TEST_P(IdentifyFits, StepResponsesMatchTheTruth) {
   const FitCase& c = GetParam();
-  IdentProblem p = MakeStepTest(c.spec);
+  IdentProblem p = MakeStepTest(c.plan);
   p.drift = c.drift;
   for (size_t i = 0; i < c.structures.size(); ++i) p.inputs[i].structure = c.structures[i];
   const Result<IdentResult> r = Identify(p);
   ASSERT_TRUE(r.ok()) << r.message();
-  ASSERT_EQ(r->relations.size(), c.spec.relations.size());
-  for (size_t i = 0; i < c.spec.relations.size(); ++i) {
-    const TrueRelation& t = c.spec.relations[i];
+  ASSERT_EQ(r->relations.size(), c.plan.relations.size());
+  for (size_t i = 0; i < c.plan.relations.size(); ++i) {
+    const TrueRelation& t = c.plan.relations[i];
     const IdentRelation& found = r->relations[i];
     SCOPED_TRACE(found.name + " " + IdentKindWord(found.kind) + " gain " + found.k + " denum " +
                  found.denum + " dead " + found.timeDelay);
     EXPECT_EQ(found.kind, t.kind);
-    const double horizon = (t.t1 + t.t2) * 5 + t.dead + 20 * c.spec.step;
-    EXPECT_LT(StepGap(FromTexts(found), FromTruth(t), c.spec.step, horizon), 0.03);
+    const double horizon = (t.t1 + t.t2) * 5 + t.dead + 20 * c.plan.step;
+    EXPECT_LT(StepGap(FromTexts(found), FromTruth(t), c.plan.step, horizon), 0.03);
     EXPECT_GT(found.gainSE, 0);
     EXPECT_LT(found.gainSE, 0.05 * std::fabs(t.gain));
   }
   EXPECT_GT(r->fit, 95);
-  EXPECT_NEAR(r->residualSD, c.spec.noise, 0.3 * c.spec.noise);
-  EXPECT_EQ(r->predicted.size(), c.spec.rows);
+  EXPECT_NEAR(r->residualSD, c.plan.noise, 0.3 * c.plan.noise);
+  EXPECT_EQ(r->predicted.size(), c.plan.rows);
 }
 
 const TrueRelation kLag{IdentKind::First, 2, 8, 0, 3.5};
@@ -106,24 +106,24 @@ std::vector<FitCase> Cases() {
   std::vector<FitCase> cases;
   {
     FitCase c{"ThreeKindsMovedTogether", {}, IdentDrift::Bias, {}};
-    c.spec.relations = {kLag, kTwoLags, kRamp};
-    c.spec.missing = 5;
+    c.plan.relations = {kLag, kTwoLags, kRamp};
+    c.plan.missing = 5;
     cases.push_back(c);
   }
   {
     FitCase c{"DriftingOutputAtHalfSecondSteps", {}, IdentDrift::Drift, {}};
-    c.spec.relations = {{IdentKind::First, -0.8, 6, 0, 2}, {IdentKind::Second, 3, 10, 3, 4.5}};
-    c.spec.step = 0.5;
-    c.spec.drift = 0.002;
-    c.spec.noise = 0.02;
-    c.spec.seed = 7;
+    c.plan.relations = {{IdentKind::First, -0.8, 6, 0, 2}, {IdentKind::Second, 3, 10, 3, 4.5}};
+    c.plan.step = 0.5;
+    c.plan.drift = 0.002;
+    c.plan.noise = 0.02;
+    c.plan.seed = 7;
     cases.push_back(c);
   }
   {
     FitCase c{"FixedStructuresWithoutLevel", {}, IdentDrift::None, {}};
-    c.spec.relations = {kLag, kTwoLags};
-    c.spec.level = 0;
-    c.spec.seed = 3;
+    c.plan.relations = {kLag, kTwoLags};
+    c.plan.level = 0;
+    c.plan.seed = 3;
     c.structures = {IdentStructure::First, IdentStructure::Second};
     cases.push_back(c);
   }
@@ -147,10 +147,10 @@ TEST(IdentDeadTime, GivesTheFittedDelayInTheEngine) {
 // The fitted relations, typed into a processor and stepped by the engine from the first row,
 // give the prediction the fit shows, but for the level.
 TEST(Identify, RelationsRunInTheEngineReproduceThePrediction) {
-  StepTestSpec spec;
-  spec.relations = {kLag, kTwoLags};
-  spec.missing = 0;
-  const IdentProblem p = MakeStepTest(spec);
+  StepTestPlan plan;
+  plan.relations = {kLag, kTwoLags};
+  plan.missing = 0;
+  const IdentProblem p = MakeStepTest(plan);
   const Result<IdentResult> r = Identify(p);
   ASSERT_TRUE(r.ok()) << r.message();
   TProcessor proc;
@@ -191,10 +191,10 @@ struct RefusalCase {
 class IdentifyRefuses : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(IdentifyRefuses, WithAMessage) {
-  StepTestSpec spec;
-  spec.relations = {kLag, kTwoLags};
-  spec.rows = 600;
-  IdentProblem p = MakeStepTest(spec);
+  StepTestPlan plan;
+  plan.relations = {kLag, kTwoLags};
+  plan.rows = 600;
+  IdentProblem p = MakeStepTest(plan);
   GetParam().spoil(p);
   const Result<IdentResult> r = Identify(p);
   ASSERT_FALSE(r.ok());
@@ -236,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A progress callback sees the fraction grow and stops the fit by returning false.
 TEST(Identify, ProgressReportsAndCancels) {
-  StepTestSpec spec;
-  spec.relations = {kLag, kRamp};
-  const IdentProblem p = MakeStepTest(spec);
+  StepTestPlan plan;
+  plan.relations = {kLag, kRamp};
+  const IdentProblem p = MakeStepTest(plan);
   std::vector<double> seen;
   const Result<IdentResult> done = Identify(p, [&](double f) {
     seen.push_back(f);

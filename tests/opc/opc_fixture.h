@@ -2,6 +2,8 @@
 // log lines are collected per sink.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,18 @@
 #include "opc/client.h"
 
 namespace vantrel::testing {
+
+// The certificate store the real-server tests share, set up once per test program.
+inline std::filesystem::path& Pki() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
+// Whether any of `lines` holds `part`.
+inline bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
 
 struct OpcLines {
   std::vector<std::string> memo3, memo2, debug;

@@ -34,15 +34,8 @@ using testing::OpcWorld;
 using testing::PeerProcess;
 using testing::UaTestServer;
 
-std::filesystem::path& Pki() {
-  static std::filesystem::path dir;
-  return dir;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+using testing::Contains;
+using testing::Pki;
 
 class UaExchange : public ::testing::Test {
  protected:

@@ -33,15 +33,8 @@ using testing::OpcWorld;
 using testing::TcpProxy;
 using testing::UaTestServer;
 
-std::filesystem::path& Pki() {
-  static std::filesystem::path dir;
-  return dir;
-}
-
-bool Contains(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(),
-                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
-}
+using testing::Contains;
+using testing::Pki;
 
 // Runs `f` and says how long it took.
 std::chrono::steady_clock::duration Timed(const std::function<void()>& f) {
