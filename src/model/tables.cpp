@@ -10,7 +10,9 @@ namespace vantrel {
 
 namespace {
 
-std::string Numbered(std::string_view base, int n) { return std::string(base) + std::to_string(n); }
+std::string Numbered(std::string_view base, int n) {
+  return std::string(base) + std::to_string(n);
+}
 
 // Appends a member's position to the role list of its variable. A member whose identity names
 // no variable (position 0) joins no list, so position 0 never reaches the variable table.
@@ -18,11 +20,20 @@ void AppendToRoleList(const TProcessor& proc, TVarSet& set, int pos) {
   const TPV* pv = proc.PVs.Find(pos);
   if (!pv) return;
   switch (pv->role) {
-    case kRoleCV: set.CV[++set.CVN] = pos; break;
-    case kRoleMV: set.MV[++set.MVN] = pos; break;
-    case kRoleDV: set.DV[++set.DVN] = pos; break;
-    case kRolePOV: set.POV[++set.POVN] = pos; break;
-    default: break;  // role None: a member in no role list
+    case kRoleCV:
+      set.CV[++set.CVN] = pos;
+      break;
+    case kRoleMV:
+      set.MV[++set.MVN] = pos;
+      break;
+    case kRoleDV:
+      set.DV[++set.DVN] = pos;
+      break;
+    case kRolePOV:
+      set.POV[++set.POVN] = pos;
+      break;
+    default:
+      break;  // role None: a member in no role list
   }
 }
 
@@ -55,7 +66,9 @@ int AppAddWithProcessor(Workspace& ws) {
   return pos;
 }
 
-void AppDelete(Workspace& ws, int pos) { ws.Apps.Remove(pos); }
+void AppDelete(Workspace& ws, int pos) {
+  ws.Apps.Remove(pos);
+}
 
 TProcessor* ProcAlloc(TApp& app, int pos) {
   if (pos != app.ProcN() + 1) return nullptr;
@@ -80,7 +93,9 @@ int ProcAddFull(TApp& app) {
   return pos;
 }
 
-void ProcDelete(TApp& app, int pos) { app.Procs.Remove(pos); }
+void ProcDelete(TApp& app, int pos) {
+  app.Procs.Remove(pos);
+}
 
 int ProcOrderAt(const TApp& app, int pos) {
   const TProcessor* proc = app.Procs.Find(pos);
@@ -95,7 +110,9 @@ int ProcPosByOrder(const TApp& app, int order) {
   return 0;
 }
 
-TEF* EFAlloc(TProcessor& proc) { return proc.EFs.Append(); }
+TEF* EFAlloc(TProcessor& proc) {
+  return proc.EFs.Append();
+}
 
 int EFAdd(TProcessor& proc) {
   TEF* ef = EFAlloc(proc);
@@ -104,7 +121,9 @@ int EFAdd(TProcessor& proc) {
   return proc.EFN();
 }
 
-TVarSet* VSAlloc(TProcessor& proc) { return proc.VSs.Append(); }
+TVarSet* VSAlloc(TProcessor& proc) {
+  return proc.VSs.Append();
+}
 
 int VSAdd(TProcessor& proc) {
   TVarSet* set = VSAlloc(proc);
@@ -113,7 +132,9 @@ int VSAdd(TProcessor& proc) {
   return proc.VSN();
 }
 
-TTun* TunAlloc(TProcessor& proc) { return proc.Tuns.Append(); }
+TTun* TunAlloc(TProcessor& proc) {
+  return proc.Tuns.Append();
+}
 
 int TunAdd(TProcessor& proc) {
   TTun* tun = TunAlloc(proc);
@@ -132,17 +153,35 @@ int PVAdd(TProcessor& proc) {
   return proc.PVN();
 }
 
-TWDLink* WDAlloc(TProcessor& proc) { return proc.WDLinks.Append(); }
+TWDLink* WDAlloc(TProcessor& proc) {
+  return proc.WDLinks.Append();
+}
 
-int ServerAdd(TProcessor& proc) { return proc.Servers.Append() ? proc.ServerN() : 0; }
-int LinkAdd(TProcessor& proc) { return proc.Links.Append() ? proc.LinkN() : 0; }
-int WDAdd(TProcessor& proc) { return WDAlloc(proc) ? proc.WDNum() : 0; }
+int ServerAdd(TProcessor& proc) {
+  return proc.Servers.Append() ? proc.ServerN() : 0;
+}
+int LinkAdd(TProcessor& proc) {
+  return proc.Links.Append() ? proc.LinkN() : 0;
+}
+int WDAdd(TProcessor& proc) {
+  return WDAlloc(proc) ? proc.WDNum() : 0;
+}
 
-void EFDelete(TProcessor& proc, int pos) { proc.EFs.Remove(pos); }
-void VSDelete(TProcessor& proc, int pos) { proc.VSs.Remove(pos); }
-void TunDelete(TProcessor& proc, int pos) { proc.Tuns.Remove(pos); }
-void LinkDelete(TProcessor& proc, int pos) { proc.Links.Remove(pos); }
-void WDDelete(TProcessor& proc, int pos) { proc.WDLinks.Remove(pos); }
+void EFDelete(TProcessor& proc, int pos) {
+  proc.EFs.Remove(pos);
+}
+void VSDelete(TProcessor& proc, int pos) {
+  proc.VSs.Remove(pos);
+}
+void TunDelete(TProcessor& proc, int pos) {
+  proc.Tuns.Remove(pos);
+}
+void LinkDelete(TProcessor& proc, int pos) {
+  proc.Links.Remove(pos);
+}
+void WDDelete(TProcessor& proc, int pos) {
+  proc.WDLinks.Remove(pos);
+}
 
 void ServerDelete(TProcessor& proc, int pos) {
   if (!proc.Servers.Valid(pos)) return;

@@ -11,9 +11,9 @@
 namespace vantrel {
 
 // Applications.
-int AppAdd(Workspace& ws);                // new application "Приложение N", becomes current
-int AppAddWithProcessor(Workspace& ws);   // AppAdd + ProcAddFull; CurProc := 1
-void AppDelete(Workspace& ws, int pos);   // CurApp is the caller's to adjust
+int AppAdd(Workspace& ws);  // new application "Приложение N", becomes current
+int AppAddWithProcessor(Workspace& ws);  // AppAdd + ProcAddFull; CurProc := 1
+void AppDelete(Workspace& ws, int pos);  // CurApp is the caller's to adjust
 
 // Processors of one application.
 TProcessor* ProcAlloc(TApp& app, int pos);  // pos must be ProcN + 1; issues the next Order

@@ -74,7 +74,7 @@ class TProcPage : public QWidget {
   QAction* editAction_;
   QAction* deleteAction_;
   TFormXLS* valueTable_ = nullptr;  // the value table window, made at its first opening
-  TIntegrationTab* integration_;  // "Интеграция"
+  TIntegrationTab* integration_;    // "Интеграция"
   // "Все атрибуты переменных"
   QComboBox* combo16_;  // "Набор переменных:"
   QComboBox* combo15_;  // "Тип переменных:"

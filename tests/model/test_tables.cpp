@@ -57,8 +57,8 @@ TEST(Tables, AddsReturnZeroWhenFullAndChangeNothing) {
     int (*add)(TProcessor&);
     int capacity;
   };
-  const Case cases[] = {{"sets", VSAdd, kMaxSets},         {"matrices", TunAdd, kMaxTuns},
-                        {"estimators", EFAdd, kMaxEFs},    {"variables", PVAdd, kMaxVars},
+  const Case cases[] = {{"sets", VSAdd, kMaxSets},           {"matrices", TunAdd, kMaxTuns},
+                        {"estimators", EFAdd, kMaxEFs},      {"variables", PVAdd, kMaxVars},
                         {"sources", ServerAdd, kMaxServers}, {"links", LinkAdd, kMaxLinks},
                         {"watchdogs", WDAdd, kMaxWDLinks}};
   for (const Case& c : cases) {
