@@ -199,10 +199,12 @@ EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields&
 EditReply EditRelPageStore(Workspace& ws, const RelCell& cell, const RelPageFields& fields) {
   const auto at = RelCellFind(ws, cell);
   if (!at) return Say(Kind::Notice, kCellGone);
+  return RelStore(ws, *ws.CurrentProc(), *CurrentTun(ws).tun, at->first, at->second, fields);
+}
+
+EditReply RelStore(Workspace& ws, TProcessor& proc, TTun& tun, int i, int j,
+                   const RelPageFields& fields) {
   if (!IsKind(fields.kind)) return {};
-  const auto [i, j] = *at;
-  TProcessor& proc = *ws.CurrentProc();
-  TTun& tun = *CurrentTun(ws).tun;
   std::string error;
   RelField field{};
   std::optional<TTF> built = FromFields(proc, tun, i, j, fields, error, field);

@@ -70,6 +70,10 @@ EditReply EditRelPageOk(Workspace& ws, const RelCell& cell, const RelPageFields&
 // What "OK" stores, its formula checked or not (a formula that fails gives 0, as the engine
 // evaluates it).
 EditReply EditRelPageStore(Workspace& ws, const RelCell& cell, const RelPageFields& fields);
+// What "OK" stores, written into relation (i, j) of `tun` of `proc` without asking: the path every
+// command that writes a relation as the page would goes through.
+EditReply RelStore(Workspace& ws, TProcessor& proc, TTun& tun, int i, int j,
+                   const RelPageFields& fields);
 
 // "Проверка" of either formula: `text` checked against the current processor's variables, as
 // the formula would be stored. The relation itself is not touched (its formula is stored by
