@@ -210,6 +210,18 @@ def main():
         t.compare(times, "Hostile .xlsx, one row of 2,000,000 elements / the same in rows of 100",
                   "BM_OneLongRow", "BM_ManyShortRows", "linear walk (≤ 1.5)", limit=1.5)
 
+    doc = load(directory, "bench_ident")
+    if doc:
+        times = cpu_times(doc)
+        t.compare(times, "Identification, 1 output × 5 inputs, 10,000 rows, structures fixed, dead "
+                  "times searched / scipy least_squares, same structures at the true dead times",
+                  "BM_IdentifyFixed", "BM_ScipyLeastSquares", "≤ 0.1", limit=0.1)
+        if t.compare(times, "Identification, the same with every structure automatic / the same "
+                     "scipy fit", "BM_IdentifyAutomatic", "BM_ScipyLeastSquares",
+                     "within 1 s") is not None:
+            met = times["BM_IdentifyAutomatic"][0] <= 1
+            t.rows[-1] = t.rows[-1][:5] + ("met" if met else "not met",)
+
     doc = load(directory, "bench_opc_exchange")
     if doc:
         times = cpu_times(doc, wall=True)
