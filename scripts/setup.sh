@@ -1,10 +1,10 @@
 # Shared set-up for the project's commands: installs the Debian packages the build needs when
-# they are missing, then configures and builds incrementally. Sourced, not run.
+# they are missing, then configures (from the presets of CMakePresets.json) and builds
+# incrementally. Sourced, not run.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
-BUILD_TYPE="${VANTREL_BUILD_TYPE:-RelWithDebInfo}"
 
 # Debian 12 package names; each is checked on its own so a second run installs nothing.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
@@ -45,8 +45,17 @@ ensure_bridge() {
   fi
 }
 
-# configure_and_build [CMAKE_OPTION...] [-- TARGET...]: options given are applied to an existing
-# build folder too (a folder configured by scripts/run gets warnings as errors for scripts/test).
+# configure PRESET DIR [CMAKE_OPTION...]: configures DIR from a preset of CMakePresets.json, with
+# the options given on top; the preset's own folder is replaced by DIR.
+configure() {
+  local preset="$1" dir="$2"
+  shift 2
+  cmake -S "$ROOT" -B "$dir" --preset "$preset" "$@" >/dev/null
+}
+
+# configure_and_build [CMAKE_OPTION...] [-- TARGET...]: the default preset in BUILD_DIR. A folder
+# configured before is configured again only when options are given, and they are applied to it
+# (a folder configured by scripts/run gets warnings as errors for scripts/test).
 configure_and_build() {
   local options=() targets=()
   while (($#)); do
@@ -59,7 +68,7 @@ configure_and_build() {
     shift
   done
   if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" "${options[@]}"
+    cmake -S "$ROOT" -B "$BUILD_DIR" --preset default "${options[@]}"
   elif ((${#options[@]})); then
     cmake -S "$ROOT" -B "$BUILD_DIR" "${options[@]}" >/dev/null
   fi
