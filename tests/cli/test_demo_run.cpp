@@ -179,5 +179,37 @@ TEST(DemoRun, ArchiveCommandsReadWhatTheRunWrote) {
   EXPECT_NE(r.out.find("DD.MM.YYYY H:MM:SS\" or DD.MM.YYYY/H:MM:SS"), std::string::npos) << r.out;
 }
 
+// The demo's recorded step test of the simulated heater gives back the plant's own gains of the
+// valves (examples/opc_plant/heater.js): within a tenth, as the README tells.
+TEST(DemoRun, TheHeaterStepTestGivesThePlantsGains) {
+  struct Case {
+    const char* output;
+    std::vector<std::pair<std::string, double>> gains;  // the plant's, per MV
+    std::vector<std::string> disturbances;  // the DVs that move the output, fitted with it
+  };
+  const Case cases[] = {
+      {"TI301", {{"FIC101", 13.2}, {"FIC102", -0.15}}, {"FI201", "TI202"}},
+      {"AI302", {{"FIC101", -0.5}, {"FIC102", 0.08}, {"HIC103", 0.03}}, {}},
+      {"PI303", {{"FIC101", -1.5}, {"FIC102", 0.2}, {"HIC103", -0.8}}, {}},
+  };
+  const std::string table =
+      ShellQuote(std::string(VANTREL_SOURCE_DIR) + "/examples/heater_step_test.txt");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    std::string args = "identify " + table + " --output " + c.output + " --step 1";
+    for (const auto& [input, gain] : c.gains) args += " --input " + input;
+    for (const std::string& input : c.disturbances) args += " --input " + input;
+    const auto r = RunCli(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    for (const auto& [input, gain] : c.gains) {
+      const size_t line = r.out.find(input + " kind=");
+      ASSERT_NE(line, std::string::npos) << r.out;
+      const size_t at = r.out.find(" gain=", line) + 6;
+      const double found = ParseReal(r.out.substr(at, r.out.find(' ', at) - at));
+      EXPECT_NEAR(found, gain, 0.1 * std::abs(gain)) << input;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
