@@ -1,7 +1,6 @@
 #include "editing/unsaved.h"
 
 #include <functional>
-#include <string>
 #include <string_view>
 
 #include "files/app_file.h"
@@ -10,19 +9,23 @@ namespace vantrel {
 
 namespace {
 
-size_t Digest(const TApp& app) {
-  return std::hash<std::string_view>{}(AppFileText(app));
+size_t Digest(std::string_view bytes) {
+  return std::hash<std::string_view>{}(bytes);
 }
 
 }  // namespace
 
 void SavedStates::Remember(const TApp& app) {
-  digests_[app.Serial] = Digest(app);
+  digests_[app.Serial] = Digest(AppFileBytes(app));
 }
 
 bool SavedStates::Changed(const TApp& app) const {
+  return Changed(app, AppFileBytes(app));
+}
+
+bool SavedStates::Changed(const TApp& app, std::string_view bytes) const {
   const auto it = digests_.find(app.Serial);
-  return it == digests_.end() || it->second != Digest(app);
+  return it == digests_.end() || it->second != Digest(bytes);
 }
 
 }  // namespace vantrel

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <unordered_map>
 
 #include "model/records.h"
@@ -17,8 +18,10 @@ class SavedStates {
  public:
   // The application as it stands is what its file holds (or, for a new one, the starting point).
   void Remember(const TApp& app);
-  // Whether saving the application now would write something else than was remembered.
+  // Whether saving the application now would write something else than was remembered;
+  // `bytes` are its bytes now (AppFileBytes), when the caller has them already.
   bool Changed(const TApp& app) const;
+  bool Changed(const TApp& app, std::string_view bytes) const;
 
  private:
   std::unordered_map<uint64_t, size_t> digests_;  // by TApp::Serial, never reused
