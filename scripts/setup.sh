@@ -5,6 +5,8 @@ set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${VANTREL_BUILD_DIR:-$ROOT/build}"
+# The OPC UA bridge's npm packages, one install for every build folder.
+BRIDGE_PACKAGES="$BUILD_DIR/opc-bridge"
 
 # Debian 12 package names; each is checked on its own so a second run installs nothing.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
@@ -32,16 +34,29 @@ ensure_packages() {
 }
 
 # Installs the bridge's npm packages, pinned by its package-lock.json, when they are missing or
-# the lock file changed since the last install.
+# the lock file changed since the last install. They go to the build folder (opc-bridge/), out of
+# the way of searches through the sources; src/opc/bridge/node_modules is a link to them, where
+# Node looks for the bridge's packages. A checkout that still has them in the source tree has them
+# moved over.
 ensure_bridge() {
   local dir="$ROOT/src/opc/bridge"
-  local stamp="$dir/node_modules/.vantrel-lock.sha256"
+  local packages="$BRIDGE_PACKAGES"
+  local stamp="$packages/node_modules/.vantrel-lock.sha256"
   local want
+  mkdir -p "$packages"
+  if [ -d "$dir/node_modules" ] && [ ! -L "$dir/node_modules" ]; then
+    rm -rf "$packages/node_modules"
+    mv "$dir/node_modules" "$packages/node_modules"
+  fi
   want="$(sha256sum "$dir/package-lock.json" | cut -d' ' -f1)"
   if [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
     echo "Installing the OPC UA bridge's packages (npm ci)"
-    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package.json" "$dir/package-lock.json" "$packages/"
+    (cd "$packages" && npm ci --no-audit --no-fund --loglevel=error)
     echo "$want" >"$stamp"
+  fi
+  if [ "$(readlink "$dir/node_modules" 2>/dev/null)" != "$packages/node_modules" ]; then
+    ln -sfn "$packages/node_modules" "$dir/node_modules"
   fi
 }
 
