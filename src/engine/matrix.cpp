@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/tun_edit.h"
@@ -205,37 +206,55 @@ double MVLimited(const TPV& mv, double planned) {
   return a;
 }
 
-void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
-  const TVarSet* set = proc.VSs.Find(setPos);
-  if (!set || IsAssociatedWith(tun, *set, setPos)) return;
+namespace {
 
-  // The new lists, from the members by their current roles.
-  std::vector<int> mvs, dvs, cvs;  // positions
-  const int members = std::clamp(set->VarN, 0, kMaxMembers);
+// The members of a set by their current roles, as positions: the inputs (MVs, then DVs) and
+// the basic CVs, each list cut to a matrix's side.
+struct SetLists {
+  std::vector<int> inputs, cvs;
+  int mvn = 0;  // the MVs that lead the inputs
+};
+
+SetLists ListsOfSet(const TProcessor& proc, const TVarSet& set) {
+  std::vector<int> mvs, dvs, cvs;
+  const int members = std::clamp(set.VarN, 0, kMaxMembers);
   for (int k = 1; k <= members; ++k) {
-    const int pos = MemberPos(proc, *set, k);
+    const int pos = MemberPos(proc, set, k);
     if (pos == 0) continue;
     const TPV& pv = proc.PVs[pos];
     if (pv.role == kRoleMV) mvs.push_back(pos);
     if (pv.role == kRoleDV) dvs.push_back(pos);
     if (pv.role == kRoleCV && pv.io == kIoBasic) cvs.push_back(pos);
   }
-  std::vector<int> inputs = mvs;
-  inputs.insert(inputs.end(), dvs.begin(), dvs.end());
-  const int hvn = std::min<int>(static_cast<int>(inputs.size()), kMaxTunSide);
-  const int vvn = std::min<int>(static_cast<int>(cvs.size()), kMaxTunSide);
+  SetLists lists;
+  lists.inputs = mvs;
+  lists.inputs.insert(lists.inputs.end(), dvs.begin(), dvs.end());
+  lists.inputs.resize(std::min<size_t>(lists.inputs.size(), kMaxTunSide));
+  cvs.resize(std::min<size_t>(cvs.size(), kMaxTunSide));
+  lists.cvs = std::move(cvs);
+  lists.mvn = std::min<int>(static_cast<int>(mvs.size()), static_cast<int>(lists.inputs.size()));
+  return lists;
+}
 
-  // The old matrix, its entries given identities where they held only positions.
-  TunCompleteOrders(proc, tun);
-  const TTun old = tun;
-  std::unordered_map<int, int> newRow, newCol;  // identity -> new index
-  for (int i = 1; i <= hvn; ++i) newRow.emplace(proc.PVs[inputs[i - 1]].Order, i);
-  for (int j = 1; j <= vvn; ++j) newCol.emplace(proc.PVs[cvs[j - 1]].Order, j);
-  auto find = [](const std::unordered_map<int, int>& m, int order) {
-    const auto it = m.find(order);
-    return order > 0 && it != m.end() ? it->second : 0;
-  };
+// The new index (1-based) of a variable by its identity, 0 for none.
+class IndexByOrder {
+ public:
+  IndexByOrder(const TProcessor& proc, const std::vector<int>& positions) {
+    for (size_t k = 0; k < positions.size(); ++k) {
+      index_.emplace(proc.PVs[positions[k]].Order, static_cast<int>(k) + 1);
+    }
+  }
+  int operator()(int order) const {
+    const auto it = index_.find(order);
+    return order > 0 && it != index_.end() ? it->second : 0;
+  }
 
+ private:
+  std::unordered_map<int, int> index_;
+};
+
+// An empty matrix of the new size: no relation, identity, class or number.
+void ClearMatrix(TTun& tun, int hvn, int vvn) {
   tun.Resize(0, 0);
   tun.Resize(hvn, vvn);
   tun.MVTF.assign(static_cast<size_t>(hvn), UnitTransferFunction());
@@ -245,8 +264,12 @@ void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
     tun.MVI[i] = tun.DVI[i] = tun.CVI[i] = 0;
     tun.T[i] = tun.K0[i] = tun.KK[i] = tun.Tr[i] = 0;
   }
+}
 
-  for (int i = 1; i <= hvn; ++i) {
+// The new rows, each with the lag time, actuator lag and corrector its variable had in the old
+// matrix.
+void SeatRows(TTun& tun, const TProcessor& proc, const TTun& old, const std::vector<int>& inputs) {
+  for (int i = 1; i <= static_cast<int>(inputs.size()); ++i) {
     const int pos = inputs[i - 1];
     const int order = proc.PVs[pos].Order;
     tun.HVID[i] = pos;
@@ -267,7 +290,11 @@ void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
     BindToInput(tun.MVTF[i - 1], pos, order);
     BindToInput(tun.corrector[i - 1], pos, order);
   }
-  for (int j = 1; j <= vvn; ++j) {
+}
+
+// The new columns, each with the numbers its variable had in the old matrix.
+void SeatColumns(TTun& tun, const TProcessor& proc, const TTun& old, const std::vector<int>& cvs) {
+  for (int j = 1; j <= static_cast<int>(cvs.size()); ++j) {
     const int pos = cvs[j - 1];
     const int order = proc.PVs[pos].Order;
     tun.VVID[j] = pos;
@@ -280,17 +307,19 @@ void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
       break;
     }
   }
+}
 
-  // Each old cell goes to the cell of its own pair: the relation's identities when it has them,
-  // else those of its old row and column.
+// Each old cell goes to the cell of its own pair: the relation's identities when it has them,
+// else those of its old row and column.
+void MoveCells(TTun& tun, const TTun& old, const IndexByOrder& newRow, const IndexByOrder& newCol) {
   for (int i = 1; i <= old.HVN(); ++i) {
     for (int j = 1; j <= old.VVN(); ++j) {
       const TTF& tf = old.TF(i, j);
       const uint8_t ctrl = old.Ctrl(i, j);
       const double kmodel = old.Kmodel(i, j);
       if (tf.typ == kTFNone && ctrl == 0 && kmodel == 0) continue;
-      const int r = find(newRow, tf.inputOrder > 0 ? tf.inputOrder : old.HVOrder[i]);
-      const int c = find(newCol, tf.OutputOrder > 0 ? tf.OutputOrder : old.VVOrder[j]);
+      const int r = newRow(tf.inputOrder > 0 ? tf.inputOrder : old.HVOrder[i]);
+      const int c = newCol(tf.OutputOrder > 0 ? tf.OutputOrder : old.VVOrder[j]);
       if (r == 0 || c == 0) continue;
       TTF& to = tun.TF(r, c);
       if (to.typ != kTFNone || tun.Ctrl(r, c) != 0) continue;  // the pair's own cell came first
@@ -299,43 +328,137 @@ void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
       tun.Kmodel(r, c) = kmodel;
     }
   }
+}
 
+// The regulator links whose pair stays, at the pair's new positions.
+void KeepRegLinks(TTun& tun, const IndexByOrder& newRow, const IndexByOrder& newCol) {
   std::erase_if(tun.regLinks, [&](const TRegLink& l) {
-    return find(newRow, l.MVOrder) == 0 || find(newCol, l.CVOrder) == 0;
+    return newRow(l.MVOrder) == 0 || newCol(l.CVOrder) == 0;
   });
   for (TRegLink& l : tun.regLinks) {
-    l.MVID = tun.HVID[find(newRow, l.MVOrder)];
-    l.CVID = tun.VVID[find(newCol, l.CVOrder)];
+    l.MVID = tun.HVID[newRow(l.MVOrder)];
+    l.CVID = tun.VVID[newCol(l.CVOrder)];
   }
+}
 
-  // Until the next set-up the inputs are classed by the set's roles.
-  tun.MVN = std::min<int>(static_cast<int>(mvs.size()), hvn);
+// Until the next set-up the inputs are classed by the set's roles.
+void ClassBySetRoles(TTun& tun, int mvn) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  tun.MVN = mvn;
   tun.DVN = hvn - tun.MVN;
   for (int k = 1; k <= tun.MVN; ++k) tun.MVI[k] = k;
   for (int k = 1; k <= tun.DVN; ++k) tun.DVI[k] = tun.MVN + k;
   tun.CVN = vvn;
   for (int j = 1; j <= vvn; ++j) tun.CVI[j] = j;
+}
+
+}  // namespace
+
+void TunBuild(TTun& tun, TProcessor& proc, int setPos) {
+  const TVarSet* set = proc.VSs.Find(setPos);
+  if (!set || IsAssociatedWith(tun, *set, setPos)) return;
+  const SetLists lists = ListsOfSet(proc, *set);
+  const int hvn = static_cast<int>(lists.inputs.size());
+  const int vvn = static_cast<int>(lists.cvs.size());
+
+  // The old matrix, its entries given identities where they held only positions.
+  TunCompleteOrders(proc, tun);
+  const TTun old = tun;
+  const IndexByOrder newRow(proc, lists.inputs);
+  const IndexByOrder newCol(proc, lists.cvs);
+
+  ClearMatrix(tun, hvn, vvn);
+  SeatRows(tun, proc, old, lists.inputs);
+  SeatColumns(tun, proc, old, lists.cvs);
+  MoveCells(tun, old, newRow, newCol);
+  KeepRegLinks(tun, newRow, newCol);
+  ClassBySetRoles(tun, lists.mvn);
   tun.AssociatedVSID = setPos;
   tun.AssociatedVSOrder = set->order;
   tun.NeedsSetup = true;
 }
 
-void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
-  const int hvn = tun.HVN();
-  const int vvn = tun.VVN();
-  if ((tun.AssociatedVSID == 0 && tun.AssociatedVSOrder == 0) || hvn < 1 || vvn < 1) return;
+namespace {
+
+// What the relation pass of a set-up finds for the steps after it, per input row (1-based).
+struct SetupRows {
+  explicit SetupRows(int hvn)
+      : hvn(hvn),
+        inActive(Size(hvn)),
+        isMV(Size(hvn)),
+        designed(Size(hvn)),
+        lead(Size(hvn)),
+        leadKK(Size(hvn)),
+        ins(Size(hvn)),
+        links(Size(hvn)) {}
+  static size_t Size(int hvn) { return static_cast<size_t>(hvn) + 1; }
+
+  int hvn;
+  std::vector<uint8_t> inActive, isMV, designed;
+  // For each input, the lead of the last output with a transfer function and that output's KK.
+  std::vector<double> lead, leadKK;
+  std::vector<const TPV*> ins;
+  std::vector<std::vector<TRegLink>> links;  // the regulator links of each input
+  bool bound = false;                        // preparing a relation bound it anew
+};
+
+// The variables by position, and their values as the set-up found them: preparing a relation
+// writes no CorrValue.
+struct SetupVars {
+  explicit SetupVars(TProcessor& proc) {
+    for (int v = 1; v <= proc.PVN(); ++v) {
+      vars[v] = &proc.PVs[v];
+      corr[v] = vars[v]->CorrValue;
+      corrZero[v] = IsZero(corr[v]);
+    }
+  }
+  std::array<TPV*, kMaxVars + 1> vars{};
+  std::array<double, kMaxVars + 1> corr{};
+  std::array<uint8_t, kMaxVars + 1> corrZero{};
+};
+
+// One output's column of the matrix, as the relation pass reads it.
+struct SetupColumn {
+  SetupColumn(TTun& tun, TProcessor& proc, int j, TFKeptSetup* keptEntries)
+      : j(j),
+        outPos(tun.VVID[j]),
+        out(proc.PVs.Find(outPos)),
+        outActive(!Inactive(out)),
+        kk(tun.KK[j]),
+        relations(tun.WorkingColumn(j)),
+        ctrl(tun.CtrlColumn(j)),
+        kmodel(tun.KmodelColumn(j)),
+        entries(keptEntries) {}
+  int j;
+  int outPos;
+  TPV* out;
+  bool outActive;
+  double kk;
+  TTF* relations;
+  const uint8_t* ctrl;
+  double* kmodel;
+  TFKeptSetup* entries;
+};
+
+// The set-up's context: at a step other than the last set-up's, every relation, actuator lag
+// and corrector is designed and seated afresh from the current values.
+TFContext SetupContext(const TTun& tun, const TProcessor& proc, const TFContext& ctx) {
   TFContext c = ctx;
   if (c.namesKey == 0) c.namesKey = VarNamesKey(proc);
-  const double T = c.stepLength;
   // A dead-time line counts its dead time in steps and a filter's past values are a step apart:
-  // at a step other than the last set-up's, every relation, actuator lag and corrector is
-  // designed and seated afresh from the current values, as when the application is opened
-  // with that step, and nothing kept under the old step is read. A matrix never set up has no
-  // step of its own and is seated too.
-  if (tun.setupStep != T) c.initFromValues = true;
+  // nothing kept under the old step is read, as when the application is opened with the new
+  // step. A matrix never set up has no step of its own and is seated too.
+  if (tun.setupStep != c.stepLength) c.initFromValues = true;
+  return c;
+}
 
-  // 1. Lists: positions from identities and the reverse. The relations complete their own
-  // identities when they are prepared.
+// Step 1: the lists' positions from identities and the reverse, and the actuator lags and
+// correctors bound to their inputs. The relations complete their own identities when they
+// are prepared.
+void BindLists(TTun& tun, TProcessor& proc) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
   for (int i = 1; i <= hvn; ++i) PVCompleteOrder(proc, tun.HVID[i], tun.HVOrder[i]);
   for (int j = 1; j <= vvn; ++j) PVCompleteOrder(proc, tun.VVID[j], tun.VVOrder[j]);
   for (int i = 1; i <= hvn; ++i) {
@@ -352,25 +475,115 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
     BindToInput(tun.MVTF[i - 1], tun.HVID[i], tun.HVOrder[i]);
     BindToInput(tun.corrector[i - 1], tun.HVID[i], tun.HVOrder[i]);
   }
+}
 
-  // 2. The actuator lags.
-  for (int i = 1; i <= hvn; ++i) TFPrepare(tun.MVTF[i - 1], proc, c);
+// Step 2 for the inputs: the actuator lags.
+void PrepareActuatorLags(TTun& tun, TProcessor& proc, const TFContext& c) {
+  for (int i = 1; i <= tun.HVN(); ++i) TFPrepare(tun.MVTF[i - 1], proc, c);
+}
 
-  // 2 to 6 for the relations, in one pass over the matrix, column by column (the order in
-  // which the cycle reads them, so that the dead-time cells seated here lie in that order).
-  // Every result depends on its own relation only: preparing a relation writes no CorrValue,
-  // which is all that a gain reads. For each input the corrector of the last output with a
-  // transfer function wins, for each output the Tr of the last input.
-  const auto rows = static_cast<size_t>(hvn) + 1;
-  std::vector<uint8_t> inActive(rows), isMV(rows), designed(rows);
-  // For each input, the lead of the last output with a transfer function and that output's KK.
-  std::vector<double> lead(rows), leadKK(rows);
-  std::vector<const TPV*> ins(rows);
+// A column whose every relation is kept: what TFPrepareKept does, read from the entries.
+// Returns the last input with a transfer function.
+int SeatKeptColumn(const SetupColumn& col, [[maybe_unused]] const TProcessor& proc,
+                   const SetupVars& v, [[maybe_unused]] double T, SetupRows& rows) {
+  const int hvn = rows.hvn;
+  const uint8_t* inActive = rows.inActive.data();
+  double* lead = rows.lead.data();
+  double* leadKK = rows.leadKK.data();
   for (int i = 1; i <= hvn; ++i) {
-    ins[i] = proc.PVs.Find(tun.HVID[i]);
-    inActive[i] = !Inactive(ins[i]);
+    const TFKeptSetup& e = col.entries[i - 1];
+#ifndef NDEBUG
+    CheckKeptEntry(e, col.relations[i - 1], proc, T);
+#endif
+    const double y0 =
+        (e.flags & TFKeptSetup::kInitialSet) ? e.start : e.start * v.corr[e.inputID] + e.c;
+    col.relations[i - 1].output = y0;
+    if (v.corrZero[e.outputID]) v.vars[e.outputID]->CalcValue = y0;
+    col.kmodel[i - 1] = col.ctrl[i - 1] != kCtrlNone && inActive[i] && col.outActive ? e.G : 0.0;
+    lead[i] = e.lead;
+    leadKK[i] = col.kk;
   }
-  std::vector<std::vector<TRegLink>> rowLinks(rows);
+  std::fill(rows.designed.begin() + 1, rows.designed.end(), uint8_t{1});
+  return hvn;
+}
+
+// A column prepared relation by relation, its kept entries written anew. Returns the last
+// input with a transfer function (0 when none) and whether every relation is kept.
+std::pair<int, bool> PrepareColumn(const SetupColumn& col, const TTun& tun, TProcessor& proc,
+                                   const TFContext& rc, SetupRows& rows) {
+  const int hvn = rows.hvn;
+  int lastTransfer = 0;
+  uint8_t whole = 1;
+  for (int i = 1; i <= hvn; ++i) {
+    if (i + kPrefetchAhead <= hvn) PrefetchForSetup(col.relations[i - 1 + kPrefetchAhead]);
+    TTF& tf = col.relations[i - 1];
+    // A relation nearly always links the variables of its row and column.
+    const TPV* from = tf.inputID == tun.HVID[i] ? rows.ins[i] : proc.PVs.Find(tf.inputID);
+    TPV* to = tf.outputID == col.outPos ? col.out : proc.PVs.Find(tf.outputID);
+    if (!TFPrepareKept(tf, from, to, rc)) {
+      const int inputID = tf.inputID, outputID = tf.outputID;
+      const int inputOrder = tf.inputOrder, outputOrder = tf.OutputOrder;
+      const uint64_t k = std::bit_cast<uint64_t>(tf.k);
+      TFPrepare(tf, proc, rc);
+      rows.bound |= tf.inputID != inputID || tf.outputID != outputID ||
+                    tf.inputOrder != inputOrder || tf.OutputOrder != outputOrder ||
+                    std::bit_cast<uint64_t>(tf.k) != k;
+    }
+    col.entries[i - 1] = KeptEntry(tf, proc);
+    whole &= col.entries[i - 1].flags & TFKeptSetup::kKept;
+    if (tf.typ == kTFTransfer) {
+      rows.lead[i] = tf.prepared.lead;
+      rows.leadKK[i] = col.kk;
+      rows.designed[i] = 1;
+      lastTransfer = i;
+    }
+    const bool used = col.ctrl[i - 1] != kCtrlNone && rows.inActive[i] && col.outActive;
+    col.kmodel[i - 1] = used ? GainOfRelation(tf, proc) : 0.0;
+  }
+  return {lastTransfer, whole != 0};
+}
+
+// The controlling relations of a column: their inputs are MVs, and the regulator links.
+void ColumnRegLinks(const SetupColumn& col, const TTun& tun, double T, SetupRows& rows) {
+  const int hvn = rows.hvn;
+  const TPV* out = col.out;
+  const double k0 = tun.K0[col.j];
+  std::array<int, kMaxTunSide> controlRows;
+  const int controlling = ControlRows(col.ctrl, hvn, controlRows.data());
+  const bool iLinks =
+      tun.IRegulatorOn && out && out->OptimizationDirect == kOptDirectSV && !IsZero(k0);
+  for (int k = 0; k < controlling; ++k) {
+    const int i = controlRows[k];
+    rows.isMV[i] = 1;
+    if (!rows.inActive[i] || !col.outActive) continue;
+    if (iLinks) {
+      double range = out->LimitMax - out->LimitMin;
+      if (IsZero(range)) range = 1;
+      const TPV* in = rows.ins[i];
+      const double mvRange = in ? in->LimitMax - in->LimitMin : 0.0;
+      rows.links[i].push_back(MakeLink(tun, i, col.j, kRegLinkI, k0 * mvRange / range / T));
+    }
+    if (col.kmodel[i - 1] > kIntegratingGainLimit) {
+      const double gain = IsZero(k0) ? 1.0 : k0 / T;
+      rows.links[i].push_back(MakeLink(tun, i, col.j, kRegLinkIntegrating, gain));
+    }
+  }
+}
+
+// Steps 2 to 6 for the relations, in one pass over the matrix, column by column (the order in
+// which the cycle reads them, so that the dead-time cells seated here lie in that order).
+// Every result depends on its own relation only: preparing a relation writes no CorrValue,
+// which is all that a gain reads. For each input the corrector of the last output with a
+// transfer function wins, for each output the Tr of the last input.
+SetupRows PrepareRelations(TTun& tun, TProcessor& proc, const TFContext& c) {
+  const int hvn = tun.HVN();
+  const int vvn = tun.VVN();
+  const double T = c.stepLength;
+  SetupRows rows(hvn);
+  for (int i = 1; i <= hvn; ++i) {
+    rows.ins[i] = proc.PVs.Find(tun.HVID[i]);
+    rows.inActive[i] = !Inactive(rows.ins[i]);
+  }
   // No relation changed since the last set-up for this step: their texts are not compared
   // again. Preparing a relation may bind it anew (identities, positions) or fix the gain of
   // K = F(x); the matrix is marked changed when it did.
@@ -389,107 +602,39 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
     kept.relations.assign(cells, TFKeptSetup{});
     kept.wholeColumns.assign(static_cast<size_t>(vvn), 0);
   }
-  bool bound = false;
-  // The variables by position, and their values: preparing a relation writes no CorrValue.
-  std::array<TPV*, kMaxVars + 1> vars{};
-  std::array<double, kMaxVars + 1> corr{};
-  std::array<uint8_t, kMaxVars + 1> corrZero{};
-  for (int v = 1; v <= proc.PVN(); ++v) {
-    vars[v] = &proc.PVs[v];
-    corr[v] = vars[v]->CorrValue;
-    corrZero[v] = IsZero(corr[v]);
-  }
+  const SetupVars vars(proc);
   for (int j = 1; j <= vvn; ++j) {
-    const int outPos = tun.VVID[j];
-    TPV* out = proc.PVs.Find(outPos);
-    const bool outActive = !Inactive(out);
-    const double k0 = tun.K0[j];
-    const double kk = tun.KK[j];
+    const SetupColumn col(tun, proc, j, kept.relations.data() + static_cast<size_t>(j - 1) * hvn);
     int lastTransfer = 0;  // the last input with a transfer function sets Tr
-    TTF* column = tun.WorkingColumn(j);
-    const uint8_t* ctrl = tun.CtrlColumn(j);
-    double* kmodel = tun.KmodelColumn(j);
-    TFKeptSetup* entries = kept.relations.data() + static_cast<size_t>(j - 1) * hvn;
     if (useKept && kept.wholeColumns[j - 1]) {
-      // Every relation of the column is kept: what TFPrepareKept does, read from the entries.
-      for (int i = 1; i <= hvn; ++i) {
-        const TFKeptSetup& e = entries[i - 1];
-#ifndef NDEBUG
-        CheckKeptEntry(e, column[i - 1], proc, T);
-#endif
-        const double y0 =
-            (e.flags & TFKeptSetup::kInitialSet) ? e.start : e.start * corr[e.inputID] + e.c;
-        column[i - 1].output = y0;
-        if (corrZero[e.outputID]) vars[e.outputID]->CalcValue = y0;
-        kmodel[i - 1] = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive ? e.G : 0.0;
-        lead[i] = e.lead;
-        leadKK[i] = kk;
-      }
-      std::fill(designed.begin() + 1, designed.end(), uint8_t{1});
-      lastTransfer = hvn;
+      lastTransfer = SeatKeptColumn(col, proc, vars, T, rows);
     } else {
-      uint8_t whole = 1;
-      for (int i = 1; i <= hvn; ++i) {
-        if (i + kPrefetchAhead <= hvn) PrefetchForSetup(column[i - 1 + kPrefetchAhead]);
-        TTF& tf = column[i - 1];
-        // A relation nearly always links the variables of its row and column.
-        const TPV* from = tf.inputID == tun.HVID[i] ? ins[i] : proc.PVs.Find(tf.inputID);
-        TPV* to = tf.outputID == outPos ? out : proc.PVs.Find(tf.outputID);
-        if (!TFPrepareKept(tf, from, to, rc)) {
-          const int inputID = tf.inputID, outputID = tf.outputID;
-          const int inputOrder = tf.inputOrder, outputOrder = tf.OutputOrder;
-          const uint64_t k = std::bit_cast<uint64_t>(tf.k);
-          TFPrepare(tf, proc, rc);
-          bound |= tf.inputID != inputID || tf.outputID != outputID ||
-                   tf.inputOrder != inputOrder || tf.OutputOrder != outputOrder ||
-                   std::bit_cast<uint64_t>(tf.k) != k;
-        }
-        entries[i - 1] = KeptEntry(tf, proc);
-        whole &= entries[i - 1].flags & TFKeptSetup::kKept;
-        if (tf.typ == kTFTransfer) {
-          lead[i] = tf.prepared.lead;
-          leadKK[i] = kk;
-          designed[i] = 1;
-          lastTransfer = i;
-        }
-        const bool used = ctrl[i - 1] != kCtrlNone && inActive[i] && outActive;
-        kmodel[i - 1] = used ? GainOfRelation(tf, proc) : 0.0;
-      }
+      const auto [last, whole] = PrepareColumn(col, tun, proc, rc, rows);
+      lastTransfer = last;
       kept.wholeColumns[j - 1] = whole;
     }
-    // The controlling relations: their inputs are MVs, and the regulator links.
-    std::array<int, kMaxTunSide> controlRows;
-    const int controlling = ControlRows(ctrl, hvn, controlRows.data());
-    const bool iLinks =
-        tun.IRegulatorOn && out && out->OptimizationDirect == kOptDirectSV && !IsZero(k0);
-    for (int k = 0; k < controlling; ++k) {
-      const int i = controlRows[k];
-      isMV[i] = 1;
-      if (!inActive[i] || !outActive) continue;
-      if (iLinks) {
-        double range = out->LimitMax - out->LimitMin;
-        if (IsZero(range)) range = 1;
-        const double mvRange = ins[i] ? ins[i]->LimitMax - ins[i]->LimitMin : 0.0;
-        rowLinks[i].push_back(MakeLink(tun, i, j, kRegLinkI, k0 * mvRange / range / T));
-      }
-      if (kmodel[i - 1] > kIntegratingGainLimit) {
-        rowLinks[i].push_back(MakeLink(tun, i, j, kRegLinkIntegrating, IsZero(k0) ? 1.0 : k0 / T));
-      }
-    }
-    if (lastTransfer > 0) tun.Tr[j] = 3 * CorrectorLag(lead[lastTransfer], kk);
+    ColumnRegLinks(col, tun, T, rows);
+    if (lastTransfer > 0) tun.Tr[j] = 3 * CorrectorLag(rows.lead[lastTransfer], col.kk);
   }
+  return rows;
+}
 
-  // 3. Correctors. Every one is prepared, designed or not, so that an input without a
-  // transfer function still passes its planned value through unchanged.
-  for (int i = 1; i <= hvn; ++i) {
-    if (designed[i]) SetCorrector(tun.corrector[i - 1], lead[i], CorrectorLag(lead[i], leadKK[i]));
+// Step 3: the correctors. Every one is prepared, designed or not, so that an input without a
+// transfer function still passes its planned value through unchanged.
+void PrepareCorrectors(TTun& tun, TProcessor& proc, const TFContext& c, const SetupRows& rows) {
+  for (int i = 1; i <= tun.HVN(); ++i) {
+    if (rows.designed[i]) {
+      SetCorrector(tun.corrector[i - 1], rows.lead[i], CorrectorLag(rows.lead[i], rows.leadKK[i]));
+    }
     TFPrepare(tun.corrector[i - 1], proc, c);
   }
+}
 
-  // 4. MVs and DVs.
+// Step 4: the inputs that a relation controls are MVs, the others DVs.
+void ClassInputs(TTun& tun, const std::vector<uint8_t>& isMV) {
   tun.MVN = 0;
   tun.DVN = 0;
-  for (int i = 1; i <= hvn; ++i) {
+  for (int i = 1; i <= tun.HVN(); ++i) {
     if (isMV[i]) {
       tun.MVI[++tun.MVN] = i;
     } else {
@@ -498,24 +643,44 @@ void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   }
   for (int k = tun.MVN + 1; k <= kMaxTunSide; ++k) tun.MVI[k] = 0;
   for (int k = tun.DVN + 1; k <= kMaxTunSide; ++k) tun.DVI[k] = 0;
+}
 
-  // 5. CVs.
+// Step 5: the outputs whose variable is a CV.
+void ClassOutputs(TTun& tun, const TProcessor& proc) {
   tun.CVN = 0;
-  for (int j = 1; j <= vvn; ++j) {
+  for (int j = 1; j <= tun.VVN(); ++j) {
     const TPV* out = proc.PVs.Find(tun.VVID[j]);
     if (out && out->role == kRoleCV) tun.CVI[++tun.CVN] = j;
   }
   for (int k = tun.CVN + 1; k <= kMaxTunSide; ++k) tun.CVI[k] = 0;
+}
 
-  // 6. Regulator links, input by input.
+// Step 6: the regulator links, input by input.
+void GatherRegLinks(TTun& tun, const SetupRows& rows) {
   tun.regLinks.clear();
-  for (int i = 1; i <= hvn; ++i) {
-    tun.regLinks.insert(tun.regLinks.end(), rowLinks[i].begin(), rowLinks[i].end());
+  for (int i = 1; i <= tun.HVN(); ++i) {
+    tun.regLinks.insert(tun.regLinks.end(), rows.links[i].begin(), rows.links[i].end());
   }
-  if (bound) tun.MarkRelationsChanged();
+}
+
+}  // namespace
+
+void TunSetup(TTun& tun, TProcessor& proc, const TFContext& ctx) {
+  if ((tun.AssociatedVSID == 0 && tun.AssociatedVSOrder == 0) || tun.HVN() < 1 || tun.VVN() < 1) {
+    return;
+  }
+  const TFContext c = SetupContext(tun, proc, ctx);
+  BindLists(tun, proc);
+  PrepareActuatorLags(tun, proc, c);
+  const SetupRows rows = PrepareRelations(tun, proc, c);
+  PrepareCorrectors(tun, proc, c, rows);
+  ClassInputs(tun, rows.isMV);
+  ClassOutputs(tun, proc);
+  GatherRegLinks(tun, rows);
+  if (rows.bound) tun.MarkRelationsChanged();
   tun.setupRevision = tun.Revision();
-  tun.setupStep = T;
-  kept.namesKey = c.namesKey;
+  tun.setupStep = c.stepLength;
+  tun.kept.namesKey = c.namesKey;
 }
 
 void TunDesignCorrectors(TTun& tun, TProcessor& proc, double stepLength) {
