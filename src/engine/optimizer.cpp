@@ -181,11 +181,11 @@ std::vector<std::vector<int>> OptSubsets(const std::vector<int>& candidates,
   return plan;
 }
 
-bool OptSetup(TProcessor& proc, OptProblem& p) {
-  Reset(p, proc);
-  const int n = p.n;
-  std::vector<uint8_t> placed(n + 1, 0);
+namespace {
 
+// The estimators of type 1: each places its output, computed from its terms, unless an earlier
+// one placed it.
+void PlaceEstimators(TProcessor& proc, OptProblem& p, std::vector<uint8_t>& placed) {
   for (TEF& ef : proc.EFs) {
     if (ef.typ != 1) continue;
     const int y = ef.outputID;
@@ -208,7 +208,11 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
     EFEvaluate(proc, ef);
     if (ef.PVNum > 0) placed[y] = 1;
   }
+}
 
+// The relation matrices: each places the outputs that no estimator or earlier matrix placed,
+// with their relations' gains.
+void PlaceMatrices(const TProcessor& proc, OptProblem& p, std::vector<uint8_t>& placed) {
   for (const TTun& tun : proc.Tuns) {
     for (int j = 1; j <= tun.VVN(); ++j) {
       const int y = tun.VVID[j];
@@ -229,8 +233,11 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
       placed[y] = 1;
     }
   }
+}
 
-  for (int i = 1; i <= n; ++i) {
+// The limits of the limited variables, less their bias, and the scale of each variable.
+void SetLimitsAndScales(const TProcessor& proc, OptProblem& p) {
+  for (int i = 1; i <= p.n; ++i) {
     const TPV& pv = proc.PVs[i];
     if (pv.limited) {
       p.Vmin[i] = pv.ControlMin - p.Inno[i];
@@ -244,16 +251,11 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
       p.Scale[i] = 1.0;
     }
   }
+}
 
-  p.OptDir = p.OptMode;
-  for (int i = 1; i <= n; ++i) {
-    const TPV& pv = proc.PVs[i];
-    if (!Inactive(pv) && pv.OptimizationDirect != 0 && pv.OptimizationDirect != 3) {
-      p.OptDir[i] = pv.OptimizationDirect;
-    }
-  }
-
-  // Directions travel from economic outputs back to the inputs that move them...
+// Directions travel from economic outputs back to the inputs that move them...
+void DirectionsBackward(const TProcessor& proc, OptProblem& p) {
+  const int n = p.n;
   std::vector<double> s(n + 1, 0.0);
   for (int rep = 0; rep < n; ++rep) {
     for (int i = 1; i <= n; ++i) {
@@ -272,7 +274,11 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
       }
     }
   }
-  // ...and forward again to the outputs that have no objective of their own.
+}
+
+// ...and forward again to the outputs that have no objective of their own.
+void DirectionsForward(const TProcessor& proc, OptProblem& p) {
+  const int n = p.n;
   for (int rep = 0; rep < n; ++rep) {
     for (int q = 1; q <= n; ++q) {
       if (Inactive(proc.PVs[q]) || (p.OptDir[q] != 0 && p.OptDir[q] != 3)) continue;
@@ -291,7 +297,26 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
       }
     }
   }
+}
 
+// The direction of each variable: its own objective where it has one, else what the relations
+// carry to it.
+void SetDirections(const TProcessor& proc, OptProblem& p) {
+  p.OptDir = p.OptMode;
+  for (int i = 1; i <= p.n; ++i) {
+    const TPV& pv = proc.PVs[i];
+    if (!Inactive(pv) && pv.OptimizationDirect != 0 && pv.OptimizationDirect != 3) {
+      p.OptDir[i] = pv.OptimizationDirect;
+    }
+  }
+  DirectionsBackward(proc, p);
+  DirectionsForward(proc, p);
+}
+
+// The free MVs: variables that control something and that nothing controls. Returns whether
+// there is one.
+bool MarkFreeMVs(OptProblem& p) {
+  const int n = p.n;
   for (int i = 1; i <= n; ++i) {
     for (int k = 1; k <= n; ++k) {
       if (p.CtrlM[i][k] == 1) p.Ctrl[i] = 1;
@@ -300,9 +325,13 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
       if (p.CtrlM[k][i] == 1) p.Ctrl[i] = 0;
     }
   }
-  if (std::none_of(p.Ctrl.begin(), p.Ctrl.end(), [](uint8_t c) { return c == 1; })) return false;
+  return std::any_of(p.Ctrl.begin(), p.Ctrl.end(), [](uint8_t c) { return c == 1; });
+}
 
-  for (int i = 1; i <= n; ++i) {
+// The target of each variable by its direction: its low limit, its high limit, the middle of
+// its range, or (held at its setpoint) the setpoint less the bias, in a narrow range.
+void SetTargets(const TProcessor& proc, OptProblem& p) {
+  for (int i = 1; i <= p.n; ++i) {
     switch (p.OptDir[i]) {
       case 1:
         p.Vur[i] = p.Vmin[i];
@@ -322,8 +351,10 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
         break;
     }
   }
+}
 
-  // Pairs held by regulator links are steered by the regulator, not by the optimizer.
+// Pairs held by regulator links are steered by the regulator, not by the optimizer.
+void LeaveRegulatedPairs(const TProcessor& proc, OptProblem& p) {
   for (const TTun& tun : proc.Tuns) {
     for (const TRegLink& link : tun.regLinks) {
       if (link.kind == 2 || (link.kind == 1 && tun.IRegulatorOn)) {
@@ -332,9 +363,12 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
       }
     }
   }
+}
 
+// The MVs and CVs the search works with, and the subsets of each in trial order.
+void ChooseCandidates(const TProcessor& proc, OptProblem& p) {
   std::vector<int> mv, cv;
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= p.n; ++i) {
     const TPV& pv = proc.PVs[i];
     if (p.InCalc[i] && p.Ctrl[i]) mv.push_back(i);
     if (p.InCalc[i] && !Inactive(pv) && pv.role == kRoleCV && p.OptDir[i] != 0 && pv.io == 0) {
@@ -346,6 +380,21 @@ bool OptSetup(TProcessor& proc, OptProblem& p) {
   for (int i : p.cvCandidates) p.CtrlCV[i] = 1;
   p.PlanMV = OptSubsets(p.mvCandidates, p.Prior, true);
   p.PlanCV = OptSubsets(p.cvCandidates, p.Prior, false);
+}
+
+}  // namespace
+
+bool OptSetup(TProcessor& proc, OptProblem& p) {
+  Reset(p, proc);
+  std::vector<uint8_t> placed(p.n + 1, 0);
+  PlaceEstimators(proc, p, placed);
+  PlaceMatrices(proc, p, placed);
+  SetLimitsAndScales(proc, p);
+  SetDirections(proc, p);
+  if (!MarkFreeMVs(p)) return false;
+  SetTargets(proc, p);
+  LeaveRegulatedPairs(proc, p);
+  ChooseCandidates(proc, p);
   return true;
 }
 
@@ -452,6 +501,108 @@ bool OptSolve(OptProblem& p, int mvRow, int cvRow) {
   return true;
 }
 
+namespace {
+
+// The candidates of one run: where each starts, and the cheapest one so far.
+struct Search {
+  explicit Search(OptProblem& problem) : p(problem) {}
+
+  // Clamps the free MVs of the candidate in V and keeps it when it is the cheapest so far.
+  double Score() {
+    ClampFreeMVs(p);
+    const double cost = OptCost(p);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = p.V;
+    }
+    return cost;
+  }
+
+  OptProblem& p;
+  std::vector<double> initial;
+  std::vector<double> best;
+  double bestCost = 1e32;
+};
+
+std::string ValuesLine(const OptProblem& p, std::string head) {
+  head += "  V:";
+  for (int i = 1; i <= p.n; ++i) head += ' ' + FormatReal(p.V[i]);
+  return head;
+}
+
+void TraceRejected(Trace& t, const std::string& which) {
+  t.Line(which + " отклонено: система уравнений вырождена или решение не является числом");
+}
+
+// With an economic objective: every MV against the first CV subset. Its solution is where the
+// relaxation starts and what it must improve on. Returns false when it has none.
+bool StartFromEconomicSolution(Search& s, Trace& t) {
+  OptProblem& p = s.p;
+  if (!OptSolve(p, static_cast<int>(p.PlanMV.size()) - 1, 0)) {
+    TraceRejected(t, std::to_string(p.PlanMV.size()));
+    return false;
+  }
+  ClampFreeMVs(p);
+  OptPredict(p);
+  s.initial = p.V;
+  s.best = p.V;
+  s.bestCost = OptCost(p);
+  p.V = s.initial;
+  return true;
+}
+
+// Without one: the MV subsets in trial order against all CVs, up to the first that brings
+// every CV into range; V is left at the cheapest.
+void SearchMVSubsets(Search& s, Trace& t) {
+  OptProblem& p = s.p;
+  OptCost(p);
+  s.initial = p.V;
+  s.best = p.V;
+  const int rows = static_cast<int>(p.PlanMV.size());
+  for (int r = 0; r < rows; ++r) {
+    p.V = s.initial;
+    if (!OptSolve(p, r, 0)) {
+      TraceRejected(t, std::to_string(r + 1));
+      continue;
+    }
+    const double cost = s.Score();
+    t.Line(ValuesLine(p, std::to_string(r + 1) + " cost=" + FormatReal(cost) +
+                             " bestcost=" + FormatReal(s.bestCost) +
+                             " First Out Lim=" + std::to_string(FirstViolator(p))));
+    if (Feasible(p, kFeasibleTol)) break;
+  }
+  p.V = s.best;
+}
+
+// Every MV subset against each smaller CV subset in turn, up to the first candidate that brings
+// its CVs into range; V is left at the cheapest.
+void RelaxCVs(Search& s) {
+  OptProblem& p = s.p;
+  for (size_t c = 1; c < p.PlanCV.size(); ++c) {
+    for (size_t r = 0; r < p.PlanMV.size(); ++r) {
+      p.V = s.initial;
+      if (!OptSolve(p, static_cast<int>(r), static_cast<int>(c))) continue;
+      s.Score();
+      if (Feasible(p, kFeasibleTol)) {
+        p.V = s.best;
+        return;
+      }
+    }
+  }
+  p.V = s.best;
+}
+
+// The chosen values become the MVs' values and the candidates' steady states.
+void ApplyResult(const OptProblem& p, TProcessor& proc) {
+  for (int i : p.mvCandidates) {
+    proc.PVs[i].CalcValue = p.V[i];
+    proc.PVs[i].SSvalue = p.V[i] + p.Inno[i];
+  }
+  for (int i : p.cvCandidates) proc.PVs[i].SSvalue = p.V[i] + p.Inno[i];
+}
+
+}  // namespace
+
 void OptRun(Workspace& ws, const TApp& app, TProcessor& proc) {
   if (proc.PVN() == 0) return;
   ws.OptimizerMemo.clear();
@@ -474,84 +625,20 @@ void OptRun(Workspace& ws, const TApp& app, TProcessor& proc) {
     t.Line("Проблема: Переменная " + proc.PVs[bad].name + " вышла за пределы!");
   }
 
-  auto valuesLine = [&](std::string head) {
-    head += "  V:";
-    for (int i = 1; i <= p.n; ++i) head += ' ' + FormatReal(p.V[i]);
-    return head;
-  };
-
-  std::vector<double> initial;
-  std::vector<double> best;
-  double bestCost = 1e32;
-  auto score = [&] {
-    ClampFreeMVs(p);
-    const double cost = OptCost(p);
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = p.V;
-    }
-    return cost;
-  };
-  auto rejected = [&](const std::string& which) {
-    t.Line(which + " отклонено: система уравнений вырождена или решение не является числом");
-  };
-
+  Search s(p);
   if (economic) {
-    if (!OptSolve(p, static_cast<int>(p.PlanMV.size()) - 1, 0)) {
-      rejected(std::to_string(p.PlanMV.size()));
+    if (!StartFromEconomicSolution(s, t)) {
       t.Line("Текущие задания сохранены.");
       ws.OptimizerMemo = t.Take();
       return;
     }
-    ClampFreeMVs(p);
-    OptPredict(p);
-    // The economic solution is where the relaxation starts and what it must improve on.
-    initial = p.V;
-    best = p.V;
-    bestCost = OptCost(p);
-    p.V = initial;
   } else {
-    OptCost(p);
-    initial = p.V;
-    best = p.V;
-    const int rows = static_cast<int>(p.PlanMV.size());
-    for (int r = 0; r < rows; ++r) {
-      p.V = initial;
-      if (!OptSolve(p, r, 0)) {
-        rejected(std::to_string(r + 1));
-        continue;
-      }
-      const double cost = score();
-      t.Line(valuesLine(std::to_string(r + 1) + " cost=" + FormatReal(cost) +
-                        " bestcost=" + FormatReal(bestCost) +
-                        " First Out Lim=" + std::to_string(FirstViolator(p))));
-      if (Feasible(p, kFeasibleTol)) break;
-    }
-    p.V = best;
+    SearchMVSubsets(s, t);
   }
+  if (!Feasible(p, kFeasibleTol) && p.PlanCV.size() > 1) RelaxCVs(s);
 
-  if (!Feasible(p, kFeasibleTol) && p.PlanCV.size() > 1) {
-    bool done = false;
-    for (size_t c = 1; c < p.PlanCV.size() && !done; ++c) {
-      for (size_t r = 0; r < p.PlanMV.size(); ++r) {
-        p.V = initial;
-        if (!OptSolve(p, static_cast<int>(r), static_cast<int>(c))) continue;
-        score();
-        if (Feasible(p, kFeasibleTol)) {
-          done = true;
-          break;
-        }
-      }
-    }
-    p.V = best;
-  }
-
-  t.Line(valuesLine("Itog: "));
-  for (int i : p.mvCandidates) {
-    proc.PVs[i].CalcValue = p.V[i];
-    proc.PVs[i].SSvalue = p.V[i] + p.Inno[i];
-  }
-  for (int i : p.cvCandidates) proc.PVs[i].SSvalue = p.V[i] + p.Inno[i];
+  t.Line(ValuesLine(p, "Itog: "));
+  ApplyResult(p, proc);
   ws.OptAsked = false;
   ws.OptimizerMemo = t.Take();
 }
