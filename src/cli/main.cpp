@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,25 +57,37 @@ std::vector<const char*> EvalTextAsPositional(int argc, char** argv) {
   return args;
 }
 
-int Run(int argc, char** argv) {
-  CLI::App cli("The Vantrel Design engine without windows.", "vantrel-cli");
-  cli.formatter(std::make_shared<CommandListFormatter>());
-  cli.set_version_flag("--version", std::string(kVersionText));
-  cli.footer(Footer());
-  cli.require_subcommand(1);
-
-  std::string text;
-  CLI::App* eval = cli.add_subcommand(
-      "eval", "Evaluate a formula without variables. Prints the value, or \"fail\" (exit 1).");
-  eval->add_option("TEXT", text, "the formula")->required();
-
-  std::string in, out;
-  CLI::App* resave = cli.add_subcommand("resave", "Read an application file and write it back.");
-  resave->add_option("IN.flt", in, "the application file")->required();
-  resave->add_option("OUT.flt", out, "the file to write")->required();
-
+// The values of every command's arguments, and the commands, as the parser fills them.
+struct CommandLine {
+  std::string text;     // eval
+  std::string in, out;  // resave
   RunOptions run;
-  CLI::App* runCmd = cli.add_subcommand(
+  std::string archive, date, time, column;  // archive-value
+  ArchiveFilterOptions filter;
+  TableOptions table;
+  IdentifyOptions ident;
+  CLI::App* eval = nullptr;
+  CLI::App* resave = nullptr;
+  CLI::App* runCmd = nullptr;
+  CLI::App* value = nullptr;
+  CLI::App* filterCmd = nullptr;
+  CLI::App* tableCmd = nullptr;
+  CLI::App* identCmd = nullptr;
+};
+
+void AddFileCommands(CLI::App& cli, CommandLine& c) {
+  c.eval = cli.add_subcommand(
+      "eval", "Evaluate a formula without variables. Prints the value, or \"fail\" (exit 1).");
+  c.eval->add_option("TEXT", c.text, "the formula")->required();
+
+  c.resave = cli.add_subcommand("resave", "Read an application file and write it back.");
+  c.resave->add_option("IN.flt", c.in, "the application file")->required();
+  c.resave->add_option("OUT.flt", c.out, "the file to write")->required();
+}
+
+void AddRunCommand(CLI::App& cli, CommandLine& c) {
+  RunOptions& run = c.run;
+  CLI::App* runCmd = c.runCmd = cli.add_subcommand(
       "run",
       "Open the application, make processor K current, press \"Старт\" and perform N run-timer\n"
       "      ticks back to back; with --manual, N presses of \" На 1 шаг\" instead.");
@@ -104,18 +117,19 @@ int Run(int argc, char** argv) {
   runCmd->add_option("--interval", run.intervalMs, "wait MS milliseconds between ticks")
       ->check(CLI::Range(0, 1 << 30))
       ->type_name("MS");
+}
 
-  std::string archive, date, time, column;
-  CLI::App* value = cli.add_subcommand(
+void AddArchiveCommands(CLI::App& cli, CommandLine& c) {
+  c.value = cli.add_subcommand(
       "archive-value",
       "Print the archived value of COLUMN at DATE TIME (\"NaN\" when there is none).");
-  value->add_option("ARCHIVE", archive, "the archive file")->required();
-  value->add_option("DATE", date)->required();
-  value->add_option("TIME", time)->required();
-  value->add_option("COLUMN", column)->required();
+  c.value->add_option("ARCHIVE", c.archive, "the archive file")->required();
+  c.value->add_option("DATE", c.date)->required();
+  c.value->add_option("TIME", c.time)->required();
+  c.value->add_option("COLUMN", c.column)->required();
 
-  ArchiveFilterOptions filter;
-  CLI::App* filterCmd = cli.add_subcommand(
+  ArchiveFilterOptions& filter = c.filter;
+  CLI::App* filterCmd = c.filterCmd = cli.add_subcommand(
       "archive-filter",
       "Write the columns selected by the mask file (one line per column ending) to OUT.csv,\n"
       "      optionally only the rows of a period (--from \"DATE TIME\" --to \"DATE TIME\").");
@@ -128,9 +142,11 @@ int Run(int argc, char** argv) {
       filterCmd->add_option("--to", filter.to, "the period's last row")->type_name("\"DATE TIME\"");
   from->needs(to);
   to->needs(from);
+}
 
-  TableOptions table;
-  CLI::App* tableCmd = cli.add_subcommand(
+void AddTableCommand(CLI::App& cli, CommandLine& c) {
+  TableOptions& table = c.table;
+  CLI::App* tableCmd = c.tableCmd = cli.add_subcommand(
       "table",
       "Print the value table of a workbook (.xlsx, .xls, .ods) or text table (.txt) as the\n"
       "      table window holds it: one line per grid row, cells separated by a tab.");
@@ -141,9 +157,11 @@ int Run(int argc, char** argv) {
   tableCmd->add_option("--data-row", table.dataRow, "mark this table row \"Data:\"")
       ->check(CLI::Range(0, 1 << 30))
       ->type_name("R");
+}
 
-  IdentifyOptions ident;
-  CLI::App* identCmd = cli.add_subcommand(
+void AddIdentifyCommand(CLI::App& cli, CommandLine& c) {
+  IdentifyOptions& ident = c.ident;
+  CLI::App* identCmd = c.identCmd = cli.add_subcommand(
       "identify",
       "Fit the relations from the --input columns to the --output column of a value table\n"
       "      (columns named by their title-row cell). Prints per input\n"
@@ -165,7 +183,11 @@ int Run(int argc, char** argv) {
   identCmd->add_option("--drift", ident.drift, "the output's level handling (bias)")
       ->type_name("none|bias|drift");
   identCmd->add_option("--dead", ident.dead, "the dead times searched")->type_name("FROM:TO");
+}
 
+// Parses the command line. Returns the exit status when the program is done with it (help,
+// version, bad usage), nothing when a command is to run.
+std::optional<int> Parse(CLI::App& cli, int argc, char** argv) {
   if (argc < 2) {
     std::cerr << cli.help();
     return kExitError;
@@ -191,14 +213,34 @@ int Run(int argc, char** argv) {
     std::cerr << "vantrel-cli: " << e.what() << "\nRun \"vantrel-cli --help\" for the commands.\n";
     return kExitError;
   }
+  return std::nullopt;
+}
 
-  if (*eval) return CmdEval(text);
-  if (*resave) return CmdResave(in, out);
-  if (*runCmd) return CmdRun(run);
-  if (*value) return CmdArchiveValue(archive, date, time, column);
-  if (*filterCmd) return CmdArchiveFilter(filter);
-  if (*identCmd) return CmdIdentify(ident);
-  return CmdTable(table);
+int RunCommand(const CommandLine& c) {
+  if (*c.eval) return CmdEval(c.text);
+  if (*c.resave) return CmdResave(c.in, c.out);
+  if (*c.runCmd) return CmdRun(c.run);
+  if (*c.value) return CmdArchiveValue(c.archive, c.date, c.time, c.column);
+  if (*c.filterCmd) return CmdArchiveFilter(c.filter);
+  if (*c.identCmd) return CmdIdentify(c.ident);
+  return CmdTable(c.table);
+}
+
+int Run(int argc, char** argv) {
+  CLI::App cli("The Vantrel Design engine without windows.", "vantrel-cli");
+  cli.formatter(std::make_shared<CommandListFormatter>());
+  cli.set_version_flag("--version", std::string(kVersionText));
+  cli.footer(Footer());
+  cli.require_subcommand(1);
+
+  CommandLine c;
+  AddFileCommands(cli, c);
+  AddRunCommand(cli, c);
+  AddArchiveCommands(cli, c);
+  AddTableCommand(cli, c);
+  AddIdentifyCommand(cli, c);
+  if (const std::optional<int> done = Parse(cli, argc, argv)) return *done;
+  return RunCommand(c);
 }
 
 }  // namespace
