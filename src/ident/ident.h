@@ -35,6 +35,10 @@ struct IdentInput {
   // One sample per table row; a missing sample (an empty cell, a text) is NaN, never 0.
   std::vector<double> values;
   IdentStructure structure = IdentStructure::Auto;
+  // This input's own range of dead times, in the time unit (the same value twice fixes it);
+  // negative: the problem's range.
+  double deadMin = -1;
+  double deadMax = -1;
 };
 
 struct IdentProblem {

@@ -182,6 +182,20 @@ TEST(Identify, RelationsRunInTheEngineReproduceThePrediction) {
   }
 }
 
+// An input's own range of dead times holds for it alone: fixed at a dead time the data do not
+// have, it keeps that one, while the other input's dead time is still searched.
+TEST(Identify, AnInputsOwnDeadTimeRangeHoldsForIt) {
+  StepTestPlan plan;
+  plan.relations = {kLag, {IdentKind::First, -1, 6, 0, 5.5}};
+  IdentProblem p = MakeStepTest(plan);
+  for (IdentInput& in : p.inputs) in.structure = IdentStructure::First;
+  p.inputs[0].deadMin = p.inputs[0].deadMax = IdentDeadTime(7, p.step);
+  const Result<IdentResult> r = Identify(p);
+  ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_EQ(r->relations[0].delaySteps, 7);
+  EXPECT_EQ(r->relations[1].delaySteps, IdentDelaySteps(5.5, p.step));
+}
+
 struct RefusalCase {
   std::string name;
   std::function<void(IdentProblem&)> spoil;
