@@ -24,7 +24,8 @@ enum class IdentStructure { Auto, First, Second, Integrating };
 // by a dead time.
 enum class IdentKind { First, Second, Integrating };
 // What else moves the output besides the inputs: nothing, a constant level (the relation's free
-// term), or a level and a slow linear drift.
+// term), or a level and a slow linear drift. An integrating relation integrates its input as it
+// stands, as the engine does; a plant that holds still at another input shows a drift.
 enum class IdentDrift { None, Bias, Drift };
 
 // The largest number of inputs of one output.

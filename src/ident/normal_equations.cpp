@@ -77,14 +77,13 @@ std::vector<double> IdentNormal::Simulated(size_t i, const IdentForm& f) const {
   return sim;
 }
 
-VectorXd IdentNormal::Delayed(size_t i, const IdentForm& f, const std::vector<double>& sim,
-                              int d) const {
+VectorXd IdentNormal::Delayed(size_t i, const std::vector<double>& sim, int d) const {
   VectorXd c(At(n_));
   const size_t delay = static_cast<size_t>(d);
   for (size_t j = 0; j < n_; ++j) {
     const size_t r = s_.rowsUsed[j];
     const size_t b = s_.pieces[s_.pieceOf[j]].first;
-    c(At(j)) = r >= b + delay ? sim[r - delay] : IdentSeat(f, s_.inputs[i][b]);
+    c(At(j)) = r >= b + delay ? sim[r - delay] : s_.inputs[i][b];
   }
   Project(c);
   return c;
@@ -181,9 +180,8 @@ IdentNormal::DelayScan::DelayScan(const IdentNormal& eq, size_t i) : eq_(eq), i_
   base_ -= b_.dot(Ab_);
 }
 
-double IdentNormal::DelayScan::Try(const IdentForm& f, const std::vector<double>& sim,
-                                   int d) const {
-  const VectorXd c = eq_.Delayed(i_, f, sim, d);
+double IdentNormal::DelayScan::Try(const std::vector<double>& sim, int d) const {
+  const VectorXd c = eq_.Delayed(i_, sim, d);
   const double cc = c.squaredNorm();
   if (!(cc > 0)) return INFINITY;
   double s = cc, t = c.dot(eq_.y_);
@@ -208,7 +206,7 @@ std::vector<double> IdentNormal::Predict(const std::vector<IdentForm>& forms,
     const std::vector<double> sim = Simulated(i, forms[i]);
     const size_t d = static_cast<size_t>(forms[i].delay);
     for (const auto& [b, e] : s_.pieces) {
-      const double seat = IdentSeat(forms[i], s_.inputs[i][b]);
+      const double seat = s_.inputs[i][b];
       for (size_t r = b; r < e; ++r) pred[r] += gains(At(i)) * (r >= b + d ? sim[r - d] : seat);
     }
   }

@@ -41,10 +41,9 @@ class IdentNormal {
   // The undelayed unit-gain output of input i over the whole range.
   std::vector<double> Simulated(size_t i, const IdentForm& f) const;
   // The used rows of a simulated output delayed by d steps, projected.
-  Eigen::VectorXd Delayed(size_t i, const IdentForm& f, const std::vector<double>& sim,
-                          int d) const;
+  Eigen::VectorXd Delayed(size_t i, const std::vector<double>& sim, int d) const;
   Eigen::VectorXd Column(size_t i, const IdentForm& f) const {
-    return Delayed(i, f, Simulated(i, f), f.delay);
+    return Delayed(i, Simulated(i, f), f.delay);
   }
 
   // The gains of `forms`; their columns become the kept ones.
@@ -65,7 +64,7 @@ class IdentNormal {
    public:
     DelayScan(const IdentNormal& eq, size_t i);
     // `sim` is input i's undelayed output; INFINITY when its column delayed by d adds nothing.
-    double Try(const IdentForm& f, const std::vector<double>& sim, int d) const;
+    double Try(const std::vector<double>& sim, int d) const;
 
    private:
     const IdentNormal& eq_;

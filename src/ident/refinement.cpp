@@ -121,7 +121,7 @@ double IdentRefiner::ScanIntegrating(std::vector<IdentForm>& forms, size_t i, do
   const int d = forms[i].delay;
   for (int dd = std::max(limits_.dMin[i], d - 3); dd <= std::min(limits_.dMax[i], d + 3); ++dd) {
     if (dd == 1 || dd == d) continue;  // the engine's line cannot delay by one step
-    const double tried = scan.Try(forms[i], sim, dd);
+    const double tried = scan.Try(sim, dd);
     if (tried < sse) {
       sse = tried;
       forms[i].delay = dd;

@@ -25,22 +25,15 @@ void Denominator(const IdentForm& f, double& a2, double& a1, double& a0) {
 
 }  // namespace
 
-double IdentSeat(const IdentForm& form, double u0) {
-  return form.kind == IdentKind::Integrating ? 0 : u0;
-}
-
 void IdentSimulate(const IdentForm& form, double step, const double* u, size_t n, double* out) {
   if (n == 0) return;
   double a2 = 0, a1 = 0, a0 = 1;
   Denominator(form, a2, a1, a0);
   TFFilter f;
   TFDesignFilter(f, 1, 1, 0, 0, a0, a1, a2, step);
-  const double u0 = u[0];
-  const double x0 = form.kind == IdentKind::Integrating ? u0 : 0;
-  const double seat = IdentSeat(form, u0);
-  f.x1 = f.x2 = u0 - x0;
-  f.y1 = f.y2 = seat;
-  for (size_t k = 0; k < n; ++k) out[k] = TFFilterStep(f, u[k] - x0);
+  f.x1 = f.x2 = u[0];
+  f.y1 = f.y2 = u[0];
+  for (size_t k = 0; k < n; ++k) out[k] = TFFilterStep(f, u[k]);
 }
 
 double IdentDeadTime(int steps, double step) {

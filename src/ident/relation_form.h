@@ -16,12 +16,12 @@ struct IdentForm {
   int delay = 0;          // dead time in steps: 0 or from 2 on (a line of one cell delays nothing)
 };
 
-// The output of the relation with gain 1 over one piece of input u[0..n), seated at rest on
-// u[0] as a relation prepared at the current values is: a lag starts at u[0], an integrator at
-// 0 and integrates u - u[0] (the plant is taken to be balanced at the start of the piece).
-// Undelayed; IdentSeat gives what the dead-time line holds before the first sample leaves it.
+// The output of the relation with gain 1 over one piece of input u[0..n), seated on u[0] as
+// the engine seats a relation prepared at the current values: its output and its dead-time line
+// start at u[0] (the gain times the input). A lag then follows the input; an integrator adds
+// the input as it stands each step, as the engine's does, so it rests only while its input is
+// 0. Undelayed: until the first sample leaves the dead-time line the output stays at u[0].
 void IdentSimulate(const IdentForm& form, double step, const double* u, size_t n, double* out);
-double IdentSeat(const IdentForm& form, double u0);
 
 // The dead time that makes the engine's line delay by `steps` steps at step length `step`:
 // halfway between the dead times that give one step less and one more, so that rounding of

@@ -28,6 +28,9 @@ struct StepTestPlan {
   double drift = 0;      // the output's drift per row
   int missing = 0;       // missing output cells, and as many short gaps in the inputs
   double holdRows = 80;  // mean rows an input holds its value
+  // Where the input of an integrating relation moves about. The engine's integrator adds its
+  // input as it stands, so away from 0 the output ramps even while the input holds.
+  double integratingRest = 0;
   uint32_t seed = 1;
 };
 
@@ -72,8 +75,8 @@ inline IdentProblem MakeStepTest(const StepTestPlan& plan) {
     const TrueRelation& rel = plan.relations[i];
     IdentInput in;
     in.name = "U" + std::to_string(i + 1);
-    // An integrating plant is balanced at input 0; the others rest at their own level.
-    const double base = rel.kind == IdentKind::Integrating ? 0 : 10.0 * static_cast<double>(i + 1);
+    const double base = rel.kind == IdentKind::Integrating ? plan.integratingRest
+                                                           : 10.0 * static_cast<double>(i + 1);
     double u = base;
     for (size_t r = 0; r < plan.rows; ++r) {
       if (r > 20 && Uniform(rng) < 1 / plan.holdRows) u = base + 2 * Uniform(rng) - 1;
@@ -82,7 +85,8 @@ inline IdentProblem MakeStepTest(const StepTestPlan& plan) {
     const TTF tf = EngineRelation(rel);
     TFFilter f;
     TFDesignFilter(f, tf.k, 1, 0, 0, tf.a0, tf.a1, tf.a2, plan.step);
-    const double seat = rel.kind == IdentKind::Integrating ? 0 : rel.gain * base;
+    // Seated as the engine seats a relation prepared at the current values.
+    const double seat = rel.gain * base;
     f.x1 = f.x2 = base;
     f.y1 = f.y2 = seat;
     TFDelay line;

@@ -144,15 +144,26 @@ TEST(IdentDeadTime, GivesTheFittedDelayInTheEngine) {
   }
 }
 
+struct EngineCase {
+  std::string name;
+  std::vector<TrueRelation> relations;
+  double integratingRest = 0;
+};
+
+class IdentifyInTheEngine : public ::testing::TestWithParam<EngineCase> {};
+
 // The fitted relations, typed into a processor and stepped by the engine from the first row,
-// give the prediction the fit shows, but for the level.
-TEST(Identify, RelationsRunInTheEngineReproduceThePrediction) {
+// give the prediction the fit shows, but for the level. An integrator's input resting away from
+// 0 makes the engine's output ramp while the input holds: the fit sees the same ramp.
+TEST_P(IdentifyInTheEngine, RelationsReproduceThePrediction) {
   StepTestPlan plan;
-  plan.relations = {kLag, kTwoLags};
+  plan.relations = GetParam().relations;
+  plan.integratingRest = GetParam().integratingRest;
   plan.missing = 0;
   const IdentProblem p = MakeStepTest(plan);
   const Result<IdentResult> r = Identify(p);
   ASSERT_TRUE(r.ok()) << r.message();
+  EXPECT_GT(r->fit, 99);
   TProcessor proc;
   std::vector<int> inputs;
   for (const IdentInput& in : p.inputs) {
@@ -162,6 +173,7 @@ TEST(Identify, RelationsRunInTheEngineReproduceThePrediction) {
   const int out = PVAdd(proc);
   std::vector<TTF> rels;
   for (size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(r->relations[i].kind, plan.relations[i].kind);
     TTF tf = FromTexts(r->relations[i]);
     tf.inputOrder = proc.PVs[inputs[i]].Order;
     tf.OutputOrder = proc.PVs[out].Order;
@@ -181,6 +193,12 @@ TEST(Identify, RelationsRunInTheEngineReproduceThePrediction) {
     ASSERT_NEAR(offset, level, 1e-9 * std::max(1.0, std::fabs(y))) << "row " << row;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Relations, IdentifyInTheEngine,
+    ::testing::Values(EngineCase{"Lags", {kLag, kTwoLags}, 0},
+                      EngineCase{"IntegratorRestingAwayFromZero", {kLag, kRamp}, 0.4}),
+    [](const auto& info) { return info.param.name; });
 
 // An input's own range of dead times holds for it alone: fixed at a dead time the data do not
 // have, it keeps that one, while the other input's dead time is still searched.
