@@ -16,9 +16,9 @@
 #include "engine/cycle.h"
 #include "model/text.h"
 #include "ratio_reporter.h"
+#include "ui/charts/trend_charts.h"
 #include "ui/page_host.h"
-#include "ui/sim_page.h"
-#include "ui/trend_charts.h"
+#include "ui/pages/sim_page.h"
 
 namespace vantrel::ui {
 namespace {

@@ -22,7 +22,7 @@
 #include "model/tables.h"
 #include "model/text.h"
 #include "ratio_reporter.h"
-#include "ui/tun_page.h"
+#include "ui/pages/tun_page.h"
 
 namespace vantrel {
 namespace {

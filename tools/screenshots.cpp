@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "sim/simulated_clock.h"
-#include "ui/graph_report_form.h"
+#include "ui/charts/graph_report_form.h"
+#include "ui/charts/trend_charts.h"
+#include "ui/dialogs/var_load_form.h"
 #include "ui/main_form.h"
+#include "ui/pages/sim_page.h"
+#include "ui/pages/tun_page.h"
 #include "ui/prompter.h"
-#include "ui/sim_page.h"
-#include "ui/trend_charts.h"
-#include "ui/tun_page.h"
-#include "ui/var_load_form.h"
 
 namespace {
 

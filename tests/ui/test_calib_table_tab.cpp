@@ -16,8 +16,8 @@
 #include "model/text.h"
 #include "recording_page_host.h"
 #include "sim/table_calibration.h"
-#include "ui/calib_table_tab.h"
-#include "ui/sim_page.h"
+#include "ui/pages/calib_table_tab.h"
+#include "ui/pages/sim_page.h"
 
 namespace vantrel::ui {
 namespace {

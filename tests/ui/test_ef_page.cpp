@@ -24,7 +24,7 @@
 #include "model/enums.h"
 #include "model/tables.h"
 #include "scripted_prompter.h"
-#include "ui/ef_page.h"
+#include "ui/pages/ef_page.h"
 
 namespace vantrel::ui {
 namespace {

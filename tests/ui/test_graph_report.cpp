@@ -27,11 +27,11 @@
 #include "archive/archive.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "ui/archive_filter_form.h"
-#include "ui/graph_report_form.h"
+#include "ui/charts/graph_report_form.h"
+#include "ui/dialogs/archive_filter_form.h"
+#include "ui/dialogs/var_load_form.h"
 #include "ui/page_host.h"
 #include "ui/scripted_prompter.h"
-#include "ui/var_load_form.h"
 
 namespace vantrel::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QTableView>
 
-#include "ui/grid_model.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 namespace {

@@ -14,8 +14,8 @@
 #include "recording_page_host.h"
 #include "ui/dialogs/link_dialog.h"
 #include "ui/dialogs/source_dialog.h"
-#include "ui/integration_tab.h"
-#include "ui/proc_page.h"
+#include "ui/pages/integration_tab.h"
+#include "ui/pages/proc_page.h"
 
 namespace vantrel::ui {
 namespace {

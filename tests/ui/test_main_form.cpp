@@ -26,9 +26,9 @@
 #include "editing/recovery.h"
 #include "files/app_file.h"
 #include "scripted_prompter.h"
-#include "ui/about_form.h"
-#include "ui/dialog_title_width.h"
+#include "ui/dialogs/about_form.h"
 #include "ui/main_form.h"
+#include "ui/widgets/dialog_title_width.h"
 
 namespace vantrel::ui {
 namespace {

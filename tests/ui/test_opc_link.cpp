@@ -21,10 +21,10 @@
 
 #include "opc/ua_test_server.h"
 #include "scripted_prompter.h"
+#include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"
 #include "ui/opc_link.h"
-#include "ui/sim_page.h"
-#include "ui/trend_charts.h"
+#include "ui/pages/sim_page.h"
 
 namespace vantrel::ui {
 namespace {

@@ -15,9 +15,9 @@
 #include "model/enums.h"
 #include "model/tables.h"
 #include "recording_page_host.h"
-#include "ui/proc_page.h"
-#include "ui/var_set_page.h"
-#include "ui/variable_page.h"
+#include "ui/pages/proc_page.h"
+#include "ui/pages/var_set_page.h"
+#include "ui/pages/variable_page.h"
 
 namespace vantrel::ui {
 namespace {

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 #include "import/xls_table.h"
+#include "ui/dialogs/xls_form.h"
 #include "ui/prompter.h"
-#include "ui/xls_form.h"
 
 namespace vantrel::ui {
 namespace {

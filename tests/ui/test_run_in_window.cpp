@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "scripted_prompter.h"
+#include "ui/charts/trend_chart_view.h"
+#include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"
-#include "ui/sim_page.h"
-#include "ui/trend_chart_view.h"
-#include "ui/trend_charts.h"
+#include "ui/pages/sim_page.h"
 
 namespace vantrel::ui {
 namespace {

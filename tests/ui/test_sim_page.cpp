@@ -28,12 +28,12 @@
 #include "sim/scenario_editor.h"
 #include "sim/sim_page_grids.h"
 #include "sim/trends.h"
+#include "ui/charts/trend_chart_view.h"
+#include "ui/charts/trend_charts.h"
+#include "ui/dialogs/sim_dialogs.h"
 #include "ui/page_host.h"
+#include "ui/pages/sim_page.h"
 #include "ui/scripted_prompter.h"
-#include "ui/sim_dialogs.h"
-#include "ui/sim_page.h"
-#include "ui/trend_chart_view.h"
-#include "ui/trend_charts.h"
 
 namespace vantrel::ui {
 namespace {

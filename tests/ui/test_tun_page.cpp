@@ -24,9 +24,9 @@
 #include "engine/transfer.h"
 #include "model/tables.h"
 #include "scripted_prompter.h"
-#include "ui/rel_prop_page.h"
-#include "ui/step_view.h"
-#include "ui/tun_page.h"
+#include "ui/charts/step_view.h"
+#include "ui/pages/rel_prop_page.h"
+#include "ui/pages/tun_page.h"
 
 namespace vantrel::ui {
 namespace {

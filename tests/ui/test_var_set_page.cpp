@@ -9,8 +9,8 @@
 #include "editing/tree_commands.h"
 #include "model/tables.h"
 #include "recording_page_host.h"
-#include "ui/var_set_page.h"
-#include "ui/variable_page.h"
+#include "ui/pages/var_set_page.h"
+#include "ui/pages/variable_page.h"
 
 namespace vantrel::ui {
 namespace {

@@ -10,8 +10,8 @@
 #include "model/enums.h"
 #include "model/tables.h"
 #include "recording_page_host.h"
-#include "ui/refused_field.h"
-#include "ui/variable_page.h"
+#include "ui/pages/variable_page.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 namespace {

@@ -19,11 +19,11 @@
 #include "model/tables.h"
 #include "model/text.h"
 #include "recording_page_host.h"
+#include "ui/dialogs/warning_form.h"
+#include "ui/dialogs/watchdog_dialogs.h"
 #include "ui/main_form.h"
-#include "ui/proc_page.h"
-#include "ui/warning_form.h"
-#include "ui/watchdog_dialogs.h"
-#include "ui/watchdog_tabs.h"
+#include "ui/pages/proc_page.h"
+#include "ui/pages/watchdog_tabs.h"
 
 namespace vantrel::ui {
 namespace {

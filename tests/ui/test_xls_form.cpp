@@ -15,8 +15,8 @@
 #include "import/workbook_files.h"
 #include "model/tables.h"
 #include "recording_page_host.h"
-#include "ui/proc_page.h"
-#include "ui/xls_form.h"
+#include "ui/dialogs/xls_form.h"
+#include "ui/pages/proc_page.h"
 
 namespace vantrel::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "editing/dialog_commands.h"
 #include "editing/priority.h"
 #include "ui/dialogs/dialog_outcome.h"
-#include "ui/refused_field.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

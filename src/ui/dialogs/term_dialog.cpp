@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/dialog_outcome.h"
-#include "ui/refused_field.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

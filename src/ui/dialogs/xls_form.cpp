@@ -1,4 +1,4 @@
-#include "ui/xls_form.h"
+#include "ui/dialogs/xls_form.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,7 +21,7 @@
 #include "model/datetime.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "ui/grid_model.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/integration_tab.h"
+#include "ui/pages/integration_tab.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include "editing/integration_commands.h"
 #include "ui/dialogs/link_dialog.h"
 #include "ui/dialogs/source_dialog.h"
-#include "ui/grid_model.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/trend_chart_view.h"
+#include "ui/charts/trend_chart_view.h"
 
 #include <QContextMenuEvent>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ui/trend_charts.h"
+#include "ui/charts/trend_charts.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -23,8 +23,8 @@
 #include "model/records.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "ui/charts/trend_chart_view.h"
 #include "ui/prompter.h"
-#include "ui/trend_chart_view.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/dialog_title_width.h"
+#include "ui/widgets/dialog_title_width.h"
 
 #include <QDialog>
 #include <QEvent>

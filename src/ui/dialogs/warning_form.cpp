@@ -1,4 +1,4 @@
-#include "ui/warning_form.h"
+#include "ui/dialogs/warning_form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

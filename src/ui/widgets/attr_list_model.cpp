@@ -1,4 +1,4 @@
-#include "ui/attr_list_model.h"
+#include "ui/widgets/attr_list_model.h"
 
 namespace vantrel::ui {
 

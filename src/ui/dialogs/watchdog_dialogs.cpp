@@ -1,4 +1,4 @@
-#include "ui/watchdog_dialogs.h"
+#include "ui/dialogs/watchdog_dialogs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/dialog_outcome.h"
-#include "ui/refused_field.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

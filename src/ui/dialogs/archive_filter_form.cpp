@@ -1,4 +1,4 @@
-#include "ui/archive_filter_form.h"
+#include "ui/dialogs/archive_filter_form.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,4 +1,4 @@
-#include "ui/edit_grid_model.h"
+#include "ui/widgets/edit_grid_model.h"
 
 #include <QItemSelectionModel>
 #include <QTableView>

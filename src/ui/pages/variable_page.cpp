@@ -1,4 +1,4 @@
-#include "ui/variable_page.h"
+#include "ui/pages/variable_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,9 +19,9 @@
 #include "editing/window_texts.h"
 #include "model/catalogue.h"
 #include "model/enums.h"
-#include "ui/attr_list_model.h"
-#include "ui/grid_model.h"
-#include "ui/refused_field.h"
+#include "ui/widgets/attr_list_model.h"
+#include "ui/widgets/grid_model.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/watchdog_tabs.h"
+#include "ui/pages/watchdog_tabs.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -8,8 +8,8 @@
 #include <iterator>
 
 #include "editing/watchdogs.h"
-#include "ui/grid_model.h"
-#include "ui/watchdog_dialogs.h"
+#include "ui/dialogs/watchdog_dialogs.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/rel_prop_page.h"
+#include "ui/pages/rel_prop_page.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -16,8 +16,8 @@
 #include <iterator>
 
 #include "engine/transfer.h"
-#include "ui/refused_field.h"
-#include "ui/step_view.h"
+#include "ui/charts/step_view.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

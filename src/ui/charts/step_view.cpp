@@ -1,4 +1,4 @@
-#include "ui/step_view.h"
+#include "ui/charts/step_view.h"
 
 #include <QCategoryAxis>
 #include <QChart>

@@ -1,4 +1,4 @@
-#include "ui/var_set_page.h"
+#include "ui/pages/var_set_page.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -20,7 +20,7 @@
 #include "editing/window_texts.h"
 #include "model/tables.h"
 #include "ui/dialogs/dialogs.h"
-#include "ui/grid_model.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/refused_field.h"
+#include "ui/widgets/refused_field.h"
 
 #include <QLineEdit>
 #include <QTableView>

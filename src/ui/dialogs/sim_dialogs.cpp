@@ -1,4 +1,4 @@
-#include "ui/sim_dialogs.h"
+#include "ui/dialogs/sim_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,7 +15,7 @@
 #include "model/tables.h"
 #include "sim/scenario_editor.h"
 #include "ui/page_host.h"
-#include "ui/refused_field.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/calib_table_tab.h"
+#include "ui/pages/calib_table_tab.h"
 
 #include <QChart>
 #include <QComboBox>
@@ -23,9 +23,9 @@
 #include "model/enums.h"
 #include "model/text.h"
 #include "sim/trends.h"
+#include "ui/charts/trend_chart_view.h"
 #include "ui/page_host.h"
-#include "ui/refused_field.h"
-#include "ui/trend_chart_view.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

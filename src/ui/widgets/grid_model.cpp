@@ -1,4 +1,4 @@
-#include "ui/grid_model.h"
+#include "ui/widgets/grid_model.h"
 
 #include <QHeaderView>
 #include <QPainter>

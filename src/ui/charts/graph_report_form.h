@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "reports/graph_report.h"
-#include "ui/var_load_form.h"
+#include "ui/dialogs/var_load_form.h"
 
 class QDateTimeAxis;
 class QValueAxis;

@@ -1,4 +1,4 @@
-#include "ui/var_load_form.h"
+#include "ui/dialogs/var_load_form.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -15,8 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "ui/grid_model.h"
 #include "ui/prompter.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/graph_report_form.h"
+#include "ui/charts/graph_report_form.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -22,8 +22,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "ui/grid_model.h"
 #include "ui/page_host.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

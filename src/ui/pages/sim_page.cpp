@@ -1,4 +1,4 @@
-#include "ui/sim_page.h"
+#include "ui/pages/sim_page.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,12 +30,12 @@
 #include "sim/scenario_file.h"
 #include "sim/sim_page_grids.h"
 #include "sim/trends.h"
-#include "ui/calib_table_tab.h"
-#include "ui/grid_model.h"
+#include "ui/charts/trend_charts.h"
+#include "ui/dialogs/sim_dialogs.h"
 #include "ui/page_host.h"
-#include "ui/refused_field.h"
-#include "ui/sim_dialogs.h"
-#include "ui/trend_charts.h"
+#include "ui/pages/calib_table_tab.h"
+#include "ui/widgets/grid_model.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/about_form.h"
+#include "ui/dialogs/about_form.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -7,7 +7,7 @@
 
 #include "editing/window_texts.h"
 #include "model/version.h"
-#include "ui/picture.h"
+#include "ui/widgets/picture.h"
 
 namespace vantrel::ui {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "editing/tun_page.h"
-#include "ui/grid_model.h"
+#include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
 

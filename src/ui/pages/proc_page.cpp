@@ -1,4 +1,4 @@
-#include "ui/proc_page.h"
+#include "ui/pages/proc_page.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -20,11 +20,11 @@
 #include "editing/var_page.h"
 #include "editing/var_page_form.h"
 #include "editing/window_texts.h"
-#include "ui/grid_model.h"
-#include "ui/integration_tab.h"
-#include "ui/refused_field.h"
-#include "ui/watchdog_tabs.h"
-#include "ui/xls_form.h"
+#include "ui/dialogs/xls_form.h"
+#include "ui/pages/integration_tab.h"
+#include "ui/pages/watchdog_tabs.h"
+#include "ui/widgets/grid_model.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

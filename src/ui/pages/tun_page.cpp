@@ -1,4 +1,4 @@
-#include "ui/tun_page.h"
+#include "ui/pages/tun_page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,10 +18,10 @@
 
 #include "editing/choice.h"
 #include "editing/rel_page.h"
-#include "ui/edit_grid_model.h"
-#include "ui/grid_model.h"
-#include "ui/refused_field.h"
-#include "ui/step_view.h"
+#include "ui/charts/step_view.h"
+#include "ui/widgets/edit_grid_model.h"
+#include "ui/widgets/grid_model.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/ef_page.h"
+#include "ui/pages/ef_page.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,8 +22,8 @@
 #include "archive/lookup.h"
 #include "editing/terms.h"
 #include "model/datetime.h"
-#include "ui/grid_model.h"
-#include "ui/refused_field.h"
+#include "ui/widgets/grid_model.h"
+#include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 
