@@ -45,6 +45,7 @@
 #include "ui/opc_link.h"
 #include "ui/pages/calib_table_tab.h"
 #include "ui/pages/ef_page.h"
+#include "ui/pages/ident_tab.h"
 #include "ui/pages/integration_tab.h"
 #include "ui/pages/proc_page.h"
 #include "ui/pages/rel_prop_page.h"
@@ -266,6 +267,7 @@ void TMainForm::CreatePages() {
   // Calibration by table loads its processor's table behind the same progress window as the
   // table window does.
   sim->CalibTable()->SetTableLoader([this] { return LoadValueTableWithProgress(*this, this); });
+  sim->Identification()->SetTableLoader([this] { return LoadValueTableWithProgress(*this, this); });
   TSimPage::Hooks simHooks;
   simHooks.opcSwitch = [this](bool on) { opc_->Switch(on); };
   simHooks.engine = opc_->Hooks();

@@ -114,8 +114,9 @@ class SimPageTest : public ::testing::Test {
 
 TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(host_.header, "Регулятор печи    " + Proc().comment);
-  EXPECT_EQ(page_->Tabs()->count(), 7);
+  EXPECT_EQ(page_->Tabs()->count(), 8);
   EXPECT_EQ(page_->Tabs()->tabText(3), "Калибровка по таблице");
+  EXPECT_EQ(page_->Tabs()->tabText(4), "Идентификация");
   EXPECT_EQ(page_->setBox->currentText(), "Основной набор");
   const int fic = Var("FIC101");
   const int row = ControlRow(fic);

@@ -34,6 +34,7 @@
 #include "ui/dialogs/sim_dialogs.h"
 #include "ui/page_host.h"
 #include "ui/pages/calib_table_tab.h"
+#include "ui/pages/ident_tab.h"
 #include "ui/widgets/grid_model.h"
 #include "ui/widgets/refused_field.h"
 
@@ -82,6 +83,8 @@ TSimPage::TSimPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(hos
   tabs_->addTab(BuildScenarioTab(), "Сценарий");
   calibTable_ = new TCalibTableTab(host_, this);
   tabs_->addTab(calibTable_, "Калибровка по таблице");
+  identification_ = new IdentificationTab(host_, this);
+  tabs_->addTab(identification_, "Идентификация");
   tabs_->addTab(BuildCalibTab(), "Калибровка");
   tabs_->addTab(BuildControlTab(), "Управление");
   trends_ = new TTrendCharts(host_.Ws(), host_.Prompt(), this);
@@ -485,6 +488,7 @@ void TSimPage::Fill() {
   controlProcOrder_ = 0;
   if (!app || !proc) {
     calibTable_->Fill();
+    identification_->Fill();
     controlModel_->SetGrid(0, 0, {});
     calibModel_->SetGrid(0, 0, {});
     initModel_->SetGrid(0, 0, {});
@@ -538,6 +542,7 @@ void TSimPage::Fill() {
   TrendsSetup();
   trends_->SetSetName(setName);
   calibTable_->Fill();
+  identification_->Fill();
 
   initTexts_.assign(static_cast<size_t>(InitGridRows(*proc) - 1), {});
   for (size_t i = 0; i < initTexts_.size(); ++i) {

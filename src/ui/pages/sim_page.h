@@ -1,7 +1,8 @@
 // The simulation page of a processor ("Sim"): the tabs "Параметры", "Нач.условия", "Сценарий",
-// "Калибровка по таблице", "Калибровка", "Управление" and "Тренды" over the bottom bar of run
-// buttons, and the run timer and the one-second countdown timer that drive the run controller.
-// The run itself is the controller's; the page shows what it computes and hands it the clicks.
+// "Калибровка по таблице", "Идентификация", "Калибровка", "Управление" and "Тренды" over the bottom
+// bar of run buttons, and the run timer and the one-second countdown timer that drive the run
+// controller. The run itself is the controller's; the page shows what it computes and hands it the
+// clicks.
 #pragma once
 
 #include <QWidget>
@@ -27,6 +28,7 @@ class QToolButton;
 namespace vantrel::ui {
 
 class GridModel;
+class IdentificationTab;
 class PageHost;
 class TCalibTableTab;
 class TNewScenarioDialog;
@@ -75,6 +77,8 @@ class TSimPage : public QWidget {
   TTrendCharts* Trends() const { return trends_; }
   // "Калибровка по таблице"; the window gives it its table loader (SetTableLoader).
   TCalibTableTab* CalibTable() const { return calibTable_; }
+  // "Идентификация"; the window gives it the same table loader.
+  IdentificationTab* Identification() const { return identification_; }
   TValueDialog* ValueDialog() const { return valueDialog_; }
   TStepEditorDialog* StepEditor() const { return stepEditor_; }
   TNewScenarioDialog* NewScenarioDialog() const { return newScenario_; }
@@ -174,6 +178,7 @@ class TSimPage : public QWidget {
   std::vector<QLabel*> unitLabels_;
   TTrendCharts* trends_;
   TCalibTableTab* calibTable_;
+  IdentificationTab* identification_;
   TStepEditorDialog* stepEditor_;
   TNewScenarioDialog* newScenario_;
   TValueDialog* valueDialog_;
