@@ -24,7 +24,7 @@ IdentNormal::IdentNormal(const IdentSeries& s, const IdentProblem& p)
     if (pieceRows_.size() <= k) pieceRows_.resize(k + 1, {j, j});
     pieceRows_[k].second = j + 1;
   }
-  tc_.assign(n_, 0);
+  tc_ = VectorXd::Zero(At(n_));
   ttSum_.assign(pieceRows_.size(), 0);
   for (size_t k = 0; k < pieceRows_.size(); ++k) {
     const auto [b, e] = pieceRows_[k];
@@ -33,8 +33,8 @@ IdentNormal::IdentNormal(const IdentSeries& s, const IdentProblem& p)
     for (size_t j = b; j < e; ++j) mean += static_cast<double>(s.rowsUsed[j]);
     mean /= static_cast<double>(e - b);
     for (size_t j = b; j < e; ++j) {
-      tc_[j] = static_cast<double>(s.rowsUsed[j]) - mean;
-      ttSum_[k] += tc_[j] * tc_[j];
+      tc_(At(j)) = static_cast<double>(s.rowsUsed[j]) - mean;
+      ttSum_[k] += tc_(At(j)) * tc_(At(j));
     }
   }
   y_ = VectorXd::Map(s.y.data(), At(n_));
@@ -51,21 +51,22 @@ size_t IdentNormal::nuisance() const {
   return per * pieceRows_.size();
 }
 
-// Removes the level (and the drift) of each piece from a column over the used rows.
+// Removes the level (and the drift) of each piece from a column over the used rows. The sums go
+// through Eigen, which keeps several partial sums at once: a plain loop would wait on each add.
 void IdentNormal::Project(VectorXd& v) const {
   if (p_.drift == IdentDrift::None) return;
   for (size_t k = 0; k < pieceRows_.size(); ++k) {
     const auto [b, e] = pieceRows_[k];
     if (e == b) continue;
-    double mean = 0;
-    for (size_t j = b; j < e; ++j) mean += v(At(j));
-    mean /= static_cast<double>(e - b);
-    double slope = 0;
+    auto piece = v.segment(At(b), At(e - b));
+    const double mean = piece.mean();
     if (p_.drift == IdentDrift::Drift && ttSum_[k] > 0) {
-      for (size_t j = b; j < e; ++j) slope += tc_[j] * v(At(j));
-      slope /= ttSum_[k];
+      const auto t = tc_.segment(At(b), At(e - b));
+      const double slope = t.dot(piece) / ttSum_[k];
+      piece.array() -= mean + slope * t.array();
+    } else {
+      piece.array() -= mean;
     }
-    for (size_t j = b; j < e; ++j) v(At(j)) -= mean + slope * tc_[j];
   }
 }
 
@@ -80,10 +81,13 @@ std::vector<double> IdentNormal::Simulated(size_t i, const IdentForm& f) const {
 VectorXd IdentNormal::Delayed(size_t i, const std::vector<double>& sim, int d) const {
   VectorXd c(At(n_));
   const size_t delay = static_cast<size_t>(d);
-  for (size_t j = 0; j < n_; ++j) {
-    const size_t r = s_.rowsUsed[j];
-    const size_t b = s_.pieces[s_.pieceOf[j]].first;
-    c(At(j)) = r >= b + delay ? sim[r - delay] : s_.inputs[i][b];
+  for (size_t k = 0; k < pieceRows_.size(); ++k) {
+    const size_t b = s_.pieces[k].first;
+    const double seat = s_.inputs[i][b];
+    for (size_t j = pieceRows_[k].first; j < pieceRows_[k].second; ++j) {
+      const size_t r = s_.rowsUsed[j];
+      c(At(j)) = r >= b + delay ? sim[r - delay] : seat;
+    }
   }
   Project(c);
   return c;
@@ -222,7 +226,7 @@ std::vector<double> IdentNormal::Predict(const std::vector<IdentForm>& forms,
     mean /= static_cast<double>(e - b);
     tMean /= static_cast<double>(e - b);
     if (p_.drift == IdentDrift::Drift && ttSum_[k] > 0) {
-      for (size_t j = b; j < e; ++j) slope += tc_[j] * (s_.y[j] - pred[s_.rowsUsed[j]]);
+      for (size_t j = b; j < e; ++j) slope += tc_(At(j)) * (s_.y[j] - pred[s_.rowsUsed[j]]);
       slope /= ttSum_[k];
     }
     const auto [rb, re] = s_.pieces[k];

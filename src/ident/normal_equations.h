@@ -95,7 +95,7 @@ class IdentNormal {
   const IdentProblem& p_;
   size_t n_, m_;
   std::vector<std::pair<size_t, size_t>> pieceRows_;  // [begin, end) of each piece's used rows
-  std::vector<double> tc_;                            // used row index centred in its piece
+  Eigen::VectorXd tc_;                                // used row index centred in its piece
   std::vector<double> ttSum_;
   Eigen::VectorXd y_;
   double yy_ = 0;

@@ -31,9 +31,16 @@ void IdentSimulate(const IdentForm& form, double step, const double* u, size_t n
   Denominator(form, a2, a1, a0);
   TFFilter f;
   TFDesignFilter(f, 1, 1, 0, 0, a0, a1, a2, step);
-  f.x1 = f.x2 = u[0];
-  f.y1 = f.y2 = u[0];
-  for (size_t k = 0; k < n; ++k) out[k] = TFFilterStep(f, u[k]);
+  // The engine's filter step with the numerator 1 it has here (b1c = b2c = 0), the terms added
+  // so that each step waits on the last output through one product and one sum only: the fit
+  // runs thousands of these, and the order moves the result by rounding alone.
+  double y1 = u[0], y2 = u[0];
+  for (size_t k = 0; k < n; ++k) {
+    const double y = (f.b0c * u[k] + f.a2c * y2) + f.a1c * y1;
+    y2 = y1;
+    y1 = y;
+    out[k] = y;
+  }
 }
 
 double IdentDeadTime(int steps, double step) {

@@ -30,11 +30,15 @@ std::vector<IdentForm> Bank(double step, size_t rows) {
 }
 
 // The coefficients of every input's bank by least squares, the columns scaled to unit length.
+// A start needs no more than a few thousand rows: a long table gives every few rows, which the
+// bank's smooth columns lose nothing by.
 VectorXd BankCoefficients(const IdentNormal& eq, const std::vector<IdentForm>& bank) {
   const size_t m = eq.inputs(), per = bank.size();
-  MatrixXd B(At(eq.samples()), At(m * per));
+  const Index n = At(eq.samples()), stride = std::max<Index>(1, n / 4000);
+  const auto rows = Eigen::seq(0, n - 1, stride);
+  MatrixXd B(rows.size(), At(m * per));
   for (size_t i = 0; i < m; ++i) {
-    for (size_t k = 0; k < per; ++k) B.col(At(i * per + k)) = eq.Column(i, bank[k]);
+    for (size_t k = 0; k < per; ++k) B.col(At(i * per + k)) = eq.Column(i, bank[k])(rows);
   }
   // Only one triangle of the product is formed: it is symmetric.
   MatrixXd G = MatrixXd::Zero(B.cols(), B.cols());
@@ -47,7 +51,8 @@ VectorXd BankCoefficients(const IdentNormal& eq, const std::vector<IdentForm>& b
   const VectorXd inv = scale.cwiseInverse();
   MatrixXd Gs = inv.asDiagonal() * G * inv.asDiagonal();
   Gs.diagonal().array() += 1e-9;
-  const VectorXd b = (B.transpose() * eq.output()).cwiseProduct(inv);
+  const VectorXd y = eq.output()(rows);
+  const VectorXd b = (B.transpose() * y).cwiseProduct(inv);
   return Gs.ldlt().solve(b).cwiseProduct(inv);
 }
 
@@ -59,33 +64,50 @@ std::vector<double> UnitStep(const IdentForm& f, double step, size_t horizon) {
   return std::vector<double>(out.begin() + 1, out.end());
 }
 
-// The forms tried on an estimated response: of every kind `asked` allows, time constants on a
-// geometric grid up to the horizon.
-std::vector<IdentForm> Grid(IdentStructure asked, double step, size_t horizon) {
-  std::vector<IdentForm> grid;
+// Whether a structure asked for allows a kind.
+bool Allows(IdentStructure asked, IdentKind kind) {
+  switch (asked) {
+    case IdentStructure::Auto:
+      return true;
+    case IdentStructure::First:
+      return kind == IdentKind::First;
+    case IdentStructure::Second:
+      return kind == IdentKind::Second;
+    case IdentStructure::Integrating:
+      return kind == IdentKind::Integrating;
+  }
+  return false;
+}
+
+// A form tried on the estimated responses, with its unit step response and the running sums of
+// the response's squares (so that a dead time costs one product with an estimate).
+struct Shape {
+  IdentForm form;
+  std::vector<double> g, squares;
+};
+
+Shape MakeShape(const IdentForm& f, double step, size_t horizon) {
+  Shape sh{f, UnitStep(f, step, horizon), std::vector<double>(horizon + 1, 0)};
+  for (size_t t = 0; t < horizon; ++t) sh.squares[t + 1] = sh.squares[t] + sh.g[t] * sh.g[t];
+  return sh;
+}
+
+// Forms of every kind some input allows, time constants on a geometric grid up to the horizon.
+std::vector<IdentForm> Grid(const std::vector<IdentStructure>& asked, double step, size_t horizon) {
+  std::vector<IdentForm> forms = {{IdentKind::Integrating, 0, 0, 0}};
   const double hi = static_cast<double>(horizon) * step;
-  const auto allowed = [asked](IdentKind kind) {
-    return asked == IdentStructure::Auto ||
-           (asked == IdentStructure::First && kind == IdentKind::First) ||
-           (asked == IdentStructure::Second && kind == IdentKind::Second) ||
-           (asked == IdentStructure::Integrating && kind == IdentKind::Integrating);
-  };
-  for (IdentKind kind : {IdentKind::First, IdentKind::Integrating, IdentKind::Second}) {
-    if (!allowed(kind)) continue;
-    if (kind == IdentKind::Integrating) {
-      grid.push_back({kind, 0, 0, 0});
-      continue;
-    }
-    for (int g = 0; g < 24; ++g) {
-      const double t1 = 0.5 * step * std::pow(hi / (0.5 * step), g / 23.0);
-      if (kind == IdentKind::First) {
-        grid.push_back({kind, t1, 0, 0});
-      } else {
-        for (double ratio : {0.1, 0.3, 0.6, 1.0}) grid.push_back({kind, t1, t1 * ratio, 0});
-      }
+  for (int g = 0; g < 24; ++g) {
+    const double t1 = 0.5 * step * std::pow(hi / (0.5 * step), g / 23.0);
+    forms.push_back({IdentKind::First, t1, 0, 0});
+    for (double ratio : {0.1, 0.3, 0.6, 1.0}) {
+      forms.push_back({IdentKind::Second, t1, t1 * ratio, 0});
     }
   }
-  return grid;
+  std::erase_if(forms, [&asked](const IdentForm& f) {
+    return std::none_of(asked.begin(), asked.end(),
+                        [&f](IdentStructure a) { return Allows(a, f.kind); });
+  });
+  return forms;
 }
 
 }  // namespace
@@ -108,29 +130,27 @@ IdentLimits IdentLimitsOf(const IdentSeries& s, const IdentProblem& p) {
 
 namespace {
 
-// How far a form's response delayed by some steps misses an estimated response: the sum of
-// squares left after the best gain. The form's squares are summed once, so a dead time costs
-// one product with the estimate.
+// How far a shape delayed by some steps misses an estimated response: the sum of squares left
+// after the best gain.
 class ResponseMiss {
  public:
-  ResponseMiss(const std::vector<double>& est, std::vector<double> g)
-      : est_(est), g_(std::move(g)), squares_(g_.size() + 1, 0) {
-    for (size_t t = 0; t < g_.size(); ++t) squares_[t + 1] = squares_[t] + g_[t] * g_[t];
-    for (double v : est) ss_ += v * v;
-  }
+  ResponseMiss(const Shape& shape, const std::vector<double>& est, double ss)
+      : shape_(shape), est_(est), ss_(ss) {}
   double operator()(int d) const {
     const size_t lag = static_cast<size_t>(d), h = est_.size();
-    const double gg = squares_[h - lag];
-    if (d == 1 || lag >= h || !(gg > 0)) return INFINITY;  // no line delays by one step
-    double gs = 0;
-    for (size_t t = lag; t < h; ++t) gs += g_[t - lag] * est_[t];
+    if (d == 1 || lag >= h) return INFINITY;  // no line delays by one step
+    const double gg = shape_.squares[h - lag];
+    if (!(gg > 0)) return INFINITY;
+    const Index len = At(h - lag);
+    const double gs = Eigen::Map<const VectorXd>(shape_.g.data(), len)
+                          .dot(Eigen::Map<const VectorXd>(est_.data() + lag, len));
     return ss_ - gs * gs / gg;
   }
 
  private:
+  const Shape& shape_;
   const std::vector<double>& est_;
-  std::vector<double> g_, squares_;
-  double ss_ = 0;
+  double ss_;
 };
 
 // The best dead time of a form from dLo to dHi: every few steps, then every step near the best.
@@ -175,40 +195,48 @@ IdentStart IdentEstimateStart(const IdentNormal& eq, double step, size_t rows,
   std::vector<std::vector<double>> responses;
   for (const IdentForm& f : bank) responses.push_back(UnitStep(f, step, horizon));
 
+  // Per input: its estimated response, the response's squares, and the best form of each kind.
+  const size_t m = eq.inputs();
+  std::vector<std::vector<double>> est(m);
+  std::vector<double> ss(m, 0);
+  std::vector<std::array<double, 3>> best(m, {INFINITY, INFINITY, INFINITY});
   IdentStart start;
-  for (size_t i = 0; i < eq.inputs(); ++i) {
-    const std::vector<double> est = EstimatedResponse(coef, i, responses);
-    const int dLo = limits.dMin[i];
-    const int dHi = std::max(dLo, std::min(limits.dMax[i], static_cast<int>(horizon) / 2));
-    // The best form of each kind.
-    std::array<double, 3> best = {INFINITY, INFINITY, INFINITY};
-    std::array<IdentForm, 3> forms;
-    for (IdentForm& f : forms) f.delay = -1;
-    for (IdentForm f : Grid(asked[i], step, horizon)) {
-      const auto [d, miss] = BestDelay(ResponseMiss(est, UnitStep(f, step, horizon)), dLo, dHi);
-      const size_t k = static_cast<size_t>(f.kind);
-      if (miss < best[k]) {
-        best[k] = miss;
-        f.delay = d;
-        forms[k] = f;
+  start.kinds.assign(m, {});
+  for (size_t i = 0; i < m; ++i) {
+    est[i] = EstimatedResponse(coef, i, responses);
+    for (double v : est[i]) ss[i] += v * v;
+    for (IdentForm& f : start.kinds[i]) f.delay = -1;
+  }
+  // A form's response is made once and tried on every input that allows its kind.
+  for (const IdentForm& f : Grid(asked, step, horizon)) {
+    const Shape shape = MakeShape(f, step, horizon);
+    const size_t k = static_cast<size_t>(f.kind);
+    for (size_t i = 0; i < m; ++i) {
+      if (!Allows(asked[i], f.kind)) continue;
+      const int dLo = limits.dMin[i];
+      const int dHi = std::max(dLo, std::min(limits.dMax[i], static_cast<int>(horizon) / 2));
+      const auto [d, miss] = BestDelay(ResponseMiss(shape, est[i], ss[i]), dLo, dHi);
+      if (miss < best[i][k]) {
+        best[i][k] = miss;
+        start.kinds[i][k] = f;
+        start.kinds[i][k].delay = d;
       }
     }
+  }
+  for (size_t i = 0; i < m; ++i) {
     // The simplest kind within reach of the best; a plain lag where nothing could be fitted.
-    double ss = 0;
-    for (double v : est) ss += v * v;
-    const double least = *std::min_element(best.begin(), best.end());
+    const double least = *std::min_element(best[i].begin(), best[i].end());
     IdentForm chosen{asked[i] == IdentStructure::Integrating ? IdentKind::Integrating
                      : asked[i] == IdentStructure::Second    ? IdentKind::Second
                                                              : IdentKind::First,
-                     10 * step, 3 * step, dLo};
+                     10 * step, 3 * step, limits.dMin[i]};
     for (IdentKind kind : {IdentKind::Integrating, IdentKind::First, IdentKind::Second}) {
       const size_t k = static_cast<size_t>(kind);
-      if (std::isfinite(best[k]) && best[k] <= least + kIdentClearlyBetter * ss) {
-        chosen = forms[k];
+      if (std::isfinite(best[i][k]) && best[i][k] <= least + kIdentClearlyBetter * ss[i]) {
+        chosen = start.kinds[i][k];
         break;
       }
     }
-    start.kinds.push_back(forms);
     start.chosen.push_back(chosen);
   }
   return start;
