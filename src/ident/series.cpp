@@ -40,37 +40,8 @@ std::vector<double> Bridged(const std::vector<double>& v, size_t from, size_t ro
   return out;
 }
 
-}  // namespace
-
-Result<IdentSeries> IdentPrepare(const IdentProblem& p, int parameters) {
-  if (p.inputs.empty()) return Status::Error("Не выбран ни один вход");
-  if (p.inputs.size() > static_cast<size_t>(kIdentMaxInputs)) {
-    return Status::Error("Входов больше " + std::to_string(kIdentMaxInputs) +
-                         ": для одного выхода их не больше " + std::to_string(kIdentMaxInputs));
-  }
-  if (!(p.step > 0) || !std::isfinite(p.step)) {
-    return Status::Error("Шаг по времени должен быть больше нуля");
-  }
-  size_t length = p.output.size();
-  for (const IdentInput& in : p.inputs) length = std::max(length, in.values.size());
-  IdentSeries s;
-  s.first = p.firstRow;
-  const size_t end =
-      std::min(length, p.lastRow == static_cast<size_t>(-1) ? length : p.lastRow + 1);
-  if (s.first >= end) return Status::Error("В выбранном диапазоне строк нет данных");
-  s.rows = end - s.first;
-
-  if (!HasNumber(p.output, s.first, end)) {
-    return Status::Error("В столбце " + Quoted(p.outputName) + " нет чисел");
-  }
-  for (const IdentInput& in : p.inputs) {
-    if (!HasNumber(in.values, s.first, end)) {
-      return Status::Error("В столбце " + Quoted(in.name) + " нет чисел");
-    }
-    s.inputs.push_back(Bridged(in.values, s.first, s.rows, p.maxGap));
-  }
-
-  // Pieces: runs of rows where every input has a value.
+// Pieces: runs of rows where every input has a value; the output's samples inside them.
+void CutPieces(const IdentProblem& p, IdentSeries& s) {
   for (size_t r = 0; r < s.rows;) {
     const auto complete = [&](size_t row) {
       return std::all_of(s.inputs.begin(), s.inputs.end(),
@@ -95,14 +66,11 @@ Result<IdentSeries> IdentPrepare(const IdentProblem& p, int parameters) {
       }
     }
   }
-  const size_t needed = static_cast<size_t>(std::max(30, 5 * parameters));
-  if (s.y.size() < needed) {
-    return Status::Error("Слишком мало отсчётов для расчёта: " + std::to_string(s.y.size()) +
-                         ", нужно не меньше " + std::to_string(needed));
-  }
+}
 
-  // Each input must move over the rows used, and no two may move in step: their gains could
-  // not be told apart. Both are judged on the inputs centred within their pieces.
+// Each input must move over the rows used, and no two may move in step: their gains could not
+// be told apart. Both are judged on the inputs centred within their pieces.
+Status CheckInputsMove(const IdentProblem& p, const IdentSeries& s) {
   const size_t m = s.inputs.size();
   std::vector<std::vector<double>> centred(m);
   for (size_t i = 0; i < m; ++i) {
@@ -141,6 +109,47 @@ Result<IdentSeries> IdentPrepare(const IdentProblem& p, int parameters) {
       }
     }
   }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<IdentSeries> IdentPrepare(const IdentProblem& p, int parameters) {
+  if (p.inputs.empty()) return Status::Error("Не выбран ни один вход");
+  if (p.inputs.size() > static_cast<size_t>(kIdentMaxInputs)) {
+    return Status::Error("Входов больше " + std::to_string(kIdentMaxInputs) +
+                         ": для одного выхода их не больше " + std::to_string(kIdentMaxInputs));
+  }
+  if (!(p.step > 0) || !std::isfinite(p.step)) {
+    return Status::Error("Шаг по времени должен быть больше нуля");
+  }
+  size_t length = p.output.size();
+  for (const IdentInput& in : p.inputs) length = std::max(length, in.values.size());
+  IdentSeries s;
+  s.first = p.firstRow;
+  const size_t end =
+      std::min(length, p.lastRow == static_cast<size_t>(-1) ? length : p.lastRow + 1);
+  if (s.first >= end) return Status::Error("В выбранном диапазоне строк нет данных");
+  s.rows = end - s.first;
+
+  if (!HasNumber(p.output, s.first, end)) {
+    return Status::Error("В столбце " + Quoted(p.outputName) + " нет чисел");
+  }
+  for (const IdentInput& in : p.inputs) {
+    if (!HasNumber(in.values, s.first, end)) {
+      return Status::Error("В столбце " + Quoted(in.name) + " нет чисел");
+    }
+    s.inputs.push_back(Bridged(in.values, s.first, s.rows, p.maxGap));
+  }
+
+  CutPieces(p, s);
+  const size_t needed = static_cast<size_t>(std::max(30, 5 * parameters));
+  if (s.y.size() < needed) {
+    return Status::Error("Слишком мало отсчётов для расчёта: " + std::to_string(s.y.size()) +
+                         ", нужно не меньше " + std::to_string(needed));
+  }
+
+  if (Status st = CheckInputsMove(p, s); !st) return st;
   return s;
 }
 
