@@ -1,15 +1,18 @@
 // Takes the README's screenshots of the workbench: the demo heater's relation matrix with the
-// step response of a selected relation, the trend charts after the demo run with its scenario,
+// step response of a selected relation, the identification of the outlet temperature's relations
+// from the recorded step test, the trend charts after the demo run with its scenario,
 // and the graph report "Графики" of that run with two pages of series (the CVs, then the MVs).
 // Drives a real main window as a user would; run it under Xvfb or on the offscreen platform:
 // scripts/screenshots.
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -20,11 +23,17 @@
 #include <string>
 #include <vector>
 
+#include "editing/xls_bindings.h"
+#include "import/xls_marking.h"
+#include "import/xls_table.h"
+#include "model/datetime.h"
+#include "model/text.h"
 #include "sim/simulated_clock.h"
 #include "ui/charts/graph_report_form.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/dialogs/var_load_form.h"
 #include "ui/main_form.h"
+#include "ui/pages/ident_tab.h"
 #include "ui/pages/sim_page.h"
 #include "ui/pages/tun_page.h"
 #include "ui/prompter.h"
@@ -91,6 +100,29 @@ bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type, co
   });
   report.chooseButton->click();
   return ok && report.Series().size() == names.size();
+}
+
+// The table window's marking of the recorded step test, as the engineer leaves it: the file
+// loaded, its title row and first data row marked, each column bound to the variable its title
+// names.
+bool MarkStepTest(vantrel::ui::TMainForm& form, const std::filesystem::path& table) {
+  vantrel::TProcessor* proc = form.Ws().CurrentProc();
+  if (!proc || !vantrel::XlsChooseFile(*proc, table.string())) return false;
+  vantrel::CellTextOptions text;
+  text.separator = vantrel::DecimalSeparator();
+  text.dates = vantrel::DateTimeFormatFromLocale();
+  if (!vantrel::XlsLoadTable(form.Ws().CurApp, *proc, form.ValueTable(), text).ok()) return false;
+  proc->xls.XLStitlerow = 1;
+  proc->xls.XLSDataRow = 2;
+  for (int col = 1; col <= proc->xls.XLScols; ++col) {
+    const std::string title = form.ValueTable().Cell(col, 2);
+    for (int pos = 1; pos <= proc->PVN(); ++pos) {
+      if (proc->PVs[pos].name == title) {
+        vantrel::XlsBindColumn(proc->xls, col, pos, proc->PVs[pos].Order);
+      }
+    }
+  }
+  return true;
 }
 
 bool Save(QWidget* window, const std::filesystem::path& path) {
@@ -186,5 +218,27 @@ int main(int argc, char** argv) {
   }
   report->relativeButton->click();
   if (!Save(report, out / "window-graph-report-page1.png")) return 1;
+  // Last, as it marks the application changed: the outlet temperature's relations identified
+  // from the recorded step test, on the simulation page's "Идентификация".
+  if (!MarkStepTest(form, source / "examples/heater_step_test.txt")) {
+    std::cerr << "could not mark the step test\n";
+    return 1;
+  }
+  if (!OpenNode(tree, "Симуляция")) return 1;
+  vantrel::ui::IdentificationTab* ident = sim->Identification();
+  sim->Tabs()->setCurrentWidget(ident);
+  for (int r = 0; r < ident->inputs->rowCount(); ++r) {
+    QTableWidgetItem* input = ident->inputs->item(r, 0);
+    input->setCheckState(input->text() == "HIC103" ? Qt::Unchecked : Qt::Checked);
+  }
+  QEventLoop fitted;
+  QObject::connect(ident, &vantrel::ui::IdentificationTab::Finished, &fitted, &QEventLoop::quit);
+  ident->calcButton->click();
+  if (ident->Running()) fitted.exec();
+  if (!ident->Shown()) {
+    std::cerr << "the identification gave no fit\n";
+    return 1;
+  }
+  if (!Save(&form, out / "window-identification.png")) return 1;
   return 0;
 }

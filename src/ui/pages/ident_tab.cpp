@@ -39,7 +39,7 @@ namespace vantrel::ui {
 
 namespace {
 
-constexpr int kPanelWidth = 270;
+constexpr int kPanelWidth = 240;
 constexpr int kMargin = 5;
 
 QString Q(std::string_view s) {
@@ -229,8 +229,7 @@ IdentificationTab::IdentificationTab(PageHost& host, QWidget* parent)
   auto* lower = new QSplitter(Qt::Horizontal, this);
   lower->addWidget(gridSide);
   lower->addWidget(stepView);
-  lower->setStretchFactor(0, 3);
-  lower->setStretchFactor(1, 2);
+  lower->setSizes({680, 340});
   auto* right = new QSplitter(Qt::Vertical, this);
   right->addWidget(chartView);
   right->addWidget(lower);
@@ -480,6 +479,7 @@ void IdentificationTab::ShowFit() {
     auto* axisY = static_cast<QValueAxis*>(chart_->axes(Qt::Vertical).front());
     axisX->setRange(firstRow, std::max<double>(firstRow + 1, firstRow + r.predicted.size() - 1));
     axisY->setRange(y0 - pad, y1 + pad);
+    axisX->applyNiceNumbers();  // table rows at round ticks
     axisY->applyNiceNumbers();
   }
   chart_->setTitle(outName);
