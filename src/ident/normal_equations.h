@@ -34,9 +34,8 @@ class IdentNormal {
   size_t inputs() const { return m_; }
   // The level (and drift) parameters of all pieces together.
   size_t nuisance() const;
-  // The output projected, and its sum of squares: the sum of squares of no model at all.
+  // The output over the used rows, projected.
   const Eigen::VectorXd& output() const { return y_; }
-  double outputSquares() const { return yy_; }
 
   // The undelayed unit-gain output of input i over the whole range.
   std::vector<double> Simulated(size_t i, const IdentForm& f) const;
