@@ -23,6 +23,7 @@
 #include "model/records.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "sim/trend_buffer.h"
 #include "ui/charts/trend_chart_view.h"
 #include "ui/prompter.h"
 
@@ -33,40 +34,10 @@ namespace {
 constexpr int kMargin = 5;
 constexpr int kFlushMs = 250;  // buffered points reach the visible charts four times a second
 
-// What a line of n points (the i-th at x(i), y(i)) looks like `columns` pixels wide: in each
-// column, the lowest and the highest point in their order. Handing a chart more points than its
-// pixels only costs time.
-template <class X, class Y>
-QList<QPointF> Decimated(size_t n, int columns, X x, Y y) {
+QList<QPointF> ToQPoints(const std::vector<TrendPoint>& points) {
   QList<QPointF> out;
-  if (n <= 2 * static_cast<size_t>(columns)) {
-    out.reserve(static_cast<qsizetype>(n));
-    for (size_t i = 0; i < n; ++i) out.append(QPointF(x(i), y(i)));
-    return out;
-  }
-  const double x0 = x(0);
-  const double span = x(n - 1) - x0;
-  out.reserve(2 * columns + 2);
-  size_t lo = 0, hi = 0;
-  int bucket = 0;
-  const auto flush = [&] {
-    const size_t a = std::min(lo, hi), b = std::max(lo, hi);
-    out.append(QPointF(x(a), y(a)));
-    if (a != b) out.append(QPointF(x(b), y(b)));
-  };
-  for (size_t i = 0; i < n; ++i) {
-    const double f = span > 0 ? (x(i) - x0) / span : 0;
-    const int b = std::min(columns - 1, static_cast<int>(f * columns));
-    if (i == 0 || b != bucket) {
-      if (i > 0) flush();
-      bucket = b;
-      lo = hi = i;
-      continue;
-    }
-    if (y(i) < y(lo)) lo = i;
-    if (y(i) > y(hi)) hi = i;
-  }
-  flush();
+  out.reserve(static_cast<qsizetype>(points.size()));
+  for (const TrendPoint& p : points) out.append(QPointF(p.x, p.y));
   return out;
 }
 
@@ -83,19 +54,7 @@ struct TTrendCharts::Chart {
   QCategoryAxis* axisX = nullptr;
   QValueAxis* axisY = nullptr;
   std::array<QLineSeries*, kTrendSeries> series{};
-  // The points of one step share their X. The rows form a ring once it holds the newest
-  // `capacity` steps: a new step then takes the place of the oldest, so a long run neither
-  // grows nor moves the buffer.
-  struct Row {
-    double x = 0;
-    std::array<double, kTrendSeries> y{};
-  };
-  std::vector<Row> rows;
-  size_t head = 0;  // the oldest row once the ring is full
-  // The Y range of each series, kept as points arrive so a flush need not scan them; after the
-  // oldest point held one of its ends, it is scanned again when the chart is next drawn.
-  std::array<double, kTrendSeries> lo{}, hi{};
-  std::array<bool, kTrendSeries> rangeStale{};
+  TrendBuffer points;
   std::array<bool, kTrendSeries> shown{};
   // The series whose Qt points lag behind the buffer. A hidden series is handed its points only
   // when it is shown again.
@@ -108,67 +67,21 @@ struct TTrendCharts::Chart {
   // the range leaves them (each change of that axis lays every series out again).
   double axisStep = 0, axisFrom = 0, axisTo = -1;
 
-  size_t Count() const { return rows.size(); }
-  const Row& At(size_t i) const { return rows[(head + i) % rows.size()]; }
-
-  void ResetRange(int s) {
-    lo[static_cast<size_t>(s)] = std::numeric_limits<double>::infinity();
-    hi[static_cast<size_t>(s)] = -std::numeric_limits<double>::infinity();
-  }
-  void Widen(int s, double y) {
-    if (!std::isfinite(y)) return;
-    lo[static_cast<size_t>(s)] = std::min(lo[static_cast<size_t>(s)], y);
-    hi[static_cast<size_t>(s)] = std::max(hi[static_cast<size_t>(s)], y);
-  }
-  void Push(const Row& r, size_t capacity) {
-    if (rows.size() < capacity) {
-      // Grow towards the capacity without overshooting it by a doubling.
-      if (rows.size() == rows.capacity())
-        rows.reserve(std::min(capacity, std::max<size_t>(64, rows.size() * 2)));
-      rows.push_back(r);
-    } else {
-      Row& oldest = rows[head];
-      for (size_t s = 0; s < kTrendSeries; ++s) {
-        // The range keeps its ends while the new point repeats the one it replaces (a limit
-        // line, a steady value).
-        if (r.y[s] != oldest.y[s] && (oldest.y[s] <= lo[s] || oldest.y[s] >= hi[s]))
-          rangeStale[s] = true;
-      }
-      oldest = r;
-      head = (head + 1) % rows.size();
-    }
-    for (int s = 0; s < kTrendSeries; ++s) Widen(s, r.y[static_cast<size_t>(s)]);
+  void Push(const TrendRow& r, size_t capacity) {
+    points.Push(r, capacity);
     stale.fill(true);
     dirty = true;
   }
-  // Keeps the newest `capacity` rows, oldest first.
   void Keep(size_t capacity) {
-    std::vector<Row> kept;
-    const size_t n = Count();
-    const size_t from = n > capacity ? n - capacity : 0;
-    kept.reserve(std::min(n, capacity));
-    for (size_t i = from; i < n; ++i) kept.push_back(At(i));
-    rows.swap(kept);
-    head = 0;
-    rangeStale.fill(true);
+    points.Keep(capacity);
     stale.fill(true);
     dirty = true;
   }
   void Clear() {
-    rows.clear();
-    head = 0;
-    for (int s = 0; s < kTrendSeries; ++s) {
-      series[static_cast<size_t>(s)]->clear();
-      ResetRange(s);
-    }
-    rangeStale.fill(false);
+    points.Clear();
+    for (QLineSeries* line : series) line->clear();
     stale.fill(false);
     dirty = true;
-  }
-  void Rescan(int s) {
-    ResetRange(s);
-    for (size_t i = 0; i < Count(); ++i) Widen(s, At(i).y[static_cast<size_t>(s)]);
-    rangeStale[static_cast<size_t>(s)] = false;
   }
 };
 
@@ -328,7 +241,6 @@ void TTrendCharts::Build(int setPos) {
       series->attachAxis(c->axisY);
       c->series[static_cast<size_t>(s)] = series;
       c->shown[static_cast<size_t>(s)] = true;
-      c->ResetRange(s);
     }
     c->view = new TrendChartView(c->chart, prompt_, canvas_);
     c->view->show();
@@ -438,9 +350,7 @@ void TTrendCharts::Flush() {
     for (int s = 0; s < kTrendSeries; ++s) {
       const auto si = static_cast<size_t>(s);
       if (!c.shown[si] || !c.stale[si]) continue;
-      c.series[si]->replace(Decimated(
-          c.Count(), std::max(c.view->width(), 100), [&](size_t i) { return c.At(i).x; },
-          [&](size_t i) { return c.At(i).y[si]; }));
+      c.series[si]->replace(ToQPoints(TrendDecimated(c.points, s, std::max(c.view->width(), 100))));
       c.stale[si] = false;
     }
     const QString corr = QString::fromStdString(TrendValueText(c.corr));
@@ -465,19 +375,19 @@ bool TTrendCharts::Seen(const Chart& c) const {
 
 void TTrendCharts::SetAxes(Chart& c) {
   if (c.view->UserView()) return;  // the user looks at a part of the line
+  const TrendBuffer& points = c.points;
   double x0 = 0, x1 = 0;
-  if (c.Count() > 0) {
-    x0 = c.At(0).x;
-    x1 = c.At(c.Count() - 1).x;
+  if (points.Count() > 0) {
+    x0 = points.At(0).x;
+    x1 = points.At(points.Count() - 1).x;
   }
   double y0 = std::numeric_limits<double>::infinity();
   double y1 = -y0;
   for (int s = 0; s < kTrendSeries; ++s) {
     const auto si = static_cast<size_t>(s);
-    if (!c.shown[si] || c.Count() == 0) continue;
-    if (c.rangeStale[si]) c.Rescan(s);
-    y0 = std::min(y0, c.lo[si]);
-    y1 = std::max(y1, c.hi[si]);
+    if (!c.shown[si] || points.Count() == 0) continue;
+    y0 = std::min(y0, c.points.Low(s));
+    y1 = std::max(y1, c.points.High(s));
   }
   if (!std::isfinite(x0) || !std::isfinite(x1)) x0 = x1 = 0;
   if (x1 <= x0) x1 = x0 + 1;
@@ -505,7 +415,7 @@ void TTrendCharts::SetAxes(Chart& c) {
 
 int TTrendCharts::BufferedPoints(int k, int s) const {
   if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return 0;
-  return static_cast<int>(charts_[static_cast<size_t>(k)]->Count());
+  return static_cast<int>(charts_[static_cast<size_t>(k)]->points.Count());
 }
 
 int TTrendCharts::DrawnPoints(int k, int s) const {
