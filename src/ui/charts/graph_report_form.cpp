@@ -160,6 +160,27 @@ GraphTimeRangeDialog::GraphTimeRangeDialog(QWidget* parent) : QDialog(parent) {
 TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
     : QWidget(parent, Qt::Window), colourChooser(QtColourChooser(this)), host_(host) {
   setWindowTitle("Графики");
+  QHBoxLayout* bar = BuildToolBar();
+  BuildChart();
+  grid = new QTableView;
+  gridModel_ = SetUpGrid(grid);
+  grid->setItemDelegateForColumn(0, new SwatchDelegate(grid));
+  grid->setMaximumHeight(200);
+
+  auto* lay = new QVBoxLayout(this);
+  lay->addLayout(bar);
+  lay->addWidget(view_, 1);
+  lay->addWidget(grid);
+  resize(1100, 750);
+
+  chooser_ = new TFormVarLoad(host_.Ws(), host_.Prompt(), this);
+  timeRange_ = new GraphTimeRangeDialog(this);
+  ConnectScaleButtons();
+  ConnectControls();
+  SeriesLoad();
+}
+
+QHBoxLayout* TFormGraphReport::BuildToolBar() {
   chooseButton = new QPushButton("Выбрать переменные");
   timeZoomInButton = ToolButton("t+", "Увеличение масштаба по оси времени");
   timeZoomOutButton = ToolButton("t-", "Уменьшение масштаба по оси времени");
@@ -196,7 +217,10 @@ TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
   bar->addWidget(new QLabel("Номер страницы:"));
   bar->addWidget(pageSpin);
   bar->addStretch();
+  return bar;
+}
 
+void TFormGraphReport::BuildChart() {
   chart_ = new QChart;
   QFont titleFont = chart_->titleFont();
   titleFont.setBold(true);
@@ -213,44 +237,13 @@ TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
   chart_->addAxis(relAxis_, Qt::AlignLeft);
   chart_->legend()->setAlignment(Qt::AlignRight);
   view_ = new GraphChartView(chart_);
+}
 
-  grid = new QTableView;
-  gridModel_ = SetUpGrid(grid);
-  grid->setItemDelegateForColumn(0, new SwatchDelegate(grid));
-  grid->setMaximumHeight(200);
-
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(bar);
-  lay->addWidget(view_, 1);
-  lay->addWidget(grid);
-  resize(1100, 750);
-
-  chooser_ = new TFormVarLoad(host_.Ws(), host_.Prompt(), this);
-  timeRange_ = new GraphTimeRangeDialog(this);
-
-  connect(chooseButton, &QPushButton::clicked, this, [this] { ChooseVariables(); });
-  connect(timeZoomInButton, &QPushButton::clicked, this, [this] {
-    HideReadout();
-    autoTime_ = autoValue_ = false;
-    const qint64 lo = axisX_->min().toMSecsSinceEpoch();
-    const qint64 hi = axisX_->max().toMSecsSinceEpoch();
-    axisX_->setMax(QDateTime::fromMSecsSinceEpoch(lo + static_cast<qint64>((hi - lo) * 0.8)));
-  });
-  connect(timeZoomOutButton, &QPushButton::clicked, this, [this] {
-    HideReadout();
-    autoTime_ = autoValue_ = false;
-    const qint64 lo = axisX_->min().toMSecsSinceEpoch();
-    const qint64 hi = axisX_->max().toMSecsSinceEpoch();
-    axisX_->setMax(QDateTime::fromMSecsSinceEpoch(lo + static_cast<qint64>((hi - lo) / 0.8)));
-  });
-  connect(valueZoomInButton, &QPushButton::clicked, this, [this] {
-    autoValue_ = false;
-    axisY_->setMax(axisY_->max() * 0.8);
-  });
-  connect(valueZoomOutButton, &QPushButton::clicked, this, [this] {
-    autoValue_ = false;
-    axisY_->setMax(axisY_->max() * 1.2);
-  });
+void TFormGraphReport::ConnectScaleButtons() {
+  connect(timeZoomInButton, &QPushButton::clicked, this, [this] { ZoomTime(true); });
+  connect(timeZoomOutButton, &QPushButton::clicked, this, [this] { ZoomTime(false); });
+  connect(valueZoomInButton, &QPushButton::clicked, this, [this] { ZoomValue(0.8); });
+  connect(valueZoomOutButton, &QPushButton::clicked, this, [this] { ZoomValue(1.2); });
   connect(timeAutoButton, &QPushButton::clicked, this, [this] {
     HideReadout();
     AutoScaleTime();
@@ -264,6 +257,10 @@ TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
     AutoScaleTime();
     AutoScaleValue();
   });
+}
+
+void TFormGraphReport::ConnectControls() {
+  connect(chooseButton, &QPushButton::clicked, this, [this] { ChooseVariables(); });
   connect(relativeButton, &QPushButton::clicked, this, [this] { RelativeClicked(); });
   connect(absoluteButton, &QPushButton::clicked, this, [this] { AbsoluteClicked(); });
   connect(timeRangeButton, &QPushButton::clicked, this, [this] { TimeRangeClicked(); });
@@ -275,7 +272,20 @@ TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
   });
   connect(axisY_, &QValueAxis::rangeChanged, this, [this] { RefreshRelativeLabels(); });
   connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { GridClicked(i); });
-  SeriesLoad();
+}
+
+void TFormGraphReport::ZoomTime(bool in) {
+  HideReadout();
+  autoTime_ = autoValue_ = false;
+  const qint64 lo = axisX_->min().toMSecsSinceEpoch();
+  const qint64 hi = axisX_->max().toMSecsSinceEpoch();
+  const double span = in ? (hi - lo) * 0.8 : (hi - lo) / 0.8;
+  axisX_->setMax(QDateTime::fromMSecsSinceEpoch(lo + static_cast<qint64>(span)));
+}
+
+void TFormGraphReport::ZoomValue(double factor) {
+  autoValue_ = false;
+  axisY_->setMax(axisY_->max() * factor);
 }
 
 double TFormGraphReport::FromMs(qreal ms) {

@@ -13,6 +13,7 @@
 #include "ui/dialogs/var_load_form.h"
 
 class QDateTimeAxis;
+class QHBoxLayout;
 class QValueAxis;
 class QCategoryAxis;
 class QLineSeries;
@@ -120,6 +121,15 @@ class TFormGraphReport : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The window's parts: the bar of buttons (returned as a layout), the chart and its axes.
+  QHBoxLayout* BuildToolBar();
+  void BuildChart();
+  void ConnectScaleButtons();
+  void ConnectControls();
+  // "t+" and "t-": the time axis's end moved so that its span is 0.8 times, or 1 / 0.8 times,
+  // what it was; "y+" and "y-": the value axis's end scaled by `factor`.
+  void ZoomTime(bool in);
+  void ZoomValue(double factor);
   void SeriesLoad();  // the page shown onto the chart
   void UpdateGrid();
   void HideReadout();
