@@ -41,9 +41,23 @@ QPushButton* Button(const char* name, const char* text, QWidget* parent) {
 
 TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName("EF");
-  Workspace& ws = host_.Ws();
+  // The parts are made in the order of the page, which is also the order of the focus.
+  QHBoxLayout* top = BuildTopBar();
+  BuildTermGrid();
+  BuildFormulaPanel();
+  QHBoxLayout* lower = BuildLowerBar();
+  QHBoxLayout* bottom = BuildBottomBar();
 
-  // Top bar.
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(termView_, 1);
+  layout->addWidget(formulaPanel_, 1);
+  layout->addLayout(lower);
+  layout->addLayout(bottom);
+}
+
+QHBoxLayout* TEFPage::BuildTopBar() {
+  Workspace& ws = host_.Ws();
   output_ = new QComboBox(this);
   output_->setObjectName("ComboBox1");
   name_ = new QLineEdit(this);
@@ -75,8 +89,11 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   top->addWidget(new QLabel(QStringLiteral("Вид"), this));
   top->addWidget(table_);
   top->addWidget(formula_);
+  return top;
+}
 
-  // Body: the term grid or the formula panel.
+void TEFPage::BuildTermGrid() {
+  Workspace& ws = host_.Ws();
   termView_ = new QTableView(this);
   termView_->setObjectName("StringGrid10");
   termModel_ = SetUpGrid(termView_);
@@ -87,11 +104,6 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
     const int row = index.row();
     ShowReply(EditTermOpenAsk(ws, row), {}, ef && row <= ef->PVNum ? row : 0);
   });
-  const auto addTerm = [this, &ws] { ShowReply(EditTermAddAsk(ws)); };
-  const auto removeTerm = [this, &ws] {
-    const int row = termView_->currentIndex().row();
-    ShowReply(EditTermRemoveAsk(ws, row), [&ws, row] { return EditTermRemoveApply(ws, row); });
-  };
   termView_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* addAction = new QAction(QStringLiteral("Добавить слагаемое"), termView_);
   addAction->setObjectName("EFAddTermAction");
@@ -99,9 +111,12 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   removeAction->setObjectName("EFRemoveTermAction");
   termView_->addAction(addAction);
   termView_->addAction(removeAction);
-  connect(addAction, &QAction::triggered, this, addTerm);
-  connect(removeAction, &QAction::triggered, this, removeTerm);
+  connect(addAction, &QAction::triggered, this, &TEFPage::AddTerm);
+  connect(removeAction, &QAction::triggered, this, &TEFPage::RemoveTerm);
+}
 
+void TEFPage::BuildFormulaPanel() {
+  Workspace& ws = host_.Ws();
   formulaPanel_ = new QWidget(this);
   formulaPanel_->setObjectName("Panel31");
   expression_ = new QLineEdit(formulaPanel_);
@@ -122,8 +137,19 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   auto* formulaLayout = new QVBoxLayout(formulaPanel_);
   formulaLayout->addLayout(formulaRow);
   formulaLayout->addWidget(memo_, 1);
+}
 
-  // Lower bar: the optimisation and the laboratory entry.
+QHBoxLayout* TEFPage::BuildLowerBar() {
+  QGroupBox* optimisation = BuildOptimisation();
+  BuildLabEntry();
+  optimisation->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+  auto* lower = new QHBoxLayout();
+  lower->addWidget(optimisation);
+  lower->addWidget(lab_, 1);
+  return lower;
+}
+
+QGroupBox* TEFPage::BuildOptimisation() {
   auto* optimisation = new QGroupBox(QStringLiteral(" Оптимизация "), this);
   direction_ = new QComboBox(optimisation);
   direction_->setObjectName("ComboBox19");
@@ -136,7 +162,10 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   auto* optLayout = new QVBoxLayout(optimisation);
   optLayout->addWidget(direction_);
   optLayout->addWidget(enabled_);
+  return optimisation;
+}
 
+void TEFPage::BuildLabEntry() {
   lab_ = new QGroupBox(QStringLiteral(" Данные для калибровки "), this);
   lab_->setObjectName("GroupBox7");
   labLast_ = new QLabel(lab_);
@@ -165,30 +194,31 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   labLayout->addLayout(lastRow);
   labLayout->addLayout(newRow);
   lab_->hide();
-  optimisation->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-  auto* lower = new QHBoxLayout();
-  lower->addWidget(optimisation);
-  lower->addWidget(lab_, 1);
+}
 
-  // Bottom bar.
+QHBoxLayout* TEFPage::BuildBottomBar() {
   auto* back = Button("EFBack", "Назад", this);
   connect(back, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
   auto* add = Button("EFAddTerm", "Добавить слагаемое", this);
-  connect(add, &QPushButton::clicked, this, addTerm);
+  connect(add, &QPushButton::clicked, this, &TEFPage::AddTerm);
   auto* remove = Button("EFRemoveTerm", "Удалить слагаемое", this);
-  connect(remove, &QPushButton::clicked, this, removeTerm);
+  connect(remove, &QPushButton::clicked, this, &TEFPage::RemoveTerm);
   auto* bottom = new QHBoxLayout();
   bottom->addWidget(back);
   bottom->addWidget(add);
   bottom->addWidget(remove);
   bottom->addStretch(1);
+  return bottom;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addWidget(termView_, 1);
-  layout->addWidget(formulaPanel_, 1);
-  layout->addLayout(lower);
-  layout->addLayout(bottom);
+void TEFPage::AddTerm() {
+  ShowReply(EditTermAddAsk(host_.Ws()));
+}
+
+void TEFPage::RemoveTerm() {
+  Workspace& ws = host_.Ws();
+  const int row = termView_->currentIndex().row();
+  ShowReply(EditTermRemoveAsk(ws, row), [&ws, row] { return EditTermRemoveApply(ws, row); });
 }
 
 void TEFPage::Fill() {

@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -41,6 +42,17 @@ class TEFPage : public QWidget {
   std::function<void(const Choice& choice, int mode, int editedTerm)> openTerm;
 
  private:
+  // The page's parts, top to bottom; a bar is returned as the layout that holds it.
+  QHBoxLayout* BuildTopBar();
+  void BuildTermGrid();
+  void BuildFormulaPanel();
+  QHBoxLayout* BuildLowerBar();  // the optimisation and the laboratory entry
+  QGroupBox* BuildOptimisation();
+  void BuildLabEntry();
+  QHBoxLayout* BuildBottomBar();
+  // "Добавить слагаемое" and "Удалить слагаемое" (the buttons and the grid's menu).
+  void AddTerm();
+  void RemoveTerm();
   void ShowLayout(EFLayout layout);
   void ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm = {},
                  int editedTerm = 0);
