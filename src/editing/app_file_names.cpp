@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "editing/tree_nodes.h"
 
@@ -62,6 +63,18 @@ std::string AlreadyOpenMessage(std::string_view path, const TApp& open) {
 
 std::string SaveOverOpenMessage(std::string_view path, const TApp& open) {
   return AlreadyOpenMessage(path, open) + " Выберите другое имя.";
+}
+
+std::vector<std::string> WithRecentFile(std::vector<std::string> recent, const std::string& path) {
+  recent = WithoutRecentFile(std::move(recent), path);
+  recent.insert(recent.begin(), path);
+  if (recent.size() > kRecentFiles) recent.resize(kRecentFiles);
+  return recent;
+}
+
+std::vector<std::string> WithoutRecentFile(std::vector<std::string> recent, std::string_view path) {
+  std::erase_if(recent, [path](const std::string& p) { return p == path || SameFile(p, path); });
+  return recent;
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/workspace.h"
 
@@ -43,5 +44,12 @@ std::string AlreadyOpenMessage(std::string_view path, const TApp& open);
 // Saving as a file that another open application was loaded from or saved to is refused:
 // "Файл plant.flt уже открыт как приложение Печь. Выберите другое имя."
 std::string SaveOverOpenMessage(std::string_view path, const TApp& open);
+
+// The recent files of the "Файл" menu: the last kRecentFiles application files opened or saved,
+// the latest first. `path` goes first, and an older entry for the same file goes.
+inline constexpr size_t kRecentFiles = 10;
+std::vector<std::string> WithRecentFile(std::vector<std::string> recent, const std::string& path);
+// The list without `path` (a file that could no longer be opened because it is gone).
+std::vector<std::string> WithoutRecentFile(std::vector<std::string> recent, std::string_view path);
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -81,6 +82,22 @@ TEST(AppFileNames, OneFileBelongsToOneOpenApplication) {
   EXPECT_EQ(SaveOverOpenMessage("/d/plant.flt", ws.Apps[2]),
             "Файл plant.flt уже открыт как приложение Приложение 2. Выберите другое имя.");
   fs::remove_all(dir);
+}
+
+TEST(AppFileNames, RecentFilesKeepTheLastTenTheLatestFirstEachFileOnce) {
+  std::vector<std::string> recent;
+  for (int i = 1; i <= 12; ++i)
+    recent = WithRecentFile(recent, "/d/f" + std::to_string(i) + ".flt");
+  ASSERT_EQ(recent.size(), kRecentFiles);
+  EXPECT_EQ(recent.front(), "/d/f12.flt");
+  EXPECT_EQ(recent.back(), "/d/f3.flt");
+  recent = WithRecentFile(recent, "/d/sub/../f5.flt");  // the same file by another name
+  ASSERT_EQ(recent.size(), kRecentFiles);
+  EXPECT_EQ(recent.front(), "/d/sub/../f5.flt");
+  EXPECT_EQ(std::count(recent.begin(), recent.end(), "/d/f5.flt"), 0);
+  recent = WithoutRecentFile(recent, "/d/f12.flt");
+  EXPECT_EQ(recent.size(), kRecentFiles - 1);
+  EXPECT_EQ(std::count(recent.begin(), recent.end(), "/d/f12.flt"), 0);
 }
 
 }  // namespace
