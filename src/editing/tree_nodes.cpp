@@ -35,7 +35,7 @@ std::string FileNameOnly(std::string_view path) {
 
 std::string AppNodeText(const TApp& app, bool unsaved) {
   const std::string file = FileNameOnly(app.FileName);
-  return app.name + " (" + file + (unsaved && !file.empty() ? "*" : "") + ")";
+  return app.name + " (" + file + (unsaved ? "*" : "") + ")";
 }
 
 std::vector<TreeNode> TreeNodes(const Workspace& ws,
@@ -62,6 +62,8 @@ std::vector<TreeNode> TreeNodes(const Workspace& ws,
 
 int FindTreeNode(const std::vector<TreeNode>& nodes, int page, int app, int proc, int item) {
   if (page == kPageStart) return -1;
+  // A relation is shown under its matrix, which stays the current item.
+  if (page == kPageRelProp) page = kPageTun;
   auto find = [&](auto&& match) {
     for (size_t i = 0; i < nodes.size(); ++i)
       if (match(nodes[i])) return static_cast<int>(i);

@@ -29,7 +29,7 @@ std::string FileNameOnly(std::string_view path);
 
 // An application's node: its name and, in brackets, its file name without folders, with "*" after
 // it when the application has changes its file does not hold ("Печь (plant.flt*)"). One never
-// saved shows "()" without a mark: no file holds anything of it.
+// saved shows "()", and "(*)" once it has been changed since it was created.
 std::string AppNodeText(const TApp& app, bool unsaved = false);
 
 // Every node of the tree, in tree order: each application, under it each processor, under that
@@ -39,7 +39,8 @@ std::vector<TreeNode> TreeNodes(const Workspace& ws,
                                 const std::function<bool(const TApp&)>& unsaved = {});
 
 // The index of the node that stands for the object of page state `page` at the given positions:
-// the node itself when there is one, else its processor's node, else its application's node;
+// the node itself when there is one (a relation's is its matrix's), else its processor's node,
+// else its application's node;
 // -1 for the start page or when none is left.
 int FindTreeNode(const std::vector<TreeNode>& nodes, int page, int app, int proc, int item);
 

@@ -30,8 +30,11 @@ std::string AppHeaderText(const TApp& app) {
 std::string WindowTitle(const Workspace& ws, bool unsaved) {
   std::string title;
   const TApp* app = ws.Apps.Find(ws.CurApp);
-  if (app && !app->FileName.empty())
+  if (app && !app->FileName.empty()) {
     title = FileNameOnly(app->FileName) + (unsaved ? "* — " : " — ");
+  } else if (app && unsaved) {
+    title = app->name + "* — ";  // never saved: named by the application itself
+  }
   return title + std::string(kProductName);
 }
 

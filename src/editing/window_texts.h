@@ -30,7 +30,8 @@ std::string AppHeaderText(const TApp& app);
 
 // "Vantrel Design", preceded by the current application's file name (without folders) and " — "
 // once it has one, the name marked "*" when the application has changes its file does not hold
-// (`unsaved`). The product's name comes last, where desktops put the program's name, so that a
+// (`unsaved`); one never saved but changed is named by its own name, marked. The product's name
+// comes last, where desktops put the program's name, so that a
 // platform which adds the program's name to a title that does not end with it adds nothing.
 std::string WindowTitle(const Workspace& ws, bool unsaved = false);
 

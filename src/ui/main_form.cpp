@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +54,7 @@
 #include "ui/pages/tun_page.h"
 #include "ui/pages/var_set_page.h"
 #include "ui/pages/variable_page.h"
+#include "ui/recent_files.h"
 #include "ui/widgets/dialog_title_width.h"
 #include "ui/widgets/grid_model.h"
 #include "ui/widgets/picture.h"
@@ -185,6 +187,7 @@ void TMainForm::Create() {
   ws_.LimitViolation = 0;
 
   BuildTreeMenu();
+  BuildMainMenu();
   RebuildTree();
 
   nav_.pageState = kPageStart;
@@ -204,13 +207,28 @@ void TMainForm::Create() {
     about_->activateWindow();
   });
 
-  connect(tree_, &QTreeWidget::itemClicked, this, [this] { OpenSelectedNode(); });
+  // The page of a node shows as soon as the node becomes current, by the mouse or by the keys;
+  // a click on the current node shows its page again.
+  connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (!current) return;
+    pressedNode_ = QApplication::mouseButtons() != Qt::NoButton ? current : nullptr;
+    OpenSelectedNode();
+  });
+  connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const bool open = item == pressedNode_;
+    pressedNode_ = nullptr;
+    if (!open) OpenSelectedNode();
+  });
   connect(tree_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     // The menu acts on the node it was opened on: that node is opened first, so that "Удалить"
     // deletes what the user pointed at and the add commands go into that node's processor.
     if (QTreeWidgetItem* item = tree_->itemAt(pos)) {
-      tree_->setCurrentItem(item);
-      OpenSelectedNode();
+      if (item != tree_->currentItem()) {
+        tree_->setCurrentItem(item);  // opens it
+      } else {
+        OpenSelectedNode();
+      }
+      pressedNode_ = nullptr;
     }
     treeMenu_->exec(tree_->viewport()->mapToGlobal(pos));
   });
@@ -395,13 +413,7 @@ void TMainForm::BuildTreeMenu() {
     if (appItem) appActions_.push_back(action);
   };
   add(
-      "Добавить приложение (App)",
-      [this] {
-        const EditReply reply = EditAddApp(ws_);
-        if (const TApp* app = ws_.CurrentApp()) saved_.Remember(*app);  // nothing to lose yet
-        ApplyReply(reply, {});
-      },
-      false);
+      "Добавить приложение (App)", [this] { NewApp(); }, false);
   add(
       "Сохранить приложение", [this] { SaveApp(); }, true);
   add(
@@ -424,6 +436,106 @@ void TMainForm::BuildTreeMenu() {
   add(
       "Удалить", [this] { DeleteCommand(); }, true);
   connect(treeMenu_, &QMenu::aboutToShow, this, &TMainForm::UpdateTreeMenu);
+}
+
+void TMainForm::BuildMainMenu() {
+  QMenu* file = menuBar()->addMenu("Файл");
+  file->setObjectName("fileMenu");
+  const auto add = [this](QMenu* menu, const char* text, const QKeySequence& keys,
+                          std::function<void()> command) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(keys);
+    connect(action, &QAction::triggered, this, std::move(command));
+    return action;
+  };
+  add(file, "Новое приложение", QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NewApp(); });
+  add(file, "Открыть...", QKeySequence(Qt::CTRL | Qt::Key_O), [this] { LoadApp(); });
+  recentMenu_ = file->addMenu("Последние файлы");
+  recentMenu_->setObjectName("recentMenu");
+  connect(recentMenu_, &QMenu::aboutToShow, this, &TMainForm::FillRecentMenu);
+  file->addSeparator();
+  fileAppActions_ = {
+      add(file, "Сохранить", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { SaveApp(); }),
+      add(file, "Сохранить как...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+          [this] { SaveAppAs(); }),
+      add(file, "Закрыть", QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseAppCommand(); }),
+  };
+  file->addSeparator();
+  add(file, "Выход", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+  connect(file, &QMenu::aboutToShow, this, &TMainForm::UpdateEditMenu);
+  FillRecentMenu();
+
+  QMenu* edit = menuBar()->addMenu("Правка");
+  edit->setObjectName("editMenu");
+  undoAction_ =
+      add(edit, "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { UndoCommand(true); });
+  redoAction_ = add(edit, "Повторить", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                    [this] { UndoCommand(false); });
+  undoAction_->setObjectName("undo");
+  redoAction_->setObjectName("redo");
+  // The names follow every change noted; whether a run holds the application is looked at again
+  // when the menu opens.
+  connect(edit, &QMenu::aboutToShow, this, &TMainForm::UpdateEditMenu);
+}
+
+void TMainForm::FillRecentMenu() {
+  recentMenu_->clear();
+  int n = 0;
+  for (const std::string& path : RecentFiles()) {
+    QAction* action = recentMenu_->addAction(QString("&%1  %2").arg(++n % 10).arg(Q(path)));
+    action->setData(Q(path));
+    connect(action, &QAction::triggered, this, [this, path] {
+      if (ws_.Apps.Full()) return;
+      ws_.TimerLock = true;
+      OpenAppFile(path);
+    });
+  }
+  recentMenu_->setEnabled(n > 0);
+}
+
+void TMainForm::UpdateEditMenu() {
+  if (!undoAction_) return;  // the window is still being built
+  const TApp* app = ws_.CurrentApp();
+  const bool stopped = app && !AppRunning(*app);
+  const std::string undo = app ? history_.UndoName(*app) : std::string();
+  const std::string redo = app ? history_.RedoName(*app) : std::string();
+  undoAction_->setText(undo.empty() ? QString("Отменить") : Q("Отменить: " + undo));
+  redoAction_->setText(redo.empty() ? QString("Повторить") : Q("Повторить: " + redo));
+  undoAction_->setEnabled(stopped && !undo.empty());
+  redoAction_->setEnabled(stopped && !redo.empty());
+  for (QAction* action : fileAppActions_) action->setEnabled(app != nullptr);
+}
+
+void TMainForm::UndoCommand(bool back) {
+  TApp* app = ws_.CurrentApp();
+  if (!app) return;
+  if (const Status s = back ? history_.Undo(ws_, *app) : history_.Redo(ws_, *app); !s) {
+    prompt_->Inform(s.message());
+    UpdateEditMenu();
+    return;
+  }
+  // The page shown may stand for something the step took away: its owner is shown instead.
+  TProcessor* proc = ws_.CurrentProc();
+  if (!proc) {
+    ws_.CurProc = ws_.CurItem = ws_.CurVar = 0;
+    if (nav_.pageState != kPageStart) nav_.pageState = kPageApp;
+  } else {
+    const int page = nav_.pageState;
+    const bool itemGone =
+        (page == kPageSet && !proc->VSs.Valid(ws_.CurItem)) ||
+        ((page == kPageTun || page == kPageRelProp) && !proc->Tuns.Valid(ws_.CurItem)) ||
+        (page == kPageEF && !proc->EFs.Valid(ws_.CurItem));
+    if (!proc->PVs.Valid(ws_.CurVar)) ws_.CurVar = 0;
+    if (itemGone || (page == kPageVar && ws_.CurVar == 0 && nav_.editMode != kEditNewVar)) {
+      nav_.pageState = kPageProc;
+    }
+  }
+  // The application's processors are new objects: their trends and plant connections are set
+  // up again for them.
+  run_.TrendsCreated = false;
+  RebuildTree();
+  PageShow();
+  if (const TProcessor* current = ws_.CurrentProc(); current && current->OPCmode) OpcRefresh();
 }
 
 void TMainForm::UpdateTreeMenu() {
@@ -473,6 +585,7 @@ void TMainForm::RebuildTree() {
   // The tree is rebuilt after every change of the applications' structure: connections of
   // processors deleted or closed go with them.
   if (opc_) opc_->Prune();
+  history_.Keep(ws_);
   FindUnsaved();
   nodes_ = TreeNodes(ws_, [this](const TApp& app) { return Unsaved(app); });
   {
@@ -499,8 +612,13 @@ void TMainForm::RebuildTree() {
 bool TMainForm::TreeSelect() {
   if (nodes_.empty()) return false;
   int index = static_cast<int>(nodes_.size()) - 1;
+  // The current node: a mouse press makes a node current before it selects it.
   const QList<QTreeWidgetItem*> selected = tree_->selectedItems();
-  if (!selected.isEmpty()) index = selected.front()->data(0, Qt::UserRole).toInt();
+  if (QTreeWidgetItem* current = tree_->currentItem()) {
+    index = current->data(0, Qt::UserRole).toInt();
+  } else if (!selected.isEmpty()) {
+    index = selected.front()->data(0, Qt::UserRole).toInt();
+  }
   const TreeNode& node = nodes_.at(static_cast<size_t>(index));
   nav_.pageState = node.kind;
   ws_.CurApp = node.app;
@@ -529,13 +647,16 @@ void TMainForm::SyncTreeSelection() {
 void TMainForm::UpdateTitle() {
   const TApp* app = ws_.CurrentApp();
   setWindowTitle(Q(WindowTitle(ws_, app && Unsaved(*app))));
+  UpdateEditMenu();
 }
 
 void TMainForm::FindUnsaved(const TApp* app) {
   if (!app) unsaved_.clear();
   for (const TApp& each : ws_.Apps) {
     if (app && &each != app) continue;
-    if (saved_.Changed(each)) {
+    // Noting the application takes what changed since into its history, and gives the bytes
+    // the changed mark compares.
+    if (saved_.Changed(each, history_.Note(each))) {
       unsaved_.insert(each.Serial);
     } else {
       unsaved_.erase(each.Serial);
@@ -599,6 +720,12 @@ void TMainForm::ClearMemos() {
   memo2_->clear();
 }
 
+void TMainForm::NewApp() {
+  const EditReply reply = EditAddApp(ws_);
+  if (const TApp* app = ws_.CurrentApp()) saved_.Remember(*app);  // nothing to lose yet
+  ApplyReply(reply, {});
+}
+
 void TMainForm::AddCommand(EditReply (*command)(Workspace&)) {
   TreeSelect();
   ApplyReply(command(ws_), {});
@@ -621,6 +748,7 @@ bool TMainForm::WriteApp(TApp& app, const std::string& path) {
     return false;
   }
   saved_.Remember(app);
+  AddRecentFile(path);
   return true;
 }
 
@@ -695,6 +823,7 @@ void TMainForm::OpenAppFile(const std::string& path) {
   }
   // A file already open is shown rather than opened a second time.
   if (const int open = AppOfFile(ws_, path)) {
+    AddRecentFile(path);
     ws_.CurApp = open;
     ws_.CurProc = 0;
     ws_.CurItem = 0;
@@ -706,10 +835,13 @@ void TMainForm::OpenAppFile(const std::string& path) {
   // The same opening as the command line's: read detached, then initialise and reset.
   if (Status s = AppOpen(ws_, path); !s) {
     prompt_->Warn(s.message());
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) RemoveRecentFile(path);  // gone for good
     ws_.TimerLock = false;
     return;
   }
   saved_.Remember(*ws_.CurrentApp());
+  AddRecentFile(path);
   nav_.pageState = kPageApp;
   RebuildTree();
   // The trend charts are set up again for the new current processor once the simulation page

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/edit_history.h"
 #include "editing/recovery.h"
 #include "editing/tree_nodes.h"
 #include "editing/unsaved.h"
@@ -94,6 +95,8 @@ class TMainForm final : public QMainWindow, public PageHost {
   QWidget* BuildStartPage();
   QWidget* BuildAppPage();
   void BuildTreeMenu();
+  // The menus "Файл" and "Правка" of the menu bar, and their keys.
+  void BuildMainMenu();
   void BuildStatusBar();
 
   void PageShow();
@@ -106,7 +109,8 @@ class TMainForm final : public QMainWindow, public PageHost {
   void Follow(const EditReply& reply);
   void ClearMemos();
 
-  // The commands of the tree's pop-up menu.
+  // The commands of the tree's pop-up menu and of the "Файл" menu.
+  void NewApp();
   void AddCommand(EditReply (*command)(Workspace&));
   void DeleteCommand();
   void CloseAppCommand();
@@ -114,6 +118,12 @@ class TMainForm final : public QMainWindow, public PageHost {
   void SaveAppAs();
   void LoadApp();
   bool WriteApp(TApp& app, const std::string& path);
+  void FillRecentMenu();
+
+  // "Отменить" (back) and "Повторить" of the current application, and what their menu items
+  // say: the step's name, or nothing to do while the application runs.
+  void UndoCommand(bool back);
+  void UpdateEditMenu();
   // The watchdogs' check before an application is saved: its findings go to the warning window,
   // which shows when something is missing; the save goes ahead in every case.
   void CheckWatchdogs();
@@ -133,6 +143,7 @@ class TMainForm final : public QMainWindow, public PageHost {
   Prompter* prompt_;
   std::filesystem::path recoveryDir_;
   SavedStates saved_;           // what each application's file holds
+  EditHistory history_;         // the steps of each application to undo and redo
   std::set<uint64_t> unsaved_;  // serials of the applications found changed
   // The recovery copies the window answers for: those it reopened and those it kept; replaced
   // when it keeps copies again.
@@ -144,7 +155,13 @@ class TMainForm final : public QMainWindow, public PageHost {
 
   QTreeWidget* tree_ = nullptr;
   QMenu* treeMenu_ = nullptr;
-  std::vector<QAction*> appActions_;  // the menu items shown only for a stopped application
+  std::vector<QAction*> appActions_;      // the menu items shown only for a stopped application
+  std::vector<QAction*> fileAppActions_;  // "Файл" items that act on the current application
+  QMenu* recentMenu_ = nullptr;
+  QAction* undoAction_ = nullptr;
+  QAction* redoAction_ = nullptr;
+  // The node a mouse press made current: it is open already when the click that follows lands.
+  QTreeWidgetItem* pressedNode_ = nullptr;
   QLabel* header_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;

@@ -88,7 +88,7 @@ TEST(TreeNodes, AppNodeNamesTheFileWithoutFoldersAndMarksUnsavedChanges) {
     const char* text;
   };
   for (const Case& c :
-       {Case{"", false, "Печь ()"}, Case{"", true, "Печь ()"},
+       {Case{"", false, "Печь ()"}, Case{"", true, "Печь (*)"},
         Case{"plant.flt", false, "Печь (plant.flt)"}, Case{"plant.flt", true, "Печь (plant.flt*)"},
         Case{"/home/u/a.b/plant.flt", false, "Печь (plant.flt)"}}) {
     app.FileName = c.file;
@@ -111,12 +111,13 @@ TEST(TreeNodes, FindTheNodeOfAPageOrItsNearestOwner) {
   };
   const Case cases[] = {
       {kPageApp, 2, 1, 1, 11},  // an application node whatever the processor
-      {kPageProc, 1, 2, 0, 7},  {kPageSet, 1, 1, 2, 3},
-      {kPageTun, 1, 2, 1, 9},   {kPageEF, 1, 1, 1, 5},
-      {kPageSim, 1, 2, 0, 10},  {kPageVar, 1, 2, 3, 7},  // no node of its own: its processor's
-      {kPageEF, 1, 2, 4, 7},                             // a deleted estimator: its processor's
-      {kPageProc, 2, 5, 0, 11},                          // a deleted processor: its application's
-      {kPageApp, 3, 0, 0, -1},  {kPageStart, 1, 1, 0, -1},
+      {kPageProc, 1, 2, 0, 7},    {kPageSet, 1, 1, 2, 3},
+      {kPageTun, 1, 2, 1, 9},     {kPageEF, 1, 1, 1, 5},
+      {kPageSim, 1, 2, 0, 10},    {kPageVar, 1, 2, 3, 7},  // no node of its own: its processor's
+      {kPageRelProp, 1, 2, 1, 9},                          // a relation: its matrix's
+      {kPageEF, 1, 2, 4, 7},                               // a deleted estimator: its processor's
+      {kPageProc, 2, 5, 0, 11},                            // a deleted processor: its application's
+      {kPageApp, 3, 0, 0, -1},    {kPageStart, 1, 1, 0, -1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FindTreeNode(nodes, c.page, c.app, c.proc, c.item), c.node)

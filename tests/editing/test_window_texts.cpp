@@ -40,7 +40,8 @@ TEST(WindowTexts, TitleNamesTheCurrentApplicationsFile) {
   EXPECT_TRUE(WindowTitle(ws).ends_with(kProductName));
   EXPECT_EQ(WindowTitle(ws, true), "plant.flt* — Vantrel Design");
   ws.CurApp = 2;
-  EXPECT_EQ(WindowTitle(ws, true), "Vantrel Design");  // never saved: no file to mark
+  EXPECT_EQ(WindowTitle(ws, false), "Vantrel Design");
+  EXPECT_EQ(WindowTitle(ws, true), "Приложение 2* — Vantrel Design");  // never saved: its name
 }
 
 TEST(AppPageGrid, HeaderThenOneRowPerProcessor) {

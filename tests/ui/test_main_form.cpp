@@ -155,7 +155,8 @@ TEST_F(MainFormTest, ApplicationPageOkRenamesAndItsGridOpensAProcessor) {
   form->findChild<QLineEdit*>("appComment")->setText("нагрев");
   form->findChild<QPushButton*>("appOk")->click();
   EXPECT_EQ(ws().Apps[1].name, "Печь");
-  EXPECT_EQ(TreeTexts()[0], "Печь ()");
+  EXPECT_EQ(TreeTexts()[0], "Печь (*)");  // never saved, but changed
+  EXPECT_EQ(form->windowTitle(), "Печь* — Vantrel Design");
   EXPECT_EQ(Header(), "Печь    нагрев     ");
 
   auto* grid = form->findChild<QTableView*>("procGrid");
@@ -184,7 +185,7 @@ TEST_F(MainFormTest, ClicksOnTheTreeOpenTheirPages) {
   for (const Case c :
        {Case{"Набор", kPageSet, kStackSet, 1}, Case{"Конфигурация", kPageTun, kStackTun, 1},
         Case{"Симуляция", kPageSim, 6, 0}, Case{"Процессор 1", kPageProc, kStackProc, 0},
-        Case{"Приложение 1 ()", kPageApp, kStackApp, 0}}) {
+        Case{"Приложение 1 (*)", kPageApp, kStackApp, 0}}) {  // the matrix was associated
     SCOPED_TRACE(c.node);
     Click(c.node);
     EXPECT_EQ(form->Nav().pageState, c.page);
@@ -197,14 +198,18 @@ TEST_F(MainFormTest, ClicksOnTheTreeOpenTheirPages) {
 TEST_F(MainFormTest, KeysMoveOpenAndDelete) {
   Command("Добавить приложение (App)");
   Tree()->setFocus();
-  QTest::keyClick(Tree(), Qt::Key_Down);  // to "Процессор 1": moving opens nothing
-  EXPECT_EQ(form->Nav().pageState, kPageApp);
-  QTest::keyClick(Tree(), Qt::Key_Return);
+  QTest::keyClick(Tree(), Qt::Key_Down);  // to "Процессор 1": moving shows its page
   EXPECT_EQ(form->Nav().pageState, kPageProc);
+  EXPECT_EQ(Pages()->currentIndex(), kStackProc);
+  ws().CurProc = 0;
+  QTest::keyClick(Tree(), Qt::Key_Return);  // shows the node's page again
+  EXPECT_EQ(ws().CurProc, 1);
   QTest::keyClick(Tree(), Qt::Key_Down);
-  QTest::keyClick(Tree(), Qt::Key_Down);  // "Конфигурация"
-  // Opening the matrix first asks to associate it with the set (yes), then the deletion (no).
+  EXPECT_EQ(form->Nav().pageState, kPageSet);
+  // Showing the matrix first asks to associate it with the set (yes), then the deletion (no).
   prompt.answers = {true, false};
+  QTest::keyClick(Tree(), Qt::Key_Down);  // "Конфигурация"
+  EXPECT_EQ(form->Nav().pageState, kPageTun);
   QTest::keyClick(Tree(), Qt::Key_Delete);
   EXPECT_EQ(prompt.Last(), "Удалить Конфигурация?");
   EXPECT_EQ(ws().Apps[1].Procs[1].TunN(), 1);
@@ -257,7 +262,7 @@ TEST_F(MainFormTest, DeletingAsksOrRefusesAndAlwaysClearsTheMemos) {
   Command("Удалить");
   EXPECT_EQ(ws().Apps[1].ProcN(), 0);
   EXPECT_EQ(Pages()->currentIndex(), kStackApp);
-  EXPECT_EQ(TreeTexts(), std::vector<std::string>{"Приложение 1 ()"});
+  EXPECT_EQ(TreeTexts(), std::vector<std::string>{"Приложение 1 (*)"});
 
   Command("Удалить");  // on the application page: the application
   EXPECT_EQ(prompt.Last(), "Удалить приложение Приложение 1?");
