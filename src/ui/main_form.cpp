@@ -58,14 +58,11 @@
 #include "ui/widgets/dialog_title_width.h"
 #include "ui/widgets/grid_model.h"
 #include "ui/widgets/picture.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // A small round (processor) or square (application) mark in the colour of an ActMode.
 QIcon ModeIcon(const QColor& colour, bool square) {

@@ -7,13 +7,11 @@
 #include <QString>
 #include <algorithm>
 
+#include "ui/widgets/qt_helpers.h"
+
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QString Title() {
   return QApplication::applicationDisplayName();

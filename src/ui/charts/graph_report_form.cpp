@@ -24,14 +24,11 @@
 
 #include "ui/page_host.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
 
 QColor ColourOf(const std::string& text) {
   const Rgb c = GraphColourFromText(text);

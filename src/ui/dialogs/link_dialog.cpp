@@ -13,14 +13,11 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/screen_centre.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 // A titled box filled with one of the link colours.
 QGroupBox* ColouredBox(const char* name, Rgb colour, QWidget* parent) {
@@ -39,13 +36,6 @@ QComboBox* Combo(const char* name, QWidget* parent, bool editable = false) {
   combo->setEditable(editable);
   combo->setMinimumContentsLength(18);
   return combo;
-}
-
-void Fill(QComboBox* combo, const std::vector<std::string>& texts, int selected) {
-  const QSignalBlocker block(combo);
-  combo->clear();
-  for (const std::string& text : texts) combo->addItem(Q(text));
-  combo->setCurrentIndex(selected);
 }
 
 void FillAttributes(QComboBox* combo) {
@@ -174,11 +164,11 @@ void TFormLink::SetRead(bool read) {
 void TFormLink::Open(const LinkDialogOpen& open) {
   opening_ = open.opening;
   const LinkDialogView& v = open.view;
-  Fill(combo1_, v.vars, v.var);
-  Fill(combo5_, v.vars, v.var);
-  Fill(combo2_, v.sources, v.source);
-  Fill(combo3_, v.procs, v.proc);
-  Fill(combo7_, v.otherVars, v.otherVar);
+  FillCombo(combo1_, v.vars, v.var);
+  FillCombo(combo5_, v.vars, v.var);
+  FillCombo(combo2_, v.sources, v.source);
+  FillCombo(combo3_, v.procs, v.proc);
+  FillCombo(combo7_, v.otherVars, v.otherVar);
   SetAttribute(combo4_, v.attr);
   SetAttribute(combo6_, v.attr);
   edit1_->setText(Q(v.tag));
@@ -188,7 +178,7 @@ void TFormLink::Open(const LinkDialogOpen& open) {
 }
 
 void TFormLink::ChooseProcessor(int index) {
-  Fill(combo7_, ChooseLinkProcessor(host_.Ws(), opening_, index), -1);
+  FillCombo(combo7_, ChooseLinkProcessor(host_.Ws(), opening_, index), -1);
 }
 
 void TFormLink::Apply() {

@@ -15,22 +15,12 @@
 #include "model/tables.h"
 #include "sim/scenario_editor.h"
 #include "ui/page_host.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-void Fill(QComboBox* box, const std::vector<std::string>& items) {
-  const QSignalBlocker block(box);
-  box->clear();
-  for (const std::string& s : items) box->addItem(Q(s));
-  box->setCurrentIndex(-1);
-}
 
 void Empty(QComboBox* box, bool enabled) {
   const QSignalBlocker block(box);
@@ -99,7 +89,7 @@ void TStepEditorDialog::Open(bool edit, int pos) {
     e->setEnabled(false);
   }
   const TProcessor* proc = host_.Ws().CurrentProc();
-  Fill(setBox, proc ? StepEditorSets(*proc) : std::vector<std::string>{});
+  FillCombo(setBox, proc ? StepEditorSets(*proc) : std::vector<std::string>{});
   if (scn.EditMode) {
     // The lists are chosen in cascade, as the user would choose them.
     const auto choose = [](QComboBox* box, const std::string& text) {
@@ -138,7 +128,7 @@ void TStepEditorDialog::SetChosen() {
   numEdit->setEnabled(true);
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (proc && setBox->currentIndex() >= 0)
-    Fill(typeBox, StepEditorTypes(*proc, setBox->currentIndex() + 1));
+    FillCombo(typeBox, StepEditorTypes(*proc, setBox->currentIndex() + 1));
 }
 
 void TStepEditorDialog::TypeChosen() {
@@ -149,8 +139,8 @@ void TStepEditorDialog::TypeChosen() {
   valueEdit->setEnabled(false);
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (proc && typeBox->currentIndex() >= 0) {
-    Fill(varBox, StepEditorVariables(*proc, setBox->currentIndex() + 1,
-                                     typeBox->currentText().toStdString()));
+    FillCombo(varBox, StepEditorVariables(*proc, setBox->currentIndex() + 1,
+                                          typeBox->currentText().toStdString()));
   }
 }
 
@@ -161,8 +151,8 @@ void TStepEditorDialog::VarChosen() {
   std::vector<std::string> params, actives;
   for (std::string_view p : kScenarioParams) params.emplace_back(p);
   for (std::string_view a : kStepActiveTexts) actives.emplace_back(a);
-  Fill(paramBox, params);
-  Fill(activeBox, actives);
+  FillCombo(paramBox, params);
+  FillCombo(activeBox, actives);
 }
 
 void TStepEditorDialog::ParamChosen() {

@@ -7,16 +7,9 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/screen_centre.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
-
-namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-}  // namespace
 
 TForm5::TForm5(PageHost& host, std::function<void()> changed, QWidget* parent)
     : QDialog(parent),

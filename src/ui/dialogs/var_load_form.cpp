@@ -17,21 +17,11 @@
 
 #include "ui/prompter.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-void Fill(QComboBox* combo, const std::vector<std::string>& items) {
-  const QSignalBlocker block(combo);
-  combo->clear();
-  for (const std::string& s : items) combo->addItem(Q(s));
-  combo->setCurrentIndex(-1);
-}
 
 void Empty(QComboBox* combo) {
   const QSignalBlocker block(combo);
@@ -118,7 +108,7 @@ SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool mult
 }
 
 void SeriesFieldsBox::Reset() {
-  Fill(procCombo, ChooserProcessors(ws_));
+  FillCombo(procCombo, ChooserProcessors(ws_));
   for (QComboBox* c : {setCombo, typeCombo, varCombo, paramCombo}) Empty(c);
   unitEdit->clear();
   if (commentEdit) commentEdit->clear();
@@ -127,12 +117,13 @@ void SeriesFieldsBox::Reset() {
 }
 
 void SeriesFieldsBox::ProcChosen() {
-  Fill(setCombo, ChooserSets(ws_, procCombo->currentIndex() + 1));
+  FillCombo(setCombo, ChooserSets(ws_, procCombo->currentIndex() + 1));
   for (QComboBox* c : {typeCombo, varCombo, paramCombo}) Empty(c);
 }
 
 void SeriesFieldsBox::SetChosen() {
-  Fill(typeCombo, ChooserTypes(ws_, procCombo->currentIndex() + 1, setCombo->currentIndex() + 1));
+  FillCombo(typeCombo,
+            ChooserTypes(ws_, procCombo->currentIndex() + 1, setCombo->currentIndex() + 1));
   for (QComboBox* c : {varCombo, paramCombo}) Empty(c);
 }
 
@@ -143,12 +134,12 @@ void SeriesFieldsBox::TypeChosen() {
                         typeCombo->currentText().toStdString())) {
     names.push_back(v.name);
   }
-  Fill(varCombo, names);
+  FillCombo(varCombo, names);
   Empty(paramCombo);
 }
 
 void SeriesFieldsBox::VarChosen() {
-  Fill(paramCombo, ChooserParameters(typeCombo->currentText().toStdString()));
+  FillCombo(paramCombo, ChooserParameters(typeCombo->currentText().toStdString()));
 }
 
 void SeriesFieldsBox::SetColour(const std::string& text) {

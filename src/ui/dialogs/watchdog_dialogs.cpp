@@ -10,19 +10,12 @@
 #include <QVBoxLayout>
 
 #include "ui/dialogs/dialog_outcome.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string S(const QString& s) {
-  return s.toStdString();
-}
 
 QComboBox* List(QWidget* parent, const char* name) {
   auto* combo = new QComboBox(parent);
@@ -36,13 +29,6 @@ QLineEdit* Field(QWidget* parent, const char* name) {
   edit->setObjectName(name);
   edit->setMinimumWidth(280);
   return edit;
-}
-
-void Fill(QComboBox* combo, const std::vector<std::string>& texts, int selected) {
-  const QSignalBlocker block(combo);
-  combo->clear();
-  for (const std::string& text : texts) combo->addItem(Q(text));
-  combo->setCurrentIndex(selected);
 }
 
 // "Применить" and "Отмена" under a form; "Отмена" closes without change.
@@ -106,15 +92,15 @@ void TForm12::Open(const WatchdogForm& form) {
   form_ = form;
   if (form.edit) {
     // The watchdog keeps its variable: the list shows it and offers no other.
-    Fill(combo1_, {form.variableText}, 0);
+    FillCombo(combo1_, {form.variableText}, 0);
     combo1_->setEnabled(false);
   } else {
     std::vector<std::string> names;
     for (const WatchdogCandidate& c : form.variables) names.push_back(c.name);
-    Fill(combo1_, names, -1);
+    FillCombo(combo1_, names, -1);
     combo1_->setEnabled(true);
   }
-  Fill(combo4_, form.sources, form.source);
+  FillCombo(combo4_, form.sources, form.source);
   edit1_->setText(Q(form.tag));
   edit2_->setText(Q(form.tagReqMode));
   {
@@ -136,8 +122,8 @@ void TForm12::Apply() {
   WatchdogInput in;
   in.variable = form_.edit ? -1 : combo1_->currentIndex();
   in.source = combo4_->currentIndex();
-  in.tag = S(edit1_->text());
-  in.tagReqMode = S(edit2_->text());
+  in.tag = Text(edit1_);
+  in.tagReqMode = Text(edit2_);
   in.action = combo2_->currentIndex();
   const TargetRun run = ApplyWatchdogDialog(host_.Ws(), form_, in);
   const bool changed = run.state == TargetState::Ok && run.reply.kind == EditReply::Kind::None;
@@ -169,7 +155,7 @@ TForm14::TForm14(PageHost& host, QWidget* parent)
 
 void TForm14::Open(const ProcWatchdogForm& form) {
   form_ = form;
-  Fill(combo17_, form.sources, form.source);
+  FillCombo(combo17_, form.sources, form.source);
   edit42_->setText(Q(form.isAliveTag));
   edit2_->setText(Q(form.itIsAliveTag));
   edit43_->setText(Q(form.aliveTime));
@@ -179,9 +165,9 @@ void TForm14::Open(const ProcWatchdogForm& form) {
 void TForm14::Apply() {
   ProcWatchdogInput in;
   in.source = combo17_->currentIndex();
-  in.isAliveTag = S(edit42_->text());
-  in.itIsAliveTag = S(edit2_->text());
-  in.aliveTime = S(edit43_->text());
+  in.isAliveTag = Text(edit42_);
+  in.itIsAliveTag = Text(edit2_);
+  in.aliveTime = Text(edit43_);
   const TargetRun run = ApplyProcWatchdogDialog(host_.Ws(), form_, in);
   const bool changed = run.state == TargetState::Ok && run.reply.kind == EditReply::Kind::None;
   if (ShowOutcome(host_, run)) {

@@ -22,14 +22,11 @@
 #include "model/tables.h"
 #include "model/text.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 constexpr int kColumnWidth = 60;
 constexpr int kRowHeight = 20;

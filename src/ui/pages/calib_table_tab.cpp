@@ -25,6 +25,7 @@
 #include "sim/trends.h"
 #include "ui/charts/trend_chart_view.h"
 #include "ui/page_host.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
@@ -33,14 +34,6 @@ namespace {
 
 constexpr int kMargin = 5;
 constexpr int kPanelWidth = 220;
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string Text(const QLineEdit* edit) {
-  return edit->text().toStdString();
-}
 
 }  // namespace
 

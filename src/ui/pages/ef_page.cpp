@@ -23,6 +23,7 @@
 #include "editing/terms.h"
 #include "model/datetime.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
@@ -30,12 +31,6 @@ namespace vantrel::ui {
 namespace {
 
 constexpr int kTermRowHeight = 20;
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(name);
-  return button;
-}
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "model/text.h"
 #include "ui/charts/step_view.h"
 #include "ui/page_host.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
@@ -41,14 +42,6 @@ namespace {
 
 constexpr int kPanelWidth = 240;
 constexpr int kMargin = 5;
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::string Text(const QLineEdit* edit) {
-  return edit->text().toStdString();
-}
 
 }  // namespace
 

@@ -13,23 +13,14 @@
 #include "ui/dialogs/link_dialog.h"
 #include "ui/dialogs/source_dialog.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
 namespace {
 
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
 constexpr int kSourceWidths[] = {220, 380};
 constexpr int kLinkWidths[] = {170, 170, 240, 150, 90};
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  return button;
-}
 
 }  // namespace
 

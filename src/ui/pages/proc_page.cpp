@@ -24,15 +24,12 @@
 #include "ui/pages/integration_tab.h"
 #include "ui/pages/watchdog_tabs.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
 
 constexpr const char* kArchiveFilter = "Файлы архива|*.csv|Все файлы|*.*";
 // The all-attributes grid scrolls sideways only while this many columns stay beyond the first

@@ -17,6 +17,7 @@
 
 #include "engine/transfer.h"
 #include "ui/charts/step_view.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
@@ -27,16 +28,6 @@ QLineEdit* Edit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   return edit;
-}
-
-QPushButton* Button(const char* name, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(name);
-  return button;
-}
-
-std::string Text(const QLineEdit* edit) {
-  return edit->text().toStdString();
 }
 
 void SetText(QLineEdit* edit, const std::string& text) {

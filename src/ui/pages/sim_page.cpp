@@ -36,15 +36,12 @@
 #include "ui/pages/calib_table_tab.h"
 #include "ui/pages/ident_tab.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The initial conditions grid: its variable rows are edited in place, into the page's copy of
 // the texts, which "OK" applies.

@@ -21,16 +21,9 @@
 #include "model/tables.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
-
-namespace {
-
-QString Q(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-}  // namespace
 
 TVarSetPage::TVarSetPage(PageHost& host, QWidget* parent)
     : QWidget(parent),

@@ -21,19 +21,12 @@
 #include "model/enums.h"
 #include "ui/widgets/attr_list_model.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
 
 namespace vantrel::ui {
 
 namespace {
-
-QString Q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<int>(s.size()));
-}
-
-std::string S(const QLineEdit* e) {
-  return e->text().toStdString();
-}
 
 constexpr int kGroupWidth = kRightColumnX - kLeftColumnX - 4;
 constexpr int kGroupGap = 4;
@@ -264,29 +257,29 @@ void TVariablePage::Lay(const VarPageLayout& layout) {
 
 VarPageFields TVariablePage::ReadFields() const {
   VarPageFields f;
-  f.name = S(edit5_);
-  f.unit = S(edit7_);
-  f.comment = S(edit6_);
-  f.initValue = S(edit18_);
+  f.name = Text(edit5_);
+  f.unit = Text(edit7_);
+  f.comment = Text(edit6_);
+  f.initValue = Text(edit18_);
   f.role = combo3_->currentIndex();
   f.type = combo5_->currentIndex();
-  f.limitMin = S(edit8_);
-  f.limitMax = S(edit9_);
+  f.limitMin = Text(edit8_);
+  f.limitMax = Text(edit9_);
   f.limited = checkBox1_->isChecked();
-  f.controlMin = S(edit12_);
-  f.controlMax = S(edit45_);
-  f.validLL = S(edit48_);
-  f.validHL = S(edit49_);
+  f.controlMin = Text(edit12_);
+  f.controlMax = Text(edit45_);
+  f.validLL = Text(edit48_);
+  f.validHL = Text(edit49_);
   f.moveControl = checkBox2_->isChecked();
-  f.maxMoveUp = S(edit14_);
-  f.maxMoveDown = S(edit15_);
-  f.minMove = S(edit10_);
-  f.averageTime = S(edit26_);
+  f.maxMoveUp = Text(edit14_);
+  f.maxMoveDown = Text(edit15_);
+  f.minMove = Text(edit10_);
+  f.averageTime = Text(edit26_);
   f.calibration = combo12_->currentIndex();
-  f.calibrationHiLimit = S(edit16_);
-  f.calibrationLoLimit = S(edit46_);
-  f.maxInnovationSize = S(edit47_);
-  f.dvAverageTime = S(edit42_);
+  f.calibrationHiLimit = Text(edit16_);
+  f.calibrationLoLimit = Text(edit46_);
+  f.maxInnovationSize = Text(edit47_);
+  f.dvAverageTime = Text(edit42_);
   f.condition = combo20_->currentIndex();
   f.essential = checkBox13_->isChecked();
   return f;
@@ -413,7 +406,7 @@ void TVariablePage::FillAttrList() {
   const std::string role = RoleChoiceText(combo3_->currentIndex());
   const bool inputsOnly = combo14_->currentIndex() == 1;
   if (mode_ == kEditNewVar) {
-    attrModel_->SetRows(AttrListRows(AttrListScratch(S(edit5_)), role, inputsOnly), inputsOnly);
+    attrModel_->SetRows(AttrListRows(AttrListScratch(Text(edit5_)), role, inputsOnly), inputsOnly);
   } else if (const TPV* pv = host_.Ws().CurrentVar()) {
     attrModel_->SetRows(AttrListRows(*pv, role, inputsOnly), inputsOnly);
   }

@@ -10,6 +10,7 @@
 #include "editing/watchdogs.h"
 #include "ui/dialogs/watchdog_dialogs.h"
 #include "ui/widgets/grid_model.h"
+#include "ui/widgets/qt_helpers.h"
 
 namespace vantrel::ui {
 
@@ -23,12 +24,6 @@ void Occupy(QWidget* tab, QWidget* content) {
   auto* layout = new QVBoxLayout(tab);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(content);
-}
-
-QPushButton* Button(const char* text, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(name);
-  return button;
 }
 
 }  // namespace
@@ -52,9 +47,9 @@ TMVWatchdogTab::TMVWatchdogTab(PageHost& host, QWidget* tab)
   popup_->addAction("Редактировать сторож", this, [this] { Open(true); })->setObjectName("N38");
   popup_->addAction("Удалить сторож", this, &TMVWatchdogTab::Delete)->setObjectName("N39");
 
-  QPushButton* add = Button("Добавить сторож", "BitBtn24", this);
-  QPushButton* edit = Button("Редактировать", "BitBtn25", this);
-  QPushButton* remove = Button("Удалить", "BitBtn26", this);
+  QPushButton* add = Button("BitBtn24", "Добавить сторож", this);
+  QPushButton* edit = Button("BitBtn25", "Редактировать", this);
+  QPushButton* remove = Button("BitBtn26", "Удалить", this);
   connect(add, &QPushButton::clicked, this, [this] { Open(false); });
   connect(edit, &QPushButton::clicked, this, [this] { Open(true); });
   connect(remove, &QPushButton::clicked, this, &TMVWatchdogTab::Delete);
@@ -119,7 +114,7 @@ TProcWatchdogTab::TProcWatchdogTab(PageHost& host, QWidget* tab)
   grid17_->setObjectName("StringGrid17");
   grid17_->setSelectionBehavior(QAbstractItemView::SelectRows);
   connect(grid17_, &QTableView::doubleClicked, this, &TProcWatchdogTab::Open);
-  QPushButton* edit = Button("Редактировать", "BitBtn28", this);
+  QPushButton* edit = Button("BitBtn28", "Редактировать", this);
   connect(edit, &QPushButton::clicked, this, &TProcWatchdogTab::Open);
   connect(form14_.get(), &TForm14::applied, this, &TProcWatchdogTab::Fill);
 
