@@ -47,6 +47,8 @@ int CmdArchiveValue(const std::string& archive, const std::string& date, const s
                     const std::string& column);
 int CmdArchiveFilter(const ArchiveFilterOptions& options);
 int CmdTable(const TableOptions& options);
+// 1 when the application cannot be read; findings are no failure.
+int CmdCheck(const std::string& file);
 
 struct IdentifyOptions {
   std::string file;

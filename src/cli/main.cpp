@@ -66,6 +66,7 @@ struct CommandLine {
   ArchiveFilterOptions filter;
   TableOptions table;
   IdentifyOptions ident;
+  std::string checked;  // check
   CLI::App* eval = nullptr;
   CLI::App* resave = nullptr;
   CLI::App* runCmd = nullptr;
@@ -73,6 +74,7 @@ struct CommandLine {
   CLI::App* filterCmd = nullptr;
   CLI::App* tableCmd = nullptr;
   CLI::App* identCmd = nullptr;
+  CLI::App* checkCmd = nullptr;
 };
 
 void AddFileCommands(CLI::App& cli, CommandLine& c) {
@@ -185,6 +187,15 @@ void AddIdentifyCommand(CLI::App& cli, CommandLine& c) {
   identCmd->add_option("--dead", ident.dead, "the dead times searched")->type_name("FROM:TO");
 }
 
+void AddCheckCommand(CLI::App& cli, CommandLine& c) {
+  c.checkCmd = cli.add_subcommand(
+      "check",
+      "Print, for each relation matrix, the condition number of its MV -> CV gains and what\n"
+      "      the controller cannot do with them (collinear MVs or CVs, CVs no MV moves, MVs\n"
+      "      that move no CV), one sentence per line; exit 1 when the file cannot be read.");
+  c.checkCmd->add_option("APP.flt", c.checked, "the application file")->required();
+}
+
 // Parses the command line. Returns the exit status when the program is done with it (help,
 // version, bad usage), nothing when a command is to run.
 std::optional<int> Parse(CLI::App& cli, int argc, char** argv) {
@@ -223,6 +234,7 @@ int RunCommand(const CommandLine& c) {
   if (*c.value) return CmdArchiveValue(c.archive, c.date, c.time, c.column);
   if (*c.filterCmd) return CmdArchiveFilter(c.filter);
   if (*c.identCmd) return CmdIdentify(c.ident);
+  if (*c.checkCmd) return CmdCheck(c.checked);
   return CmdTable(c.table);
 }
 
@@ -239,6 +251,7 @@ int Run(int argc, char** argv) {
   AddArchiveCommands(cli, c);
   AddTableCommand(cli, c);
   AddIdentifyCommand(cli, c);
+  AddCheckCommand(cli, c);
   if (const std::optional<int> done = Parse(cli, argc, argv)) return *done;
   return RunCommand(c);
 }
