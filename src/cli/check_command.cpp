@@ -1,22 +1,11 @@
 // check: the gain checks of every relation matrix of an application, as sentences.
-#include <cmath>
 #include <iostream>
 
 #include "cli/commands.h"
 #include "engine/cycle.h"
 #include "gains/gain_checks.h"
-#include "model/text.h"
 
 namespace vantrel {
-namespace {
-
-std::string ConditionText(const GainCheck& check) {
-  if (!check.condition) return "не определено";
-  if (std::isinf(*check.condition)) return "бесконечно";
-  return FormatReal(*check.condition);
-}
-
-}  // namespace
 
 int CmdCheck(const std::string& file) {
   // Opened as the workbench opens it, so that every relation's gain is the one the optimizer
@@ -30,7 +19,7 @@ int CmdCheck(const std::string& file) {
     for (const TTun& tun : proc.Tuns) {
       const GainCheck check = CheckGains(GainMatrixOf(tun, proc));
       std::cout << proc.name << ", " << tun.name << ": число обусловленности "
-                << ConditionText(check) << '\n';
+                << GainConditionText(check) << '\n';
       for (const std::string& finding : check.findings) std::cout << "  " << finding << '\n';
     }
   }

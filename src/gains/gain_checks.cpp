@@ -169,6 +169,12 @@ GainCheck CheckGains(const GainMatrix& g) {
   return check;
 }
 
+std::string GainConditionText(const GainCheck& check) {
+  if (!check.condition) return "не определено";
+  if (std::isinf(*check.condition)) return "бесконечно";
+  return FormatReal(*check.condition);
+}
+
 std::vector<double> RelativeGainArray(const GainMatrix& g, const std::vector<size_t>& mvs,
                                       const std::vector<size_t>& cvs) {
   const size_t n = mvs.size();

@@ -41,6 +41,9 @@ struct GainCheck {
 
 GainCheck CheckGains(const GainMatrix& g);
 
+// The condition number as the user reads it: a number, "бесконечно" or "не определено".
+std::string GainConditionText(const GainCheck& check);
+
 // The relative gain array of the square sub-matrix of rows `mvs` and columns `cvs` (0-based
 // positions in g), row by row; empty when the sub-matrix is not square or is singular.
 std::vector<double> RelativeGainArray(const GainMatrix& g, const std::vector<size_t>& mvs,

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,6 +181,38 @@ TEST(TunPage, RelationGridShowsEveryKindOfRelation) {
   EXPECT_EQ(f.Find<QComboBox>(f.tun, "ComboBox13")->currentText(), "Набор");
   f.tun.show();
   EXPECT_FALSE(f.tun.grab().isNull());  // the owner-drawn cells paint
+}
+
+TEST(TunPage, ParametersSheetListsTheGainChecksAsOfTheLastFill) {
+  Fixture f;
+  const double gains[2][2] = {{1, 2}, {2, 4}};  // V2 and V5 act on V1 and V4 alike
+  for (int i = 1; i <= 2; ++i) {
+    for (int j = 1; j <= 2; ++j) f.Relation(i, j, kTFLinear).k = gains[i - 1][j - 1];
+  }
+  f.host.ShowPage(kPageTun);
+  f.Sheet(0);
+  auto* list = f.Find<QListWidget>(f.tun, "GainFindings");
+  ASSERT_NE(list, nullptr);
+  const auto items = [list] {
+    QStringList texts;
+    for (int k = 0; k < list->count(); ++k) texts << list->item(k)->text();
+    return texts;
+  };
+  EXPECT_EQ(f.Find<QLabel>(f.tun, "GainCondition")->text(), "Число обусловленности: бесконечно");
+  EXPECT_EQ(items(),
+            QStringList({"V2 и V5 действуют на V1, V4 почти одинаково (угол 0°): регулятор не "
+                         "сможет развести их.",
+                         "V1 и V4 отвечают на V2, V5 почти одинаково (угол 0°): регулятор не "
+                         "сможет вести их порознь.",
+                         "Матрица коэффициентов вырождена (ранг 1 из 2): регулятор не сможет "
+                         "вести все CV независимо."}));
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::NoSelection);
+
+  // V5 moves only V4 now: the next fill has nothing to say.
+  f.Relation(2, 1, kTFNone, kCtrlNone);
+  f.host.RefreshPage();
+  EXPECT_EQ(f.Find<QLabel>(f.tun, "GainCondition")->text().left(23), "Число обусловленности: ");
+  EXPECT_EQ(items(), QStringList({"Замечаний нет"}));
 }
 
 TEST(TunPage, AssociationQuestionAndProcessorRefill) {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -18,6 +19,7 @@
 
 #include "editing/choice.h"
 #include "editing/rel_page.h"
+#include "gains/gain_checks.h"
 #include "ui/charts/step_view.h"
 #include "ui/widgets/edit_grid_model.h"
 #include "ui/widgets/grid_model.h"
@@ -121,10 +123,34 @@ void TTunPage::BuildParameters(QWidget* tab) {
   syncLayout->addWidget(sets_, 1);
   syncLayout->addWidget(syncButton);
 
+  // What the controller cannot do with the matrix's gains, read-only, as of the last fill.
+  auto* gains = new QGroupBox(QStringLiteral("Проверка коэффициентов усиления"), tab);
+  gainCondition_ = new QLabel(gains);
+  gainCondition_->setObjectName("GainCondition");
+  gainFindings_ = new QListWidget(gains);
+  gainFindings_->setObjectName("GainFindings");
+  gainFindings_->setWordWrap(true);
+  gainFindings_->setSelectionMode(QAbstractItemView::NoSelection);
+  gainFindings_->setFocusPolicy(Qt::NoFocus);
+  auto* gainsLayout = new QVBoxLayout(gains);
+  gainsLayout->addWidget(gainCondition_);
+  gainsLayout->addWidget(gainFindings_, 1);
+
   auto* layout = new QVBoxLayout(tab);
   layout->addLayout(form);
   layout->addWidget(sync);
-  layout->addStretch(1);
+  layout->addWidget(gains, 1);
+}
+
+void TTunPage::ShowGainChecks(const TProcessor& proc, const TTun& tun) {
+  const GainCheck check = CheckGains(GainMatrixOf(tun, proc));
+  gainCondition_->setText(QStringLiteral("Число обусловленности: ") +
+                          QString::fromStdString(GainConditionText(check)));
+  gainFindings_->clear();
+  for (const std::string& finding : check.findings) {
+    gainFindings_->addItem(QString::fromStdString(finding));
+  }
+  if (check.findings.empty()) gainFindings_->addItem(QStringLiteral("Замечаний нет"));
 }
 
 void TTunPage::BuildObject(QWidget* tab) {
@@ -231,6 +257,8 @@ void TTunPage::Fill() {
     relModel_->SetGrid(0, 0, {});
     mvModel_->SetGrid(0, 0, {});
     cvModel_->SetGrid(0, 0, {});
+    gainCondition_->clear();
+    gainFindings_->clear();
     return;
   }
   {
@@ -253,6 +281,7 @@ void TTunPage::Fill() {
   cvModel_->ClearEdits();
   cvModel_->SetGrid(CVGridRows(*tun), kDynGridColumns, TunCells(ws, CVGridCell));
   ShowSelectedResponse();
+  ShowGainChecks(*ws.CurrentProc(), *tun);
   if (refillProcessorAttributes) refillProcessorAttributes();
 }
 

@@ -1,7 +1,8 @@
 // The page "Tune" of the main window: the current relation matrix with its sheets "Параметры"
-// (name, comment, the set it follows), "Объект" (the relation grid, with the step response of
-// the selected relation), "Динамика управления (MV)" and "Динамика управления (CV)". What it
-// shows comes from editing/tun_page.h; its buttons hand their commands' replies to the host.
+// (name, comment, the set it follows, the checks of its gains), "Объект" (the relation grid, with
+// the step response of the selected relation), "Динамика управления (MV)" and "Динамика управления
+// (CV)". What it shows comes from editing/tun_page.h; its buttons hand their commands' replies to
+// the host.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QTabWidget;
 class QTableView;
 
@@ -55,6 +57,7 @@ class TTunPage : public QWidget {
   void BuildCV(QWidget* tab);
   void ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm = {});
   void ShowSelectedResponse();
+  void ShowGainChecks(const TProcessor& proc, const TTun& tun);
   void Rename();
   void Synchronise();
   void DynamicsOk(EditGridModel* model, bool mv);
@@ -64,6 +67,8 @@ class TTunPage : public QWidget {
   QLineEdit* name_ = nullptr;
   QLineEdit* comment_ = nullptr;
   QComboBox* sets_ = nullptr;
+  QLabel* gainCondition_ = nullptr;
+  QListWidget* gainFindings_ = nullptr;
   QTableView* relView_ = nullptr;
   GridModel* relModel_ = nullptr;
   StepView* step_ = nullptr;
