@@ -1,7 +1,8 @@
 // The client's reader of the OPC UA bridge's output over any bytes, line by line as they arrive
 // from the bridge: truncated JSON, huge numbers, wrong types and unknown replies read as invalid
-// lines or as replies whose fields keep their ranges, and never crash or hang. A value read from
-// a reply, sent back in a write request, still makes a well-formed request line.
+// lines or as replies whose fields keep their ranges, and never crash or hang; a reply that failed
+// always has a negative code, and one that succeeded none. A value read from a reply, sent back
+// in a write request, still makes a well-formed request line.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (r.id < 1) fuzz::Fail("a reply without a valid id");
+    if (r.ok == (r.code && *r.code < 0)) fuzz::Fail("a failure without a negative code");
+    if (r.Result() != (r.ok ? 0 : *r.code)) fuzz::Fail("a reply's result is not its code");
     if (r.quality && *r.quality > 0xFF) fuzz::Fail("a quality out of range");
     std::vector<std::pair<uint32_t, std::string>> writes{{1, r.value.value_or("")}};
     for (const BridgeItemResult& item : r.results) {

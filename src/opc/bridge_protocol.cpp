@@ -86,6 +86,9 @@ BridgeLine ParseBridgeLine(std::string_view line) {
     if (!code) return BridgeLine{};
     out.code = static_cast<int32_t>(*code);
   }
+  // One shape for failures: a failed reply says how with a negative code, and only it does.
+  if (out.ok == (out.code && *out.code < 0)) return BridgeLine{};
+  if (auto m = j.find("message"); m != j.end() && !m->is_string()) return BridgeLine{};
   if (j.contains("type")) {
     const auto type = Integer(j, "type", 0, 0xFFFF);
     if (!type) return BridgeLine{};

@@ -1,6 +1,8 @@
 // The lines that pass between the OPC client and the OPC UA bridge process: requests built here,
 // replies and events read here. A reply line is untrusted input: anything malformed, of the
-// wrong type or out of range reads as an invalid line and never reaches the client.
+// wrong type or out of range reads as an invalid line and never reaches the client. A failed
+// request is answered in one shape: "ok" false with a negative "code" and, where there is
+// something to say, a "message"; a reply that succeeded carries no negative code.
 #pragma once
 
 #include <chrono>
@@ -29,7 +31,7 @@ struct BridgeLine {
   Kind kind = Kind::kInvalid;
   int64_t id = 0;
   bool ok = false;
-  std::optional<int32_t> code;
+  std::optional<int32_t> code;   // negative in every failed reply
   std::optional<uint16_t> type;  // canonical type of an added item
   std::optional<std::string> value;
   std::optional<uint16_t> quality;  // 0..255
@@ -40,6 +42,9 @@ struct BridgeLine {
   // A read's or write's word on its session: live, or lost and why.
   std::optional<bool> live;
   std::string reason;
+
+  // The request's result code: 0 when it succeeded, else the failure's code.
+  int32_t Result() const { return ok ? 0 : *code; }
 };
 
 BridgeLine ParseBridgeLine(std::string_view line);

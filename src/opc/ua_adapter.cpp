@@ -53,10 +53,9 @@ class UaServerObject : public OpcServerItf {
         [&](int64_t id) { return BridgeAddItemRequest(id, key_, kGroup, handle, itemId); },
         kUaAddItemTimeout);
     if (!r) return {kOpcETimeout, 0, kVtEmpty, {}};
-    const int32_t code = r->code.value_or(kOpcEFail);
-    if (!OpcSucceeded(code)) return {code, 0, kVtEmpty, r->message};
+    if (!r->ok) return {r->Result(), 0, kVtEmpty, r->message};
     items_.emplace_back(handle, std::string(itemId));
-    return {code, handle, r->type.value_or(kVtEmpty), {}};
+    return {r->Result(), handle, r->type.value_or(kVtEmpty), {}};
   }
 
   OpcReadResult ReadItem(uint32_t groupHandle, uint32_t itemHandle) override {
@@ -165,7 +164,7 @@ class UaServerObject : public OpcServerItf {
     const auto r = bridge_.Call(
         [this](int64_t id) { return BridgeAddGroupRequest(id, key_, kGroup); }, kUaCallTimeout);
     if (!r) return kOpcETimeout;
-    return r->code.value_or(kOpcEFail);
+    return r->Result();
   }
 
   // Makes the session again in a bridge that was started anew. A failed attempt is not repeated

@@ -18,13 +18,13 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
   EXPECT_EQ(read.quality, 192);
 
   const BridgeLine refused = ParseBridgeLine(
-      R"({"id":2,"ok":false,"message":"m","certificate":{"subject":"CN=x","thumbprint":"ab"}})");
+      R"({"id":2,"ok":false,"code":-2147467259,"message":"m","certificate":{"subject":"CN=x","thumbprint":"ab"}})");
   ASSERT_EQ(refused.kind, BridgeLine::Kind::kReply);
   EXPECT_FALSE(refused.ok);
   ASSERT_TRUE(refused.certificate);
   EXPECT_EQ(refused.certificate->thumbprint, "ab");
 
-  EXPECT_EQ(ParseBridgeLine(R"({"id":3,"ok":true,"code":-2144075776})").code, -2144075776);
+  EXPECT_EQ(ParseBridgeLine(R"({"id":3,"ok":false,"code":-2144075776})").code, -2144075776);
 
   const BridgeLine many = ParseBridgeLine(
       R"({"id":4,"ok":true,"results":[{"code":0,"value":"1.5","quality":192},{"code":-2147467259}]})");
@@ -71,6 +71,11 @@ TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
                           R"({"id":1,"ok":true,"results":[{"code":0},{"code":0,"quality":300}]})",
                           R"({"id":1,"ok":true,"results":[{"code":0,"value":1}]})",
                           R"({"id":1,"ok":true,"results":[],"live":"no"})",
+                          R"({"id":1,"ok":false})",
+                          R"({"id":1,"ok":false,"message":"m"})",
+                          R"({"id":1,"ok":false,"code":0,"message":"m"})",
+                          R"({"id":1,"ok":false,"code":-2147467259,"message":7})",
+                          R"({"id":1,"ok":true,"code":-2147467259})",
                           R"({"event":7})",
                           R"({"event":"log"})"}) {
     SCOPED_TRACE(bad);

@@ -127,3 +127,32 @@ test("only single values of the built-in types are items", async (t) => {
     });
   }
 });
+
+test("every integer type takes its whole range and nothing past it", async (t) => {
+  // [type, lowest, highest]; 64-bit values travel as [high, low] words.
+  const ranges = [
+    [DataType.SByte, -128n, 127n], [DataType.Byte, 0n, 255n],
+    [DataType.Int16, -32768n, 32767n], [DataType.UInt16, 0n, 65535n],
+    [DataType.Int32, -2147483648n, 2147483647n], [DataType.UInt32, 0n, 4294967295n],
+    [DataType.Int64, -(2n ** 63n), 2n ** 63n - 1n], [DataType.UInt64, 0n, 2n ** 64n - 1n],
+  ];
+  const wide = (type) => type === DataType.Int64 || type === DataType.UInt64;
+  const words = (v) => {
+    const bits = v < 0n ? v + 2n ** 64n : v;
+    return [Number(bits / 2n ** 32n), Number(bits % 2n ** 32n)];
+  };
+  for (const [type, lo, hi] of ranges) {
+    const name = DataType[type];
+    for (const [what, v] of [["lowest", lo], ["highest", hi]]) {
+      await t.test(`${name} ${what} written and read back`, () => {
+        const variant = variantFor(v.toString(), type);
+        assert.deepStrictEqual(variant.value, wide(type) ? words(v) : Number(v));
+        assert.strictEqual(valueText(variant), v.toString());
+      });
+    }
+    for (const [what, v] of [["below its lowest", lo - 1n], ["past its highest", hi + 1n]]) {
+      await t.test(`${name} ${what} refused`, () => assert.strictEqual(variantFor(v.toString(), type), undefined));
+    }
+    await t.test(`${name} fraction refused`, () => assert.strictEqual(variantFor("1.5", type), undefined));
+  }
+});
