@@ -136,6 +136,22 @@ TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(host_.shown, std::vector<int>{kPageProc});
 }
 
+TEST_F(SimPageTest, ControlGridColumnsHoldTheirTexts) {
+  // Every column, the group captions' included, is as wide as its longest text.
+  const QTableView* grid = page_->controlGrid;
+  const QAbstractItemModel* model = grid->model();
+  ASSERT_TRUE(ControlText(0, 1).startsWith("Управляющие воздействия"));
+  for (int c = 0; c + 1 < model->columnCount(); ++c) {
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QModelIndex i = model->index(r, c);
+      const QVariant font = i.data(Qt::FontRole);
+      const QFontMetrics fm(font.isValid() ? font.value<QFont>() : grid->font());
+      EXPECT_GE(grid->columnWidth(c), fm.horizontalAdvance(i.data().toString()))
+          << "row " << r << ", column " << c << ": " << i.data().toString().toStdString();
+    }
+  }
+}
+
 TEST_F(SimPageTest, TheWindowsHooksAnswerTheirButtons) {
   std::vector<std::string> calls;
   TSimPage::Hooks hooks;

@@ -54,6 +54,7 @@ EditGridModel* SetUpEditGrid(QTableView* view, EditGridModel::EditableFn editabl
   view->setModel(model);
   delete oldSelection;
   delete old;
+  FitColumnsOnReset(view);
   view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
   return model;

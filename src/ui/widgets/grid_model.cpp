@@ -1,14 +1,38 @@
 #include "ui/widgets/grid_model.h"
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTableView>
+#include <QToolTip>
+#include <algorithm>
 
 namespace vantrel::ui {
 
 namespace {
 constexpr int kTextMargin = 2;  // pixels between a cell's edge and its text
+// Rows measured for the column widths: enough for every page grid, and a long imported table
+// does not pay for measuring rows far below the screen.
+constexpr int kMeasuredRows = 500;
+
+QFont CellFont(const QModelIndex& index, const QFont& font) {
+  const QVariant f = index.data(Qt::FontRole);
+  return f.isValid() ? f.value<QFont>() : font;
+}
+
+// The width a cell needs for its whole text.
+int TextWidth(const QModelIndex& index, const QFont& font) {
+  const QString text = index.data(Qt::DisplayRole).toString();
+  if (text.isEmpty()) return 0;
+  return QFontMetrics(CellFont(index, font)).horizontalAdvance(text) + 2 * kTextMargin + 1;
+}
 }  // namespace
+
+bool GridCellCut(const QModelIndex& index, const QFont& font, int width) {
+  return TextWidth(index, font) > width;
+}
 
 void GridModel::SetGrid(int rows, int columns, CellFn cell) {
   beginResetModel();
@@ -72,10 +96,12 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const QVariant bg = index.data(Qt::BackgroundRole);
   if (bg.isValid()) painter->fillRect(r, bg.value<QColor>());
   painter->save();
-  const QVariant font = index.data(Qt::FontRole);
-  painter->setFont(font.isValid() ? font.value<QFont>() : option.font);
+  painter->setFont(CellFont(index, option.font));
   painter->setPen(Qt::black);
-  const auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+  auto align = index.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+  if (GridCellCut(index, option.font, r.width())) {
+    align = (align & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+  }
   painter->drawText(r.adjusted(kTextMargin, 0, -kTextMargin, 0),
                     static_cast<int>(align) | Qt::TextSingleLine,
                     index.data(Qt::DisplayRole).toString());
@@ -87,6 +113,36 @@ void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->restore();
 }
 
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                             const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event && event->type() == QEvent::ToolTip && index.isValid() &&
+      GridCellCut(index, option.font, option.rect.width())) {
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
+                       option.rect);
+    return true;
+  }
+  return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void FitColumns(QTableView* view, std::span<const int> minimum) {
+  const QAbstractItemModel* model = view->model();
+  if (!model) return;
+  const int rows = std::min(model->rowCount(), kMeasuredRows);
+  for (int c = 0; c < model->columnCount(); ++c) {
+    int width = c < static_cast<int>(minimum.size())
+                    ? minimum[static_cast<size_t>(c)]
+                    : view->horizontalHeader()->defaultSectionSize();
+    for (int r = 0; r < rows; ++r)
+      width = std::max(width, TextWidth(model->index(r, c), view->font()));
+    view->setColumnWidth(c, width);
+  }
+}
+
+void FitColumnsOnReset(QTableView* view) {
+  QObject::connect(view->model(), &QAbstractItemModel::modelReset, view,
+                   [view] { FitColumns(view); });
+}
+
 GridModel* SetUpGrid(QTableView* view) {
   auto* model = new GridModel(view);
   view->setModel(model);
@@ -96,6 +152,8 @@ GridModel* SetUpGrid(QTableView* view) {
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+  view->horizontalHeader()->setStretchLastSection(true);
+  FitColumnsOnReset(view);
   return model;
 }
 

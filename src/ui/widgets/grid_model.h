@@ -7,6 +7,7 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <functional>
+#include <span>
 
 #include "editing/grid_cell.h"
 
@@ -39,18 +40,35 @@ class GridModel : public QAbstractTableModel {
 };
 
 // Paints each cell's background over its whole rectangle and its text with the cell's alignment,
-// in black, as the original owner-drawn grids do; the selected cell is framed.
+// in black, as the original owner-drawn grids do; the selected cell is framed. A text wider than
+// its cell starts at the cell's left edge, whatever its alignment, so that its beginning shows
+// ("Управляющие воздействия" rather than its middle), and the cell's tooltip is the whole text.
 class GridDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
 };
 
+// Whether `index`'s text is cut in a cell `width` pixels wide, drawn in `font` (or the cell's own).
+bool GridCellCut(const QModelIndex& index, const QFont& font, int width);
+
+// Column widths from the cells: each column as wide as its widest text, titles included, and
+// never narrower than `minimum[c]`, the width the grid was laid out with (the view's default
+// column width where `minimum` names none); the last column also takes the width the view has
+// left. Call after each SetGrid.
+void FitColumns(QTableView* view, std::span<const int> minimum = {});
+// Every new content of the view's model fits the columns; a page with widths of its own fits them
+// again with those as the minimum.
+void FitColumnsOnReset(QTableView* view);
+
 // A table view set up as the original string grids: no Qt headers (row 0 is the grid's own header
-// row), whole-cell selection, the grid delegate, and `fixedRows` rows that do not scroll away is
-// left to the caller; returns the view's model.
+// row), whole-cell selection, the grid delegate, columns fitted to each new content with the last
+// one taking the free width, and `fixedRows` rows that do not scroll away is left to the caller;
+// returns the view's model.
 GridModel* SetUpGrid(QTableView* view);
 
 }  // namespace vantrel::ui
