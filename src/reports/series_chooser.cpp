@@ -1,6 +1,7 @@
 #include "reports/series_chooser.h"
 
 #include <algorithm>
+#include <array>
 
 #include "model/catalogue.h"
 #include "model/tables.h"
@@ -124,6 +125,22 @@ GridCell ChooserGridCell(const std::vector<SeriesChoiceRow>& rows, int row, int 
     cell.text = r[static_cast<size_t>(column)];
   }
   return cell;
+}
+
+std::string ChooserNextColour(const std::vector<SeriesChoiceRow>& rows) {
+  static constexpr std::array<const char*, 10> kPalette = {
+      "#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
+      "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
+  // Stored texts may differ in case from the palette's: compare them as colours.
+  const auto used = [&rows](const char* colour) {
+    return std::any_of(rows.begin(), rows.end(), [colour](const SeriesChoiceRow& row) {
+      return GraphColourText(GraphColourFromText(row[kChoiceColour])) == colour;
+    });
+  };
+  for (const char* colour : kPalette) {
+    if (!used(colour)) return colour;
+  }
+  return kPalette[rows.size() % kPalette.size()];
 }
 
 std::string ChooserRemoveQuestion(const SeriesChoiceRow& row) {

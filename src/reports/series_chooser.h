@@ -47,6 +47,11 @@ ChooserAdd ChooserAddRow(const Workspace& ws, const ChooserFields& fields, int r
 // painted with the row's colour.
 GridCell ChooserGridCell(const std::vector<SeriesChoiceRow>& rows, int row, int column);
 
+// The colour a new row starts with: the first colour of a palette made for line plots (Tableau 10)
+// that none of `rows` uses yet, so that every series of a page can be told apart on white; when
+// all ten are taken, the palette starts again.
+std::string ChooserNextColour(const std::vector<SeriesChoiceRow>& rows);
+
 // The question before a row is removed.
 std::string ChooserRemoveQuestion(const SeriesChoiceRow& row);
 

@@ -2,6 +2,7 @@
 // relative mode, showing the window again, and the archive filter dialog.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
@@ -14,12 +15,14 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QValueAxis>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +30,7 @@
 #include "archive/archive.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "reports/series_chooser.h"
 #include "ui/charts/graph_report_form.h"
 #include "ui/dialogs/archive_filter_form.h"
 #include "ui/dialogs/var_load_form.h"
@@ -138,7 +142,7 @@ class GraphWindowTest : public ::testing::Test {
 
 TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
   TFormVarLoad* chooser = form_->Chooser();
-  chooser->fields->Reset();
+  chooser->fields->Reset(ChooserNextColour({}));
   SeriesFieldsBox* f = chooser->fields;
   EXPECT_EQ(f->procCombo->count(), 1);
   Pick(f->procCombo, f->procCombo->itemText(0));
@@ -157,16 +161,12 @@ TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
   Pick(f->setCombo, f->setCombo->itemText(0));
   EXPECT_EQ(f->varCombo->count(), 0);
   EXPECT_EQ(f->paramCombo->count(), 0);
-  // The swatch's colour goes into the row; an untouched swatch gives the button face colour.
+  // The swatch's colour goes into the row.
   chooser->colourChooser = [](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 255, 0}); };
   QTest::mouseClick(f->colourButton, Qt::LeftButton);
   AddSeries(chooser, "CV", "TI 1", "ProcValue");
   ASSERT_EQ(chooser->Rows().size(), 1u);
   EXPECT_EQ(chooser->Rows()[0][kChoiceColour], "#00ff00");
-  chooser->ClearRows();
-  chooser->fields->Reset();
-  AddSeries(chooser, "CV", "TI 1", "ProcValue");
-  EXPECT_EQ(chooser->Rows()[0][kChoiceColour], "#f0f0f0");
   chooser->ClearRows();
   // Ten rows at most: the eleventh is an error box.
   for (int i = 0; i < 10; ++i) AddSeries(chooser, "CV", "TI 1", "ProcValue");
@@ -184,6 +184,47 @@ TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
   EXPECT_EQ(chooser->Rows().size(), 9u);
   chooser->RemoveRow(0);  // the title row is no row
   EXPECT_EQ(chooser->Rows().size(), 9u);
+}
+
+TEST_F(GraphWindowTest, NewSeriesGetDistinctPlotColoursAndWholeParameterNames) {
+  ChooseWith([](TFormVarLoad* chooser) {
+    AddSeries(chooser, "CV", "TI 1", "ProcValue");
+    AddSeries(chooser, "CV", "TI 1", "CalcValue");
+    ASSERT_EQ(chooser->Rows().size(), 2u);
+    // The parameter list's pop-up is wide enough for its longest name, each name whole.
+    QComboBox* params = chooser->fields->paramCombo;
+    QAbstractItemView* list = params->view();
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_GE(list->minimumWidth(), list->sizeHintForColumn(0));
+    const int corr = params->findText("CorrValue");
+    ASSERT_GE(corr, 0);
+    EXPECT_EQ(params->itemData(corr, Qt::ToolTipRole).toString(), "CorrValue");
+    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+  });
+  ASSERT_EQ(form_->Series().size(), 2u);
+  const QColor first = form_->Series()[0]->pen().color();
+  const QColor second = form_->Series()[1]->pen().color();
+  EXPECT_NE(first, second);
+  for (const QColor& c : {first, second}) {
+    // Not a grey: the channels differ, so the line shows on the white chart.
+    EXPECT_GT(std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}),
+              40)
+        << c.name().toStdString();
+  }
+}
+
+TEST_F(GraphWindowTest, WindowFitsALaptopScreen) {
+  form_->ShowReport();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  const QRect screen = form_->screen()->availableGeometry();
+  ASSERT_EQ(screen.width(), 1366);
+  // The frame, and with it the title bar's close button, lies on the screen...
+  EXPECT_TRUE(screen.contains(form_->frameGeometry())) << form_->frameGeometry().width();
+  // ...and the controls at the bar's right end are inside the window, not cut off.
+  for (QWidget* w : std::initializer_list<QWidget*>{form_->pageSpin, form_->timeRangeButton}) {
+    const QRect inWindow(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
+    EXPECT_TRUE(form_->rect().contains(inWindow)) << w->metaObject()->className();
+  }
 }
 
 TEST_F(GraphWindowTest, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {

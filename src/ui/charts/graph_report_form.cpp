@@ -25,6 +25,7 @@
 #include "ui/page_host.h"
 #include "ui/widgets/grid_model.h"
 #include "ui/widgets/qt_helpers.h"
+#include "ui/widgets/screen_fit.h"
 
 namespace vantrel::ui {
 
@@ -65,9 +66,12 @@ void SetPoints(QLineSeries* line, const GraphPoints& pts) {
   line->replace(list);
 }
 
+// The scale and mode buttons carry a sign or two: as wide as their text, not the 80 pixels the
+// style gives every text button, so that the bar fits a 1366 pixel screen.
 QPushButton* ToolButton(const char* text, const char* hint) {
   auto* b = new QPushButton(text);
   b->setToolTip(hint);
+  b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 4 * b->fontMetrics().height());
   return b;
 }
 
@@ -295,6 +299,7 @@ double TFormGraphReport::FromMs(qreal ms) {
 void TFormGraphReport::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (event->spontaneous()) return;
+  KeepOnScreen(this);
   // The report opens on page 0, and draws it: the selector, the chart and the page the buttons
   // act on never disagree.
   const QSignalBlocker block(pageSpin);
@@ -355,8 +360,8 @@ void TFormGraphReport::SeriesLoad() {
 void TFormGraphReport::UpdateGrid() {
   gridModel_->SetGrid(report_.Shown().SeriesN + 1, kGraphGridColumns,
                       [this](int r, int c) { return GraphGridCell(report_, r, c); });
-  const int widths[] = {20, 300, 100, 100, 100, 300};
-  for (int c = 0; c < kGraphGridColumns; ++c) grid->setColumnWidth(c, widths[c]);
+  static constexpr int kWidths[kGraphGridColumns] = {20, 300, 100, 100, 100, 300};
+  FitColumns(grid, kWidths);
 }
 
 void TFormGraphReport::AutoScaleTime() {

@@ -1,5 +1,6 @@
 #include "ui/dialogs/var_load_form.h"
 
+#include <QAbstractItemView>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -22,6 +24,26 @@
 namespace vantrel::ui {
 
 namespace {
+
+// The lists hold names that differ only in their middle ("ProcValue", "CalcValue", "CorrValue"):
+// each list and its pop-up are as wide as their longest entry and every entry has its whole
+// name as a tooltip, so no name is ever shortened.
+void Fill(QComboBox* combo, const std::vector<std::string>& items) {
+  FillCombo(combo, items);
+  const QSignalBlocker block(combo);
+  for (int i = 0; i < combo->count(); ++i) {
+    combo->setItemData(i, combo->itemText(i), Qt::ToolTipRole);
+  }
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) +
+                                 combo->view()->verticalScrollBar()->sizeHint().width());
+}
+
+QComboBox* NameList() {
+  auto* combo = new QComboBox;
+  combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  combo->view()->setTextElideMode(Qt::ElideNone);
+  return combo;
+}
 
 void Empty(QComboBox* combo) {
   const QSignalBlocker block(combo);
@@ -68,11 +90,11 @@ void SwatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool multiLineComment,
                                  QWidget* parent)
     : QWidget(parent), ws_(ws), colour_(colour) {
-  procCombo = new QComboBox;
-  setCombo = new QComboBox;
-  typeCombo = new QComboBox;
-  varCombo = new QComboBox;
-  paramCombo = new QComboBox;
+  procCombo = NameList();
+  setCombo = NameList();
+  typeCombo = NameList();
+  varCombo = NameList();
+  paramCombo = NameList();
   paramCombo->setEditable(true);
   unitEdit = new QLineEdit;
   colourButton = new QPushButton;
@@ -107,23 +129,22 @@ SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool mult
   });
 }
 
-void SeriesFieldsBox::Reset() {
-  FillCombo(procCombo, ChooserProcessors(ws_));
+void SeriesFieldsBox::Reset(const std::string& colour) {
+  Fill(procCombo, ChooserProcessors(ws_));
   for (QComboBox* c : {setCombo, typeCombo, varCombo, paramCombo}) Empty(c);
   unitEdit->clear();
   if (commentEdit) commentEdit->clear();
   if (commentMemo) commentMemo->clear();
-  SetColour(GraphColourText(Rgb{240, 240, 240}));  // the swatch starts in the button face colour
+  SetColour(colour);
 }
 
 void SeriesFieldsBox::ProcChosen() {
-  FillCombo(setCombo, ChooserSets(ws_, procCombo->currentIndex() + 1));
+  Fill(setCombo, ChooserSets(ws_, procCombo->currentIndex() + 1));
   for (QComboBox* c : {typeCombo, varCombo, paramCombo}) Empty(c);
 }
 
 void SeriesFieldsBox::SetChosen() {
-  FillCombo(typeCombo,
-            ChooserTypes(ws_, procCombo->currentIndex() + 1, setCombo->currentIndex() + 1));
+  Fill(typeCombo, ChooserTypes(ws_, procCombo->currentIndex() + 1, setCombo->currentIndex() + 1));
   for (QComboBox* c : {varCombo, paramCombo}) Empty(c);
 }
 
@@ -134,12 +155,12 @@ void SeriesFieldsBox::TypeChosen() {
                         typeCombo->currentText().toStdString())) {
     names.push_back(v.name);
   }
-  FillCombo(varCombo, names);
+  Fill(varCombo, names);
   Empty(paramCombo);
 }
 
 void SeriesFieldsBox::VarChosen() {
-  FillCombo(paramCombo, ChooserParameters(typeCombo->currentText().toStdString()));
+  Fill(paramCombo, ChooserParameters(typeCombo->currentText().toStdString()));
 }
 
 void SeriesFieldsBox::SetColour(const std::string& text) {
@@ -153,7 +174,7 @@ std::string SeriesFieldsBox::CommentText() const {
 }
 
 void SeriesFieldsBox::Preselect(const SeriesChoiceRow& row) {
-  Reset();
+  Reset(row[kChoiceColour]);
   ChooseText(procCombo, row[kChoiceProcessor]);
   ProcChosen();
   ChooseText(setCombo, row[kChoiceSet]);
@@ -170,7 +191,6 @@ void SeriesFieldsBox::Preselect(const SeriesChoiceRow& row) {
   unitEdit->setText(Q(row[kChoiceUnit]));
   if (commentEdit) commentEdit->setText(Q(row[kChoiceComment]));
   if (commentMemo) commentMemo->setPlainText(Q(row[kChoiceComment]));
-  SetColour(row[kChoiceColour]);
 }
 
 ChooserFields SeriesFieldsBox::Fields() const {
@@ -282,14 +302,14 @@ TFormVarLoad::TFormVarLoad(Workspace& ws, Prompter& prompt, QWidget* parent)
 void TFormVarLoad::RefreshGrid() {
   model_->SetGrid(static_cast<int>(rows_.size()) + 1, 8,
                   [this](int r, int c) { return ChooserGridCell(rows_, r, c); });
-  const int widths[] = {20, 100, 100, 50, 100, 100, 50, 300};
-  for (int c = 0; c < 8; ++c) grid->setColumnWidth(c, widths[c]);
+  static constexpr int kWidths[] = {20, 100, 100, 50, 100, 100, 50, 300};
+  FitColumns(grid, kWidths);
 }
 
 bool TFormVarLoad::Choose(const std::vector<SeriesChoiceRow>& rows) {
   rows_ = rows;
   if (rows_.size() > static_cast<size_t>(kGraphSeriesMax)) rows_.resize(kGraphSeriesMax);
-  fields->Reset();
+  fields->Reset(ChooserNextColour(rows_));
   RefreshGrid();
   return exec() == QDialog::Accepted;
 }
@@ -310,6 +330,7 @@ void TFormVarLoad::AddClicked() {
     return;
   }
   rows_.push_back(*add.row);
+  fields->SetColour(ChooserNextColour(rows_));  // the next series gets a colour of its own
   RefreshGrid();
 }
 

@@ -48,8 +48,10 @@ class SeriesFieldsBox : public QWidget {
   SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool multiLineComment,
                   QWidget* parent = nullptr);
 
-  // Every list, both texts and the swatch cleared; the processors of the current application.
-  void Reset();
+  // Every list and both texts cleared, the swatch set to `colour`; the processors of the current
+  // application.
+  void Reset(const std::string& colour);
+  void SetColour(const std::string& text);
   // The lists built for `row` and its entries chosen, with its colour, unit and comment.
   void Preselect(const SeriesChoiceRow& row);
   ChooserFields Fields() const;
@@ -71,7 +73,6 @@ class SeriesFieldsBox : public QWidget {
   void SetChosen();
   void TypeChosen();
   void VarChosen();
-  void SetColour(const std::string& text);
   std::string CommentText() const;
 
   Workspace& ws_;
