@@ -91,7 +91,7 @@ TEST_F(ProcPageTest, ShowsTheProcessorAndABlankRowWithoutVariables) {
   EXPECT_EQ(CellText(grid, 2, 1), "MV");
   EXPECT_EQ(grid->model()->index(2, 4).data(Qt::BackgroundRole).value<QColor>(),
             QColor(255, 255, 188));
-  EXPECT_EQ(grid->columnWidth(4), 370);
+  EXPECT_GE(grid->columnWidth(4), 370);  // the last column takes the free width
   const QStringList tabs = [this] {
     QStringList t;
     auto* w = page.findChild<QTabWidget*>();

@@ -7,7 +7,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <iterator>
 
 #include "editing/integration_commands.h"
 #include "ui/dialogs/link_dialog.h"
@@ -133,14 +132,10 @@ void TIntegrationTab::Fill() {
                      const TProcessor* p = ws.CurrentProc();
                      return p ? SourcesGridCell(*p, row, column) : GridCell{};
                    });
-  for (int c = 0; c < static_cast<int>(std::size(kSourceWidths)); ++c) {
-    grid3_->setColumnWidth(c, kSourceWidths[c]);
-  }
+  FitColumns(grid3_, kSourceWidths);
   links_ = FillLinkGrid(*app, *proc, static_cast<LinkOrder>(std::max(combo10_->currentIndex(), 0)));
   ShowLinks();
-  for (int c = 0; c < static_cast<int>(std::size(kLinkWidths)); ++c) {
-    grid5_->setColumnWidth(c, kLinkWidths[c]);
-  }
+  FitColumns(grid5_, kLinkWidths);
 }
 
 void TIntegrationTab::ShowLinks() {

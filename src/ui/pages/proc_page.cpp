@@ -202,9 +202,7 @@ void TProcPage::Fill() {
                      const TProcessor* p = ws.CurrentProc();
                      return p ? VariablesGridCell(*p, row, column) : GridCell{};
                    });
-  for (size_t c = 0; c < kVariablesWidths.size(); ++c) {
-    grid4_->setColumnWidth(static_cast<int>(c), kVariablesWidths[c]);
-  }
+  FitColumns(grid4_, kVariablesWidths);
   mvWatchdog_->Fill();
   procWatchdog_->Fill();
   integration_->Fill();

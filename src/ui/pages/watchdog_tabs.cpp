@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <iterator>
 
 #include "editing/watchdogs.h"
 #include "ui/dialogs/watchdog_dialogs.h"
@@ -75,9 +74,7 @@ void TMVWatchdogTab::Fill() {
                       const TProcessor* p = ws.CurrentProc();
                       return p ? MVWatchdogCell(*p, row, column) : GridCell{};
                     });
-  for (int c = 0; c < static_cast<int>(std::size(kMVWatchdogWidths)); ++c) {
-    grid16_->setColumnWidth(c, kMVWatchdogWidths[c]);
-  }
+  FitColumns(grid16_, kMVWatchdogWidths);
 }
 
 int TMVWatchdogTab::SelectedRow() const {
@@ -135,9 +132,7 @@ void TProcWatchdogTab::Fill() {
                       const TProcessor* p = ws.CurrentProc();
                       return p ? ProcWatchdogCell(*p, row, column) : GridCell{};
                     });
-  for (int c = 0; c < static_cast<int>(std::size(kProcWatchdogWidths)); ++c) {
-    grid17_->setColumnWidth(c, kProcWatchdogWidths[c]);
-  }
+  FitColumns(grid17_, kProcWatchdogWidths);
 }
 
 void TProcWatchdogTab::Open() {
