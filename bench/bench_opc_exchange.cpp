@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "../tests/opc/opc_fixture.h"
-#include "../tests/opc/peer_process.h"
-#include "../tests/opc/ua_test_server.h"
 #include "opc/client.h"
 #include "opc/ua_adapter.h"
 #include "ratio_reporter.h"
+#include "support/opc_fixture.h"
+#include "support/peer_process.h"
+#include "support/ua_test_server.h"
 
 namespace vantrel {
 namespace {

@@ -1,8 +1,8 @@
 "use strict";
 // The plant link's fault timings (docs/performance.md): node bench/opc/faults.js [RUNS]. Drives
-// the bridge over its own protocol against the test server (tests/opc/test_server.js), through
-// the test proxy (tests/opc/proxy.js) where a fault needs one, and prints for each fault the
-// median and the range of RUNS runs (3 by default), in milliseconds.
+// the bridge over its own protocol against the test server (tests/support/ua_test_server.js),
+// through the test proxy (tests/support/tcp_proxy.js) where a fault needs one, and prints for each
+// fault the median and the range of RUNS runs (3 by default), in milliseconds.
 const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
@@ -33,13 +33,13 @@ function child(args) {
 
 let nextPort = 41000 + (process.pid % 1000) * 20;
 async function server(port = nextPort++) {
-  const s = child([path.join(ROOT, "tests/opc/test_server.js"), port, pki]);
+  const s = child([path.join(ROOT, "tests/support/ua_test_server.js"), port, pki]);
   s.port = port;
   if ((await s.line()) !== "ready") throw new Error("the test server did not start");
   return s;
 }
 async function proxy(port, delay) {
-  const p = child([path.join(ROOT, "tests/opc/proxy.js"), port, delay]);
+  const p = child([path.join(ROOT, "tests/support/tcp_proxy.js"), port, delay]);
   p.url = `opc.tcp://127.0.0.1:${(await p.line()).split(" ")[1]}`;
   return p;
 }

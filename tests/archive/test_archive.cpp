@@ -8,8 +8,8 @@
 
 #include "archive/columns.h"
 #include "archive/lookup.h"
-#include "archive_fixture.h"
 #include "engine/estimator.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "archive/columns.h"
-#include "archive_fixture.h"
 #include "model/codepage.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -1,6 +1,6 @@
 #include "archive/filter.h"
 
-#include "archive_fixture.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

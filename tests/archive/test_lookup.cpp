@@ -6,8 +6,8 @@
 #include "archive/columns.h"
 #include "archive/filter.h"
 
-#include "archive_fixture.h"
 #include "model/codepage.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

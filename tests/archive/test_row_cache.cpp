@@ -12,7 +12,7 @@
 
 #include "archive/archive.h"
 #include "archive/columns.h"
-#include "archive_fixture.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

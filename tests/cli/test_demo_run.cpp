@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_run.h"
 #include "model/text.h"
+#include "support/cli_run.h"
 
 namespace vantrel {
 namespace {

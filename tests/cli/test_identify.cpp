@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "cli/cli_run.h"
+#include "support/cli_run.h"
 
 namespace vantrel {
 namespace {

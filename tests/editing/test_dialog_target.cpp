@@ -6,7 +6,7 @@
 #include "editing/priority.h"
 #include "editing/terms.h"
 #include "editing/var_page.h"
-#include "editing_fixture.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "editing/cascade.h"
 #include "editing/var_page.h"
-#include "editing_fixture.h"
 #include "engine/tun_edit.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

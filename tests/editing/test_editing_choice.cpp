@@ -3,7 +3,7 @@
 #include "editing/cascade.h"
 #include "editing/choice.h"
 #include "editing/terms.h"
-#include "editing_fixture.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "editing/tree_commands.h"
-#include "editing_fixture.h"
 #include "model/text.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -2,8 +2,8 @@
 
 #include "editing/var_page.h"
 #include "editing/var_page_form.h"
-#include "editing_fixture.h"
 #include "model/catalogue.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

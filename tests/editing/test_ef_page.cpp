@@ -7,9 +7,9 @@
 
 #include "editing/terms.h"
 #include "editing/tun_page.h"
-#include "editing_fixture.h"
 #include "model/enums.h"
 #include "model/text.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "editing/cascade.h"
 #include "editing/integration_commands.h"
-#include "integration_fixture.h"
 #include "model/tables.h"
+#include "support/integration_fixture.h"
 
 namespace vantrel {
 namespace {

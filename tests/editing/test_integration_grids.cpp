@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "editing/integration_grids.h"
-#include "integration_fixture.h"
 #include "model/tables.h"
+#include "support/integration_fixture.h"
 
 namespace vantrel {
 namespace {

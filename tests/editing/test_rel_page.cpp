@@ -6,10 +6,10 @@
 #include <string>
 
 #include "editing/tun_page.h"
-#include "editing_fixture.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "engine/tun_edit.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "editing/set_page_grids.h"
-#include "editing_fixture.h"
 #include "model/enums.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

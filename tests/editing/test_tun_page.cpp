@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "editing_fixture.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "editing/var_page_form.h"
-#include "editing_fixture.h"
 #include "model/catalogue.h"
 #include "model/enums.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -6,10 +6,10 @@
 
 #include "editing/cascade.h"
 #include "editing/tree_commands.h"
-#include "editing_fixture.h"
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {

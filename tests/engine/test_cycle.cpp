@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/plant_fixture.h"
+#include "support/plant_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app_samples.h"
 #include "model/codepage.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "support/app_samples.h"
 
 namespace vantrel {
 namespace {

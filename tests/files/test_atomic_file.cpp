@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "files/faulty_file_system.h"
+#include "support/faulty_file_system.h"
 
 namespace vantrel {
 namespace {

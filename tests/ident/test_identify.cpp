@@ -11,7 +11,7 @@
 #include "ident/relation_form.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "step_test.h"
+#include "support/step_test.h"
 
 namespace vantrel {
 namespace {

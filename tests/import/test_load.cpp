@@ -4,7 +4,7 @@
 
 #include "import/xls_table.h"
 #include "model/tables.h"
-#include "workbook_files.h"
+#include "support/workbook_files.h"
 
 namespace vantrel {
 namespace {

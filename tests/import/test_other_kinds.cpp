@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "import/xls_table.h"
-#include "workbook_files.h"
+#include "support/workbook_files.h"
 
 namespace vantrel {
 namespace {

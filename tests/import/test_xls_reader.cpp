@@ -5,8 +5,8 @@
 
 #include "import/cell_text.h"
 #include "import/xls_table.h"
-#include "workbook_files.h"
-#include "xls_files.h"
+#include "support/workbook_files.h"
+#include "support/xls_files.h"
 
 namespace vantrel {
 namespace {

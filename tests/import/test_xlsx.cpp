@@ -5,7 +5,7 @@
 
 #include "import/xls_table.h"
 #include "import/zip_package.h"
-#include "workbook_files.h"
+#include "support/workbook_files.h"
 
 namespace vantrel {
 namespace {

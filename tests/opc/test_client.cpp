@@ -8,7 +8,7 @@
 #include "model/catalogue.h"
 #include "model/text.h"
 #include "opc/sim_adapter.h"
-#include "opc_fixture.h"
+#include "support/opc_fixture.h"
 
 namespace vantrel {
 namespace {

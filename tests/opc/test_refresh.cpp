@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "opc/sim_adapter.h"
-#include "opc_fixture.h"
 #include "sim/run_control.h"
+#include "support/opc_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-// The OPC client against a real OPC UA server (node-opcua, tests/opc/test_server.js) on
+// The OPC client against a real OPC UA server (node-opcua, tests/support/ua_test_server.js) on
 // 127.0.0.1 through the bridge process.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,14 +14,14 @@
 #include <memory>
 #include <thread>
 
-#include "cli/cli_run.h"
 #include "engine/cycle.h"
 #include "files/app_file.h"
 #include "opc/ua_adapter.h"
-#include "opc_fixture.h"
-#include "peer_process.h"
 #include "sim/run_control.h"
-#include "ua_test_server.h"
+#include "support/cli_run.h"
+#include "support/opc_fixture.h"
+#include "support/peer_process.h"
+#include "support/ua_test_server.h"
 
 namespace vantrel {
 namespace {

@@ -1,4 +1,4 @@
-// The plant link's sessions against a real OPC UA server (tests/opc/test_server.js) on
+// The plant link's sessions against a real OPC UA server (tests/support/ua_test_server.js) on
 // 127.0.0.1: whom credentials go to, the private key's mode, a server that freezes, connections
 // that break or crawl through a proxy, and a bridge that fails.
 #include <gmock/gmock.h>
@@ -19,10 +19,10 @@
 
 #include "engine/cycle.h"
 #include "opc/ua_adapter.h"
-#include "opc_fixture.h"
 #include "sim/run_control.h"
-#include "tcp_proxy.h"
-#include "ua_test_server.h"
+#include "support/opc_fixture.h"
+#include "support/tcp_proxy.h"
+#include "support/ua_test_server.h"
 
 namespace vantrel {
 namespace {
@@ -258,7 +258,8 @@ TEST_F(UaSession, LibraryErrorLosesASessionNotTheBridge) {
   auto server = Server();
   ASSERT_TRUE(server);
   std::vector<std::string> command = BridgeProcess::DefaultCommand();
-  command.insert(command.begin() + 1, {"-r", VANTREL_SOURCE_DIR "/tests/opc/fault_injector.js"});
+  command.insert(command.begin() + 1,
+                 {"-r", VANTREL_SOURCE_DIR "/tests/support/fault_injector.js"});
   Link link(command);
   link.To(server->Url());
   link.client.OpcSwitch(link.world.ws, true);

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "archive/archive.h"
-#include "archive/archive_fixture.h"
 #include "model/tables.h"
 #include "reports/graph_report.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

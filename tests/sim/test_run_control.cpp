@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/plant_fixture.h"
 #include "files/app_file.h"
 #include "sim/run_control.h"
+#include "support/plant_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/estimator.h"
-#include "engine/plant_fixture.h"
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "support/plant_fixture.h"
 
 namespace vantrel {
 namespace {

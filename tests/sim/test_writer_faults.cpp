@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "archive/archive.h"
-#include "archive/archive_fixture.h"
 #include "archive/columns.h"
 #include "files/app_file.h"
 #include "model/tables.h"
 #include "sim/scenario_file.h"
+#include "support/archive_fixture.h"
 
 namespace vantrel {
 namespace {

@@ -9,13 +9,13 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "engine/plant_fixture.h"
 #include "import/xls_table.h"
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
 #include "recording_page_host.h"
 #include "sim/table_calibration.h"
+#include "support/plant_fixture.h"
 #include "ui/pages/calib_table_tab.h"
 #include "ui/pages/sim_page.h"
 

@@ -19,8 +19,8 @@
 #include <regex>
 #include <thread>
 
-#include "opc/ua_test_server.h"
 #include "scripted_prompter.h"
+#include "support/ua_test_server.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"
 #include "ui/opc_link.h"

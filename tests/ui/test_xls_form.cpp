@@ -12,9 +12,9 @@
 
 #include "editing/tree_commands.h"
 #include "editing/xls_bindings.h"
-#include "import/workbook_files.h"
 #include "model/tables.h"
 #include "recording_page_host.h"
+#include "support/workbook_files.h"
 #include "ui/dialogs/xls_form.h"
 #include "ui/pages/proc_page.h"
 

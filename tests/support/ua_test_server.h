@@ -1,5 +1,5 @@
-// The OPC UA test server (tests/opc/test_server.js on node-opcua) on 127.0.0.1, on a port of its
-// own, for the tests that meet a real server: its variables are set and read through its
+// The OPC UA test server (tests/support/ua_test_server.js on node-opcua) on 127.0.0.1, on a port of
+// its own, for the tests that meet a real server: its variables are set and read through its
 // standard input.
 #pragma once
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "peer_process.h"
+#include "support/peer_process.h"
 
 namespace vantrel::testing {
 
 class UaTestServer {
  public:
-  // `pki` holds the server's certificate store; `mode` picks its endpoints (test_server.js):
+  // `pki` holds the server's certificate store; `mode` picks its endpoints (ua_test_server.js):
   // "open", "secure", "sign", "user" or "openuser"; `sessions` is the most it holds at once.
   UaTestServer(int port, std::filesystem::path pki, std::string mode = "open", int sessions = 100)
       : port_(port), pki_(std::move(pki)), mode_(std::move(mode)), sessions_(sessions) {}
@@ -23,7 +23,7 @@ class UaTestServer {
   bool Start() {
     using namespace std::chrono_literals;
     proc_ = std::make_unique<PeerProcess>(std::vector<std::string>{
-        "node", VANTREL_SOURCE_DIR "/tests/opc/test_server.js", std::to_string(port_),
+        "node", VANTREL_SOURCE_DIR "/tests/support/ua_test_server.js", std::to_string(port_),
         pki_.string(), mode_, std::to_string(sessions_)});
     return proc_->ReadLine(60s) == "ready";
   }

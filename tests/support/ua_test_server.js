@@ -1,5 +1,5 @@
 "use strict";
-// A small OPC UA server for the integration tests: node test_server.js PORT PKI_DIR [MODE [SESSIONS]].
+// A small OPC UA server for the integration tests: node ua_test_server.js PORT PKI_DIR [MODE [SESSIONS]].
 // Variables in namespace 1: FIC101.PV and FIC101.SP (Double), Count (Int32), Run (Boolean), Text (String),
 // Big (Int64), UBig (UInt64), Single (Float), Stamp (DateTime), two arrays Pair (Double[2] {1, 5})
 // and One (Double[1] {7}), and two Doubles named by a GUID and by a ByteString (the NodeIds in

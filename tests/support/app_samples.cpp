@@ -1,4 +1,4 @@
-#include "app_samples.h"
+#include "support/app_samples.h"
 
 #include <gtest/gtest.h>
 

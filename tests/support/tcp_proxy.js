@@ -1,5 +1,6 @@
 "use strict";
-// A TCP proxy on 127.0.0.1 for the plant link's fault tests: node proxy.js TARGET_PORT [DELAY_MS].
+// A TCP proxy on 127.0.0.1 for the plant link's fault tests:
+// node tcp_proxy.js TARGET_PORT [DELAY_MS].
 // Listens on a free port, prints "ready PORT" and passes every connection on to TARGET_PORT,
 // each chunk held back DELAY_MS in each direction (in order). Commands on standard input, one
 // per line, each answered "done":

@@ -1,5 +1,5 @@
-// The TCP proxy of the plant link's fault tests (tests/opc/proxy.js) on 127.0.0.1: it passes
-// connections on to a server's port, delays them or cuts them on command.
+// The TCP proxy of the plant link's fault tests (tests/support/tcp_proxy.js) on 127.0.0.1: it
+// passes connections on to a server's port, delays them or cuts them on command.
 #pragma once
 
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "peer_process.h"
+#include "support/peer_process.h"
 
 namespace vantrel::testing {
 
@@ -17,7 +17,7 @@ class TcpProxy {
   bool Start(int targetPort, int delayMs = 0) {
     using namespace std::chrono_literals;
     proc_ = std::make_unique<PeerProcess>(
-        std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/tests/opc/proxy.js",
+        std::vector<std::string>{"node", VANTREL_SOURCE_DIR "/tests/support/tcp_proxy.js",
                                  std::to_string(targetPort), std::to_string(delayMs)});
     const std::string line = proc_->ReadLine(20s);
     if (line.rfind("ready ", 0) != 0) return false;

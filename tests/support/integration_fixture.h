@@ -5,7 +5,7 @@
 #include <string>
 
 #include "editing/integration_grids.h"
-#include "editing_fixture.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel::testing_edit {
 
