@@ -1,3 +1,6 @@
+// The run archive: the first row makes the file, later rows append, a changed model rotates the
+// old file aside, and a failed write leaves no half line behind.
+
 #include "archive/archive.h"
 
 #include <fcntl.h>

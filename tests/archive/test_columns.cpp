@@ -1,3 +1,6 @@
+// The archive's columns: which groups and variables a row holds, in what order, and how each
+// cell is written.
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>

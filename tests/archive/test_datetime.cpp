@@ -1,3 +1,5 @@
+// The archive's time stamps: written and read back in the short date and long time forms.
+
 #include "model/datetime.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Filtering an archive: column masks, a date range with a daily time window, and the refusals.
+
 #include "archive/filter.h"
 
 #include "support/archive_fixture.h"

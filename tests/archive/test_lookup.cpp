@@ -1,3 +1,5 @@
+// Looking up the archive row current at a given time, and what hostile files answer.
+
 #include "archive/lookup.h"
 
 #include <tuple>

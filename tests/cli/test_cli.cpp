@@ -1,3 +1,5 @@
+// vantrel-cli as a user runs it: version and help, evaluating a formula, re-saving a file.
+
 #include <unistd.h>
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// vantrel-cli identify: the fitted relations it prints, its refusals and its exit codes.
+
 #include <gtest/gtest.h>
 
 #include <fstream>

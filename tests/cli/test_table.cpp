@@ -1,3 +1,5 @@
+// vantrel-cli table: an imported workbook printed as the table window holds it, and the refusals.
+
 #include <fstream>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The names under which applications are saved and loaded: the .flt extension, the question
+// before replacing a file, one file per open application.
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

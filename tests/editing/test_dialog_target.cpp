@@ -1,3 +1,6 @@
+// Dialogs that stay open while the model changes: each finds its object again by identity or
+// does nothing; the choice, term and priority dialogs' commands.
+
 #include <gtest/gtest.h>
 
 #include "editing/choice.h"

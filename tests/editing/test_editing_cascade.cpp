@@ -1,3 +1,6 @@
+// Deleting a variable: every reference (sets, matrices, estimator terms) follows its variable;
+// removing matrix rows and estimator terms.
+
 #include <gtest/gtest.h>
 
 #include "editing/cascade.h"

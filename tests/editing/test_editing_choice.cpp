@@ -1,3 +1,6 @@
+// The choice dialogs' commands: set members, matrix inputs and outputs, estimator terms, and lists
+// that stay right after a deletion.
+
 #include <gtest/gtest.h>
 
 #include "editing/cascade.h"

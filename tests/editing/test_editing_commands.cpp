@@ -1,3 +1,6 @@
+// The tree's commands: adding and deleting applications, processors, sets and their pages'
+// objects, closing an application, and the processor page's timing.
+
 #include <gtest/gtest.h>
 
 #include "editing/tree_commands.h"

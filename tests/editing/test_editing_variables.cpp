@@ -1,3 +1,6 @@
+// The variable page's commands: a new variable from the model's defaults, checked typed
+// fields, the limit repair and deletion with its cascade.
+
 #include <gtest/gtest.h>
 
 #include "editing/var_page.h"

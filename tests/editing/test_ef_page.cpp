@@ -1,3 +1,5 @@
+// The estimator page without a window: its fields, its term grid and colours, and what OK stores.
+
 #include "editing/ef_page.h"
 
 #include <gtest/gtest.h>

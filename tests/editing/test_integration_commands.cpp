@@ -1,3 +1,5 @@
+// The integration tab's commands: the source and link dialogs' opening, applying and deleting.
+
 #include <gtest/gtest.h>
 
 #include <functional>

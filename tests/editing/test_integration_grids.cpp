@@ -1,3 +1,6 @@
+// The integration tab's grids: sources and links with their texts and colours, their sorting
+// and filtering.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The processor page's grids and fields: its variables by role colour, and every attribute of a
+// set's members.
+
 #include <gtest/gtest.h>
 
 #include "editing/proc_page_grids.h"

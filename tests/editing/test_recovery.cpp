@@ -1,3 +1,6 @@
+// Recovery copies of unsaved applications: kept, offered again at start with their files, and
+// damaged copies refused.
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

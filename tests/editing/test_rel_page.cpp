@@ -1,3 +1,6 @@
+// The relation page without a window: the fields of each kind of relation, what OK stores, the
+// formula checks and the step response.
+
 #include "editing/rel_page.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The variable set page's member grid: columns by role, colours, alignment and rows by identity.
+
 #include <gtest/gtest.h>
 
 #include "editing/set_page_grids.h"

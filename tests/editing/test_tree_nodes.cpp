@@ -1,3 +1,6 @@
+// The tree of the main window as plain nodes: order, pictures, the unsaved mark, finding a page's
+// node and the popup menu's offer.
+
 #include <gtest/gtest.h>
 
 #include "editing/tree_commands.h"

@@ -1,3 +1,6 @@
+// The relation matrix page without a window: relation texts and colours, the fields, and the
+// dynamics grids that check and store what is typed.
+
 #include "editing/tun_page.h"
 
 #include <gtest/gtest.h>

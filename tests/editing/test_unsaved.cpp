@@ -1,3 +1,5 @@
+// The unsaved mark: an application counts as changed when saving it would write other bytes.
+
 #include <gtest/gtest.h>
 
 #include "editing/tree_commands.h"

@@ -1,3 +1,6 @@
+// The variable page's form: the fields it shows, its layout by role and type, and what it reads
+// back exactly.
+
 #include <gtest/gtest.h>
 
 #include "editing/var_page_form.h"

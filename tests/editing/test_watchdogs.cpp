@@ -1,3 +1,5 @@
+// Watchdogs: their grids, the watchdog dialogs' opening and applying, and deleting one.
+
 #include "editing/watchdogs.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The main window's texts: the start page, the status bar, headers, the title and the
+// application page's grid.
+
 #include <gtest/gtest.h>
 
 #include "editing/app_page.h"

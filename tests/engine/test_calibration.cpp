@@ -1,3 +1,6 @@
+// Calibration of the variables each cycle: modes, limits and alarms, innovations, averages and
+// the steady state.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

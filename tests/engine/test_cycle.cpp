@@ -1,3 +1,6 @@
+// One cycle of an application: which processors run, when the optimizer is called, links between
+// processors and the exchange with the plant.
+
 #include <gtest/gtest.h>
 
 #include "support/plant_fixture.h"

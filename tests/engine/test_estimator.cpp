@@ -1,3 +1,6 @@
+// Estimators: table and formula estimators computing their outputs, and laboratory entries
+// correcting the bias.
+
 #include <gtest/gtest.h>
 
 #include <string>

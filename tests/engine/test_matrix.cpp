@@ -1,3 +1,6 @@
+// The relation matrix in the engine: setting it up (TunSetup, TunBuild), stepping it and
+// predicting its outputs.
+
 #include "engine/matrix.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The steady-state optimizer: bringing controlled variables into range with the manipulated ones
+// in priority order.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Step responses of relations: gains, settling, dead times, ramps, and why one cannot be computed.
+
 #include "engine/step_response.h"
 
 #include <gtest/gtest.h>

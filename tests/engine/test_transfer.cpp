@@ -1,3 +1,5 @@
+// Transfer-function relations: reading coefficients, preparing the discrete form and stepping it.
+
 #include "engine/transfer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The formula evaluator: a table of expressions and their values, straight and through the tree,
+// and the normalisation of the text.
+
 #include "expr/evaluator.h"
 
 #include <gtest/gtest.h>

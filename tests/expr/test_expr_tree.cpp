@@ -1,3 +1,5 @@
+// The expression tree: it gives what evaluating the text gives, at every value and depth.
+
 #include "expr/expr_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Formulas bound to a processor's variables: names, compilation, locale separators, checks and
+// failures.
+
 #include "expr/formula.h"
 
 #include <gtest/gtest.h>

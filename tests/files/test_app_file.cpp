@@ -1,3 +1,6 @@
+// The application file: round trips, the exact text written, tolerated variations, and damaged
+// files refused without a crash.
+
 #include "files/app_file.h"
 
 #include <gtest/gtest.h>

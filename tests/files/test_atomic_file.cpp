@@ -1,3 +1,5 @@
+// Writing a file whole or not at all: the old file survives any failure and no temporary is left.
+
 #include "files/atomic_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Identification: fitting relations to step-test data reproduces the plant in the engine, and
+// unsuitable data is refused with a message.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

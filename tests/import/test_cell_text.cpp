@@ -1,3 +1,5 @@
+// Workbook cell texts: numbers to fifteen digits, dates of both systems, XML escapes.
+
 #include <gtest/gtest.h>
 
 #include "import/cell_text.h"

@@ -1,3 +1,6 @@
+// Reading .xlsx workbooks: layouts of different writers, cell types, the first sheet, and
+// hostile or oversized parts refused.
+
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// Walking a sheet's XML in slices: the same children and errors however the text is cut.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The attribute catalogue: keys, captions, defaults, conversions and ranges of a variable's fields.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Numbers for people to read: readable texts, round steps and ranges for chart axes.
+
 #include "model/human_numbers.h"
 
 #include <gtest/gtest.h>

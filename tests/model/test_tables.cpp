@@ -1,3 +1,5 @@
+// The model's tables: capacities, identities that are never reused, lookups and deletions.
+
 #include <gtest/gtest.h>
 
 #include "model/tables.h"

@@ -1,3 +1,5 @@
+// Texts and numbers: FormatReal and ParseReal with either decimal separator, and the small parsers.
+
 #include <gtest/gtest.h>
 
 #include <cfloat>

@@ -1,3 +1,5 @@
+// Reading what a person types into a number field: accepted texts, refusals and their messages.
+
 #include "model/typed_number.h"
 
 #include <gtest/gtest.h>

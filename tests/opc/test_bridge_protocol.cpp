@@ -1,3 +1,5 @@
+// The protocol between the OPC client and the OPC UA bridge: request lines and checked replies.
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The OPC client against the in-process simulated server: connecting, reading, writing and logging.
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

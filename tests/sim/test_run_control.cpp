@@ -1,3 +1,6 @@
+// The run controller: timing, starting and stopping, manual steps, and runs that go on whatever
+// the window shows.
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 

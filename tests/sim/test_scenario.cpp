@@ -1,3 +1,5 @@
+// Scenarios: when steps fire, what they set, and editing the list of steps.
+
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,5 @@
+// The scenario file: round trips, the line layout, other writers' files, and damaged files refused.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The simulation page's grids: control, calibration and initial conditions, and the value dialog.
+
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,5 @@
+// Calibration from a table: replaying its rows through the model, and the refusals.
+
 #include "sim/table_calibration.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Trend data: time and value texts, points, visibility and the columns offered.
+
 #include <gtest/gtest.h>
 
 #include "model/enums.h"

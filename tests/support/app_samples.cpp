@@ -1,3 +1,5 @@
+// The sample applications of the application-file tests and the field-by-field comparison.
+
 #include "support/app_samples.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The term and priority dialogs in a real window: they act on what they were opened for or say
+// that it is gone.
+
 #include <gtest/gtest.h>
 
 #include <QLabel>

@@ -1,3 +1,5 @@
+// The grid model: the computed cells with their colours and alignment, as a view sees them.
+
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>

@@ -1,3 +1,6 @@
+// The integration tab in a real window: the source and link dialogs, the link grid's sorting and
+// deletions.
+
 #include <gtest/gtest.h>
 
 #include <QAction>

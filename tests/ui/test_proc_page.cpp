@@ -1,3 +1,5 @@
+// The processor page in a real window: its grids, its parameters and its popup menu.
+
 #include <gtest/gtest.h>
 
 #include <QLabel>

@@ -1,3 +1,5 @@
+// The Qt prompter's file name filters, as the table window's dialog uses them.
+
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>

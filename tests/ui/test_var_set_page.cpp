@@ -1,3 +1,5 @@
+// The variable set page in a real window: its fields, the choice dialog and its members.
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

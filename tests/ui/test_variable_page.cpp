@@ -1,3 +1,6 @@
+// The variable page in a real window: its layout by role and type, the numbers it shows, and
+// what it refuses or repairs.
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
