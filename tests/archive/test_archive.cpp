@@ -145,7 +145,8 @@ void PrintTo(const RotationCase& c, std::ostream* os) {
 
 class ArchiveRotation : public ArchiveRun, public ::testing::WithParamInterface<RotationCase> {};
 
-TEST_P(ArchiveRotation, KeepsOldFileWholeWhenAPositionNamesAnotherObject) {
+// The old file is kept whole when a position comes to name another object.
+TEST_P(ArchiveRotation, KeepsOldFileWhole) {
   ProcAddFull(ws.Apps[1]);
   VSAdd(Proc());
   Proc().Tuns[1].Resize(3, 1);
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RotationCase{"VariableAdded", [](Workspace& w) { PVAdd(w.Apps[1].Procs[1]); }, true},
         RotationCase{"ProcessorAdded", [](Workspace& w) { ProcAddFull(w.Apps[1]); }, true},
-        RotationCase{"MatrixRowAddedAtTheEnd",
+        RotationCase{"MatrixRowAppended",
                      [](Workspace& w) {
                        TTun& t = w.Apps[1].Procs[1].Tuns[1];
                        t.Resize(4, 1);
@@ -272,7 +273,7 @@ TEST_F(ArchiveRun, NoRowIsEverWrittenBeforeTheLastRowOfTheFile) {
   EXPECT_EQ(Value(5, "App1.CurTime"), "2");
 }
 
-TEST_F(ArchiveRun, AFileFromAnEarlierStartWithOtherObjectsIsKeptWhole) {
+TEST_F(ArchiveRun, EarlierFileWithOtherObjectsIsKeptWhole) {
   VSAdd(Proc());
   ASSERT_TRUE(Row(10).ok());
   const std::string before = ReadFile(arc);
@@ -298,7 +299,7 @@ TEST_F(ArchiveRun, EstimatorsReadFromAFileKeepTheHistory) {
 }
 
 // An estimator that writes into no variable still archives its current value.
-TEST_F(ArchiveRun, AnEstimatorWithoutOutputVariableArchivesItsCurrentValue) {
+TEST_F(ArchiveRun, EstimatorWithoutOutputArchivesItsValue) {
   TEF& ef = Proc().EFs[EFAdd(Proc())];
   ef.PVNum = 1;
   ef.PVID[1] = 1;

@@ -10,7 +10,7 @@ namespace {
 using testing::FileLines;
 using testing::WriteFile;
 
-class ArchiveFilterTest : public testing::ArchiveTest {
+class ArchiveFiltering : public testing::ArchiveTest {
  protected:
   void SetUp() override {
     ArchiveTest::SetUp();
@@ -32,7 +32,7 @@ class ArchiveFilterTest : public testing::ArchiveTest {
   std::string arc, mask, out;
 };
 
-TEST_F(ArchiveFilterTest, MasksSelectColumnsWithoutTheirNumbers) {
+TEST_F(ArchiveFiltering, MasksSelectColumnsWithoutTheirNumbers) {
   const struct {
     const char* masks;
     const char* header;
@@ -59,7 +59,7 @@ TEST_F(ArchiveFilterTest, MasksSelectColumnsWithoutTheirNumbers) {
   EXPECT_EQ(FileLines(out)[3], "9;10;;");  // a missing cell stays an empty one
 }
 
-TEST_F(ArchiveFilterTest, PeriodIsADateRangeWithADailyTimeWindow) {
+TEST_F(ArchiveFiltering, PeriodIsADateRangeWithADailyTimeWindow) {
   ArchivePeriod noon{{2023, 3, 11, 12, 0, 0}, {2023, 3, 12, 12, 0, 0}};
   ASSERT_TRUE(Run("systemtime", noon).ok());
   std::vector<std::string> expected{"SystemTime;", "11.03.2023/12:00:00;", "12.03.2023/12:00:00;"};
@@ -72,7 +72,7 @@ TEST_F(ArchiveFilterTest, PeriodIsADateRangeWithADailyTimeWindow) {
   EXPECT_EQ(FileLines(out), expected);
 }
 
-TEST_F(ArchiveFilterTest, RefusesItsOwnInputsAndBadFiles) {
+TEST_F(ArchiveFiltering, RefusesItsOwnInputsAndBadFiles) {
   WriteFile(mask, "systemtime\n");
   const std::string before = testing::ReadFile(arc);
   for (const std::string& target : {arc, Path("sub/../arc.csv"), mask}) {

@@ -282,9 +282,9 @@ void ChangeStructure(Workspace& ws, Mutator& m) {
   }
 }
 
-using ArchiveRowCacheTest = testing::ArchiveTest;
+using RowCache = testing::ArchiveTest;
 
-TEST_F(ArchiveRowCacheTest, EveryRowEqualsThePlainWriter) {
+TEST_F(RowCache, EveryRowEqualsThePlainWriter) {
   struct Case {
     const char* name;
     uint64_t seed;
@@ -320,7 +320,7 @@ TEST_F(ArchiveRowCacheTest, EveryRowEqualsThePlainWriter) {
 
 // The archive file through the run: rows, rotations and re-checks all leave exactly the rows the
 // plain writer gives.
-TEST_F(ArchiveRowCacheTest, ArchiveFileHoldsThePlainRows) {
+TEST_F(RowCache, ArchiveFileHoldsThePlainRows) {
   Workspace ws;
   VariedModel(ws);
   Mutator m(5);

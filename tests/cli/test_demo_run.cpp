@@ -112,7 +112,7 @@ TEST(DemoRun, GetPrintsCellsAndRefusesUnknownColumns) {
 // Each run's clock starts at the wall clock and steps ahead of it, so a second run into the same
 // archive starts earlier than the first one's last row: it starts the archive afresh and keeps
 // the first run's rows in the "_old" copy, so that look-ups by time find the right row.
-TEST(DemoRun, ASecondRunIntoTheSameArchiveNeverWritesRowsBeforeTheFirstOnes) {
+TEST(DemoRun, SecondRunAppendsAfterTheFirstRows) {
   TempDir dir;
   const std::string demo = ShellQuote(std::string(VANTREL_SOURCE_DIR) + "/examples/heater.flt");
   const auto archive = dir.path() / "arc.csv";

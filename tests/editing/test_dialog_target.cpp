@@ -51,7 +51,7 @@ TEST(DialogTarget, RunsOnTheRememberedItemAndPutsTheSelectionBack) {
   EXPECT_EQ(f.ws.CurVar, 1);
 }
 
-TEST(DialogTarget, NothingRunsWhenTheProcessorChangedOrTheTargetIsGone) {
+TEST(DialogTarget, NothingRunsForAnotherProcessorOrAGoneTarget) {
   EditFixture f(3);
   f.ws.CurItem = 1;
   const DialogTarget set = CurrentTarget(f.ws, TargetItem::Set);
@@ -74,7 +74,7 @@ TEST(DialogTarget, NothingRunsWhenTheProcessorChangedOrTheTargetIsGone) {
   EXPECT_EQ(RunOnTarget(f.ws, set, p.Command(f.ws)).state, TargetState::Ok);
 }
 
-TEST(DialogTarget, AnotherApplicationAtTheSamePositionIsNotTheTarget) {
+TEST(DialogTarget, OtherApplicationAtSamePositionIsNotTarget) {
   EditFixture f(3);
   f.ws.CurItem = 1;
   const DialogTarget t = CurrentTarget(f.ws, TargetItem::Set);

@@ -14,7 +14,7 @@ namespace {
 using testing_edit::EditFixture;
 
 // Deleting V3 of V1..V5 (roles CV, MV, DV, CV, MV) with every kind of reference to each of them.
-class DeleteVariable3Of5 : public ::testing::Test {
+class VariableDeletion : public ::testing::Test {
  protected:
   void SetUp() override {
     TProcessor& p = f.proc();
@@ -130,7 +130,7 @@ class DeleteVariable3Of5 : public ::testing::Test {
   int o[6] = {};
 };
 
-TEST_F(DeleteVariable3Of5, EveryReferenceFollowsItsVariable) {
+TEST_F(VariableDeletion, EveryReferenceFollowsItsVariable) {
   f.ws.CurVar = 3;
   EditDeleteVariableApply(f.ws);
   TProcessor& p = f.proc();

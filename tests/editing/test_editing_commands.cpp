@@ -158,7 +158,7 @@ TEST(EditCommands, DeletingTheCurrentObjectLeavesNoStalePosition) {
   EXPECT_EQ(f.ws.CurrentProc(), nullptr);
 }
 
-TEST(EditCommands, ClosingAnApplicationNamesItsFileAndWhatWouldBeLost) {
+TEST(EditCommands, ClosingNamesTheFileAndWhatWouldBeLost) {
   EditFixture f;
   struct Case {
     const char* file;

@@ -59,7 +59,8 @@ VarPageFields NewPage(EditFixture& f) {
   return page;
 }
 
-TEST(VarPage, NewVariableStartsFromTheModelDefaultsNotFromTheLastVariableShown) {
+// A new variable starts from the model's defaults, not from the last variable shown.
+TEST(VarPage, NewVariableStartsFromTheModelDefaults) {
   EditFixture f(3);
   // What the page held for an MV shown before.
   VarPageFields page;
@@ -181,7 +182,8 @@ TEST(VarPage, AFieldThatCannotBeReadChangesNothing) {
   EXPECT_EQ(f.proc().PVs[1].name, "V1");
 }
 
-TEST(VarPage, ATypoOrAValueOutOfRangeIsRefusedNamingTheFieldAndNothingIsStored) {
+// A typo or a value out of range is refused with a message naming the field.
+TEST(VarPage, TypoOrOutOfRangeIsRefusedAndNothingStored) {
   const struct {
     const char* label;
     std::string VarPageFields::*text;

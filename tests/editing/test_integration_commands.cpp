@@ -71,7 +71,7 @@ struct Meanwhile {
   bool close;
 };
 
-TEST(SourceDialog, AnEditActsOnlyOnTheSourceAndProcessorItWasOpenedFor) {
+TEST(SourceDialog, EditActsOnlyOnItsSourceAndProcessor) {
   const Meanwhile cases[] = {
       {"source deleted", [](IntegrationFixture& f) { ServerDelete(f.proc(), 2); },
        kTargetGoneMessage, true},
@@ -242,7 +242,7 @@ LinkDialogInput ProcInput(int var, int proc, int otherVar, std::string attr = "V
   return in;
 }
 
-TEST(LinkDialogApply, AddsTheLinkTheControlsDescribeOrSaysWhatIsMissing) {
+TEST(LinkDialogApply, AddsTheLinkOrSaysWhatIsMissing) {
   const std::string cut(255, 't');
   const struct {
     const char* what;
@@ -299,7 +299,7 @@ TEST(LinkDialogApply, TextsEnterTheModelCutAndCleaned) {
   EXPECT_EQ(f.proc().LinkN(), 1);
 }
 
-TEST(LinkDialogApply, AnEditChangesItsLinkAndKeepsTheFieldsTheTabDoesNotShow) {
+TEST(LinkDialogApply, EditKeepsTheFieldsTheTabDoesNotShow) {
   IntegrationFixture f;
   f.TagLink(1, 1, "kept", kLinkRead);
   f.ProcLink(2, 1);
@@ -359,7 +359,7 @@ TEST(LinkDialogApply, ActsOnlyOnWhatItWasOpenedForAndOffered) {
   }
 }
 
-TEST(LinkDialogApply, TheOtherProcessorAndItsVariableAreFoundAgainByIdentity) {
+TEST(LinkDialogApply, OtherProcessorAndVariableFoundByIdentity) {
   const Meanwhile cases[] = {
       {"processor deleted", [](IntegrationFixture& f) { ProcDelete(f.app(), 2); }, kProcessorGone,
        true},

@@ -188,7 +188,7 @@ TEST_F(LinkGridOrder, ASecondFilterSearchesOnlyWhatTheFirstLeft) {
   EXPECT_EQ(Shown(g).size(), 5u);
 }
 
-TEST_F(LinkGridOrder, ValuesFollowTheirLinksThroughSortsAndNewFillsResetThem) {
+TEST_F(LinkGridOrder, ValuesFollowLinksAndNewFillsReset) {
   const double values[] = {1.5, 1234.567, -0.25, 3};
   for (int pos = 1; pos <= 4; ++pos) f.proc().PVs[pos].ProcValue = values[pos - 1];
   LinkGrid g = Fill(LinkOrder::ByTag);

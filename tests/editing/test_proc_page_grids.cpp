@@ -60,7 +60,7 @@ TEST(VariablesGrid, RowsShowTheVariablesInTheirRoleColours) {
   }
 }
 
-TEST(VariablesGrid, HeaderRowIsSkyBlueAndCentredColumnsAreTypeRoleAndUnit) {
+TEST(VariablesGrid, SkyBlueHeaderAndCentredTypeRoleUnit) {
   EditFixture f(1);
   const CellAlign data[] = {CellAlign::Center, CellAlign::Center, CellAlign::Left,
                             CellAlign::Center, CellAlign::Left};
@@ -121,7 +121,8 @@ TEST(AllAttributes, WithoutAChosenSetTheMessageAndTheGridStays) {
   EXPECT_EQ(AllAttributesRows(table), 5);
 }
 
-TEST(AllAttributes, EachFilterListsItsMembersInMemberOrderWithEveryAttribute) {
+// Each filter lists its members in member order, with every attribute.
+TEST(AllAttributes, EachFilterListsMembersWithEveryAttribute) {
   AttrFixture f;
   const struct {
     AttrRoleFilter filter;

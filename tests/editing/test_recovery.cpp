@@ -15,13 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RecoveryTest : public ::testing::Test {
+class Recovery : public ::testing::Test {
  protected:
-  RecoveryTest()
+  Recovery()
       : dir_(fs::temp_directory_path() /
              ("vantrel-recovery-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {}
-  ~RecoveryTest() override {
+  ~Recovery() override {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -29,7 +29,7 @@ class RecoveryTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(RecoveryTest, KeptCopiesReopenWithTheirNamesAndFiles) {
+TEST_F(Recovery, KeptCopiesReopenWithTheirNamesAndFiles) {
   Workspace ws;
   EditAddApp(ws);
   EditAddApp(ws);
@@ -56,7 +56,7 @@ TEST_F(RecoveryTest, KeptCopiesReopenWithTheirNamesAndFiles) {
   EXPECT_EQ(next.Apps[2].comment, "не сохранено");
 }
 
-TEST_F(RecoveryTest, NewCopiesGoAfterTheOldOnesAndOnlyTheCopiesGivenAreDiscarded) {
+TEST_F(Recovery, NewCopiesFollowOldOnesAndOnlyGivenAreDiscarded) {
   Workspace ws;
   for (int i = 0; i < 3; ++i) EditAddApp(ws);
   std::vector<RecoveryCopy> first, second;
@@ -82,7 +82,7 @@ TEST_F(RecoveryTest, NewCopiesGoAfterTheOldOnesAndOnlyTheCopiesGivenAreDiscarded
   EXPECT_TRUE(RecoveryList(dir_ / "missing").empty());
 }
 
-TEST_F(RecoveryTest, CopiesKeepTheirOrderPastNinetyNine) {
+TEST_F(Recovery, CopiesKeepTheirOrderPastNinetyNine) {
   fs::create_directories(dir_);
   for (const char* stem : {"app-99", "app-100", "app-7", "app-x", "app-"})
     std::ofstream(dir_ / (std::string(stem) + ".flt")) << "";
@@ -98,7 +98,7 @@ TEST_F(RecoveryTest, CopiesKeepTheirOrderPastNinetyNine) {
             (std::vector<std::string>{"app-7.flt", "app-99.flt", "app-100.flt", "app-101.flt"}));
 }
 
-TEST_F(RecoveryTest, TheOfferNamesEachApplicationWithItsFileAndSaysWhatEachAnswerDoes) {
+TEST_F(Recovery, OfferNamesEachFileAndWhatEachAnswerDoes) {
   const std::vector<RecoveryCopy> copies = {{"a", "Печь", "/home/u/plant.flt"}, {"b", "Новая", ""}};
   EXPECT_EQ(RecoveryQuestion(copies),
             "При прошлом закрытии остались несохранённые изменения приложений: Печь (plant.flt), "
@@ -111,7 +111,8 @@ TEST_F(RecoveryTest, TheOfferNamesEachApplicationWithItsFileAndSaysWhatEachAnswe
   EXPECT_EQ(answers[kRecoveryDiscard], "Удалить");
 }
 
-TEST_F(RecoveryTest, ADamagedCopyIsRefusedWithTheFileMessageAndAddsNothing) {
+// A damaged copy is refused with the file's message.
+TEST_F(Recovery, DamagedCopyIsRefusedAndAddsNothing) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "app-01.flt") << "\r\n*=proc\r\nname=x\r\n";
   const auto copies = RecoveryList(dir_);
@@ -124,7 +125,7 @@ TEST_F(RecoveryTest, ADamagedCopyIsRefusedWithTheFileMessageAndAddsNothing) {
   EXPECT_EQ(ws.AppN(), 0);
 }
 
-TEST_F(RecoveryTest, KeepingIntoAFolderThatCannotBeMadeFails) {
+TEST_F(Recovery, KeepingIntoAFolderThatCannotBeMadeFails) {
   fs::create_directories(dir_);
   std::ofstream(dir_ / "file") << "x";
   Workspace ws;

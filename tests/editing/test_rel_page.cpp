@@ -164,7 +164,7 @@ TEST(RelPage, OkStoresEachKindAndPreparesIt) {
   EXPECT_EQ(f.tun().Ctrl(1, 2), kCtrlNone);
 }
 
-TEST(RelPage, AFieldThatIsNoNumberItAcceptsIsRefusedNamingItAndNothingIsStored) {
+TEST(RelPage, BadNumberIsRefusedByNameAndNothingStored) {
   const struct {
     const char* label;
     int kind;

@@ -82,7 +82,8 @@ TEST(TreeNodes, KeepEveryNodeOfALargeModel) {
   EXPECT_EQ(nodes[nodes.size() - 3].item, kMaxSets);
 }
 
-TEST(TreeNodes, AppNodeNamesTheFileWithoutFoldersAndMarksUnsavedChanges) {
+// The application's node names its file without the folders.
+TEST(TreeNodes, AppNodeNamesItsFileAndMarksUnsavedChanges) {
   TApp app;
   app.name = "Печь";
   struct Case {
@@ -128,7 +129,7 @@ TEST(TreeNodes, FindTheNodeOfAPageOrItsNearestOwner) {
   }
 }
 
-TEST(TreeNodes, MenuOffersTheApplicationCommandsOnlyForAStoppedCurrentApplication) {
+TEST(TreeNodes, MenuOffersAppCommandsOnlyWhenStoppedAndCurrent) {
   Workspace ws;
   EXPECT_FALSE(TreeMenuAppItemsVisible(ws));  // nothing open
   EditAddApp(ws);

@@ -384,7 +384,7 @@ TEST(DynamicsGrids, CVGridStoresAndRedesignsTheCorrectors) {
   EXPECT_EQ(tun.K0[2], 0.5);
 }
 
-TEST(DynamicsGrids, ACellThatIsNoNumberOrOutOfRangeIsRefusedAndNothingOfThatOkIsStored) {
+TEST(DynamicsGrids, BadCellIsRefusedAndNothingOfThatOkStored) {
   const struct {
     const char* label;
     bool cvGrid;

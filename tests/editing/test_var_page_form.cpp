@@ -208,7 +208,7 @@ TEST(VarPageForm, OkAfterOnlyRenamingKeepsEveryNumberBitForBit) {
   }
 }
 
-TEST(VarPageForm, TypedFieldsAreReadAndANewInitialValueSeatsTheVariable) {
+TEST(VarPageForm, FieldsReadAndANewInitialValueSeatsIt) {
   EditFixture f(1);
   Awkward(f.proc().PVs[1]);
   f.ws.CurVar = 1;

@@ -345,7 +345,7 @@ TEST(ProcWatchdogDialog, OpensWithTheProcessorsHeartbeat) {
   EXPECT_FALSE(OpenProcWatchdogDialog(f.ws));
 }
 
-TEST(ProcWatchdogDialog, ApplyStoresTheFieldsAndReadsTheWaitingTime) {
+TEST(ProcWatchdogDialog, ApplyStoresFieldsAndWaitingTime) {
   SetDecimalSeparator('.');
   struct Case {
     std::string text;
@@ -381,7 +381,7 @@ TEST(ProcWatchdogDialog, ApplyStoresTheFieldsAndReadsTheWaitingTime) {
   }
 }
 
-TEST(ProcWatchdogDialog, ApplyChangesNothingForAnotherProcessorOrChangedSources) {
+TEST(ProcWatchdogDialog, ApplyIgnoresOtherProcessorOrChangedSources) {
   WatchdogFixture f;
   ProcWatchdogForm form = *OpenProcWatchdogDialog(f.ws);
   EditAddProc(f.ws);
@@ -478,7 +478,8 @@ TEST(CheckWatchdogs, CasesOfOneProcessor) {
   }
 }
 
-TEST(CheckWatchdogs, LongestNamesFitTheirLinesAndNothingIsCheckedWithoutProcessors) {
+// The longest names fit their lines; without processors nothing is checked.
+TEST(CheckWatchdogs, LongNamesFitAndNothingWithoutProcessors) {
   WatchdogFixture f;
   std::string name;  // the longest name the model holds
   for (int i = 0; i < 30; ++i) name += "Ж";

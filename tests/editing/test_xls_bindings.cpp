@@ -31,7 +31,8 @@ std::vector<Binding> BindingsOf(const TXlsDescriptor& xls) {
   return out;
 }
 
-TEST(XlsBindings, BindColumnOverwritesTheColumnsLastBindingOrAppends) {
+// Binding a column overwrites that column's last binding or appends one.
+TEST(XlsBindings, BindColumnOverwritesOrAppends) {
   const struct {
     const char* what;
     std::vector<Binding> before;
@@ -78,7 +79,7 @@ TEST(XlsBindings, AFullListTakesNoNewColumnButStillRebindsItsOwn) {
   EXPECT_EQ(xls.XLSvarColN, kMaxXlsBindings);
 }
 
-TEST(XlsBindings, LookUpsTakeTheLastBindingAndIgnoreWhatIsOutsideTheTable) {
+TEST(XlsBindings, LookUpsTakeLastBindingInsideTheTable) {
   // Column 2 bound twice (last: variable 5); variable 3 bound to columns 4 and 1 (last: 1); a
   // damaged binding names column 9 of a 6-column table.
   const TXlsDescriptor xls =

@@ -17,7 +17,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A processor whose first variable has wide limits and nothing pending, so that each test
 // states only what it is about.
-class CalibrationTest : public ::testing::Test {
+class Calibration : public ::testing::Test {
  protected:
   void SetUp() override {
     PVAdd(proc);
@@ -43,7 +43,7 @@ class CalibrationTest : public ::testing::Test {
   TProcessor proc;
 };
 
-TEST_F(CalibrationTest, ModeFollowsRequestAndOpcExchange) {
+TEST_F(Calibration, ModeFollowsRequestAndOpcExchange) {
   struct Case {
     uint8_t req;
     bool opc;
@@ -65,7 +65,7 @@ TEST_F(CalibrationTest, ModeFollowsRequestAndOpcExchange) {
   }
 }
 
-TEST_F(CalibrationTest, InactiveVariableOnlyGetsNaNStatus) {
+TEST_F(Calibration, InactiveVariableOnlyGetsNaNStatus) {
   pv().ReqMode = kModeInactive;
   pv().ValueStatus = kValueNorm;
   pv().CalcValue = 5;
@@ -77,7 +77,7 @@ TEST_F(CalibrationTest, InactiveVariableOnlyGetsNaNStatus) {
   EXPECT_EQ(pv().OldValue, -99);
 }
 
-TEST_F(CalibrationTest, LimitsAlarmsAndOptimisationRequest) {
+TEST_F(Calibration, LimitsAlarmsAndOptimisationRequest) {
   struct Case {
     const char* what;
     bool limited;
@@ -124,7 +124,7 @@ TEST_F(CalibrationTest, LimitsAlarmsAndOptimisationRequest) {
   }
 }
 
-TEST_F(CalibrationTest, CvErrorAndPredictionError) {
+TEST_F(Calibration, CvErrorAndPredictionError) {
   TPV& v = pv();
   v.SV = 20;
   v.CalcValue = 14;
@@ -140,7 +140,7 @@ TEST_F(CalibrationTest, CvErrorAndPredictionError) {
   EXPECT_DOUBLE_EQ(v.predictionError, 3);
 }
 
-TEST_F(CalibrationTest, MvMovesAreLimited) {
+TEST_F(Calibration, MvMovesAreLimited) {
   struct Case {
     const char* what;
     bool control;
@@ -175,7 +175,7 @@ TEST_F(CalibrationTest, MvMovesAreLimited) {
   }
 }
 
-TEST_F(CalibrationTest, DvTakesMeasurementOrModel) {
+TEST_F(Calibration, DvTakesMeasurementOrModel) {
   TPV& v = pv();
   v.role = kRoleDV;
   v.limited = true;
@@ -198,7 +198,7 @@ TEST_F(CalibrationTest, DvTakesMeasurementOrModel) {
   EXPECT_DOUBLE_EQ(v.OldValue, 600);
 }
 
-TEST_F(CalibrationTest, AveragesMoveOnlyWhileRunningOrReplaying) {
+TEST_F(Calibration, AveragesMoveOnlyWhileRunningOrReplaying) {
   struct Case {
     TCycleFlags flags;
     double average;
@@ -232,7 +232,7 @@ void MakeSteadyOffset(TPV& v) {
   v.CalcValue = v.OldCalcAverage = v.OldCorrAverage = 10;
 }
 
-TEST_F(CalibrationTest, OnlyActiveOrReplayedCvIsCalibrated) {
+TEST_F(Calibration, OnlyActiveOrReplayedCvIsCalibrated) {
   struct Case {
     bool opc;
     bool tableMode;
@@ -260,7 +260,7 @@ struct SteadyCase {
   double innovation;  // expected; the variable starts with 5
 };
 
-TEST_F(CalibrationTest, SteadyCalibrationCases) {
+TEST_F(Calibration, SteadyCalibrationCases) {
   const SteadyCase cases[] = {
       {"average, within size", kCalibAverage, 10, 10, 10.5, 10, 9.8, true, true, 1, 0.7},
       {"average, limited", kCalibAverage, 10, 10, 10.5, 10, 9.8, true, true, 0.5, 0.5},
@@ -297,7 +297,7 @@ TEST_F(CalibrationTest, SteadyCalibrationCases) {
   }
 }
 
-TEST_F(CalibrationTest, SteadyStateIsReportedEveryOtherCycle) {
+TEST_F(Calibration, SteadyStateIsReportedEveryOtherCycle) {
   struct Case {
     const char* what;
     double average, old;
@@ -323,14 +323,14 @@ TEST_F(CalibrationTest, SteadyStateIsReportedEveryOtherCycle) {
   }
 }
 
-TEST_F(CalibrationTest, LimitInnovationIsSymmetricAndNaNSafe) {
+TEST_F(Calibration, LimitInnovationIsSymmetricAndNaNSafe) {
   EXPECT_EQ(LimitInnovation(0.8, 0.5), 0.5);
   EXPECT_EQ(LimitInnovation(-0.8, 0.5), -0.5);
   EXPECT_EQ(LimitInnovation(0.3, 0.5), 0.3);
   EXPECT_EQ(LimitInnovation(kNaN, 0.5), -0.5);
 }
 
-TEST_F(CalibrationTest, PositionsThatNameNoVariableAreIgnored) {
+TEST_F(Calibration, PositionsThatNameNoVariableAreIgnored) {
   int request = 0;
   for (int pos : {0, -1, 2}) {
     VarPostCycle(proc, pos, {true, true}, request);
@@ -342,7 +342,7 @@ TEST_F(CalibrationTest, PositionsThatNameNoVariableAreIgnored) {
   EXPECT_EQ(request, 0);
 }
 
-TEST_F(CalibrationTest, CreationValues) {
+TEST_F(Calibration, CreationValues) {
   struct Case {
     double averageTime;
     double kalman;
@@ -372,7 +372,7 @@ TEST_F(CalibrationTest, CreationValues) {
   }
 }
 
-TEST_F(CalibrationTest, StartValuesReachOnlyTheCurrentSet) {
+TEST_F(Calibration, StartValuesReachOnlyTheCurrentSet) {
   PVAdd(proc);  // variable 2 is not in the set
   TVarSet& set = proc.VSs[VSAdd(proc)];
   set.VarN = 1;

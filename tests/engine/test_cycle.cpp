@@ -57,7 +57,7 @@ TEST_F(Cycle, AnInactiveEssentialSetSwitchesTheProcessorOffForGood) {
   EXPECT_EQ(f->Proc().ActMode, kModeInactive);
 }
 
-TEST_F(Cycle, ASteadyStateOutOfRangeCallsTheOptimizerInAutomaticModeOnly) {
+TEST_F(Cycle, OutOfRangeCallsTheOptimizerInAutoModeOnly) {
   for (uint8_t mode : {0, 1}) {
     SCOPED_TRACE(int{mode});
     Run();
@@ -84,7 +84,7 @@ TEST_F(Cycle, ManualStepsNeverRunTheOptimizer) {
   EXPECT_DOUBLE_EQ(f->MV().SSvalue, 8);
 }
 
-TEST_F(Cycle, AProcessorThatStopsEarlyInheritsNoOtherProcessorsRequest) {
+TEST_F(Cycle, StoppedProcessorInheritsNoOtherRequest) {
   Run(2);
   for (int p : {1, 2}) {
     f->Proc(p).ControlMode = 1;
@@ -187,7 +187,7 @@ TEST_F(Cycle, TheCalibrationStartsFromTheBiasSeatedAtTheStart) {
 // Links between processors copy the measured value before the processors step, from the
 // variable the link names by identity in the other processor; a link whose variable or
 // processor is gone copies nothing.
-TEST_F(Cycle, LinksBetweenProcessorsCopyFromTheVariableTheyNameByIdentity) {
+TEST_F(Cycle, ProcessorLinksCopyTheVariableByIdentity) {
   struct Case {
     const char* what;
     int otherProc;      // ServerID: the Order of the processor read from
@@ -232,7 +232,7 @@ TEST_F(Cycle, LinksBetweenProcessorsCopyFromTheVariableTheyNameByIdentity) {
 
 // Within one pass the links are visited in processor and link order, so a value travels on
 // along a chain inside one processor; manual steps and an inactive application copy nothing.
-TEST_F(Cycle, LinksBetweenProcessorsRunInLinkOrderOnlyOnTimedActiveSteps) {
+TEST_F(Cycle, ProcessorLinksRunInOrderOnTimedActiveSteps) {
   enum class Step { Timed, Manual, TimedInactive };
   for (Step step : {Step::Timed, Step::Manual, Step::TimedInactive}) {
     SCOPED_TRACE(static_cast<int>(step));

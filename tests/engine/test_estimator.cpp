@@ -14,7 +14,7 @@ namespace vantrel {
 namespace {
 
 // A processor with variables X, Y and Out (positions 1..3) and one estimator Out = 2 X - Y + 5.
-class EstimatorTest : public ::testing::Test {
+class Estimator : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"X", "Y", "Out"}) {
@@ -57,7 +57,7 @@ class EstimatorTest : public ::testing::Test {
   TEF* ef = nullptr;
 };
 
-TEST_F(EstimatorTest, TableSumsTermsAndFreeTermIntoOutput) {
+TEST_F(Estimator, TableSumsTermsAndFreeTermIntoOutput) {
   // Ctrl only tells the optimizer which terms are manipulated; it never changes the value.
   ef->Ctrl[1] = 1;
   EFEvaluate(proc, *ef);
@@ -69,7 +69,7 @@ TEST_F(EstimatorTest, TableSumsTermsAndFreeTermIntoOutput) {
   EXPECT_EQ(ef->outputID, 3);
 }
 
-TEST_F(EstimatorTest, TermsFollowTheirVariablesAfterADeletion) {
+TEST_F(Estimator, TermsFollowTheirVariablesAfterADeletion) {
   // A variable is inserted ahead by deleting and re-adding: positions shift, identities stay.
   proc.PVs.Remove(1);  // X is gone; Y is now at 1, Out at 2
   EFEvaluate(proc, *ef);
@@ -83,7 +83,7 @@ TEST_F(EstimatorTest, TermsFollowTheirVariablesAfterADeletion) {
 // Without terms or without a checked formula nothing is written. Without an output variable
 // the estimator's own output (archived and saved) is still the current value: 2 X - Y + 5,
 // or 2 X + 1 by formula, 7 either way.
-TEST_F(EstimatorTest, WritesNothingWithoutTermsAndOnlyItsOwnOutputWithoutAVariable) {
+TEST_F(Estimator, WritesNothingOrOnlyItsOwnOutput) {
   struct Case {
     const char* what;
     void (*change)(TProcessor&, TEF&);
@@ -127,7 +127,7 @@ TEST_F(EstimatorTest, WritesNothingWithoutTermsAndOnlyItsOwnOutputWithoutAVariab
   }
 }
 
-TEST_F(EstimatorTest, UnknownKindWritesZeroPlusBias) {
+TEST_F(Estimator, UnknownKindWritesZeroPlusBias) {
   ef->typ = 7;
   EFEvaluate(proc, *ef);
   EXPECT_DOUBLE_EQ(Out().CalcValue, 0);
@@ -135,7 +135,7 @@ TEST_F(EstimatorTest, UnknownKindWritesZeroPlusBias) {
   EXPECT_DOUBLE_EQ(Out().SSvalue, 0.5);
 }
 
-TEST_F(EstimatorTest, FormulaUsesCurrentAndSteadyValues) {
+TEST_F(Estimator, FormulaUsesCurrentAndSteadyValues) {
   ef->typ = kEFFormula;
   ef->formula.Source = "X*2-Y+5";
   ASSERT_EQ(FormulaCheck(ef->formula, proc), "Проверка OK!");
@@ -148,10 +148,10 @@ TEST_F(EstimatorTest, FormulaUsesCurrentAndSteadyValues) {
 
 // --- Laboratory entry -------------------------------------------------------------------------
 
-class LabEntryTest : public EstimatorTest {
+class LabEntry : public Estimator {
  protected:
   void SetUp() override {
-    EstimatorTest::SetUp();
+    Estimator::SetUp();
     Out().innovation = 0.2;
     Out().maxInnovationSize = 0.5;
     Out().LabHiLimit = 100;
@@ -174,7 +174,7 @@ class LabEntryTest : public EstimatorTest {
   std::vector<std::string> asked;
 };
 
-TEST_F(LabEntryTest, CorrectsBiasAgainstArchiveAndLimitsIt) {
+TEST_F(LabEntry, CorrectsBiasAgainstArchiveAndLimitsIt) {
   const TLabEntryResult r = Enter("10");
   EXPECT_EQ(r.outcome, LabEntryOutcome::Applied);
   EXPECT_TRUE(r.message.empty());
@@ -189,7 +189,7 @@ TEST_F(LabEntryTest, CorrectsBiasAgainstArchiveAndLimitsIt) {
   EXPECT_EQ(EFLabLabel(Out()), "12.03.2023 9:05:07 10");
 }
 
-TEST_F(LabEntryTest, SameReadingTwiceAppliesOnce) {
+TEST_F(LabEntry, SameReadingTwiceAppliesOnce) {
   Out().maxInnovationSize = 100;
   ASSERT_EQ(Enter("9,9").outcome, LabEntryOutcome::Applied);
   EXPECT_NEAR(Out().innovation, 0.7, 1e-12);
@@ -201,7 +201,7 @@ TEST_F(LabEntryTest, SameReadingTwiceAppliesOnce) {
   EXPECT_NEAR(Out().innovation, 0.9, 1e-12);
 }
 
-TEST_F(LabEntryTest, RefusedEntriesChangeNothing) {
+TEST_F(LabEntry, RefusedEntriesChangeNothing) {
   struct Case {
     const char* value;
     Result<std::string> cell;
@@ -237,13 +237,13 @@ TEST_F(LabEntryTest, RefusedEntriesChangeNothing) {
   }
 }
 
-TEST_F(LabEntryTest, LimitsAreInclusive) {
+TEST_F(LabEntry, LimitsAreInclusive) {
   Out().maxInnovationSize = 1000;
   EXPECT_EQ(Enter("0").outcome, LabEntryOutcome::Applied);
   EXPECT_EQ(Enter("100").outcome, LabEntryOutcome::Applied);
 }
 
-TEST_F(LabEntryTest, BadValueAndMissingOutputAreRefused) {
+TEST_F(LabEntry, BadValueAndMissingOutputAreRefused) {
   const TLabEntryResult bad = Enter(".");
   EXPECT_EQ(bad.outcome, LabEntryOutcome::BadValue);
   EXPECT_FALSE(bad.message.empty());

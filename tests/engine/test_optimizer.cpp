@@ -128,7 +128,8 @@ TEST(Optimizer, SingularCandidateIsRejectedNotApplied) {
   EXPECT_DOUBLE_EQ(prob.V[p.mvs[1]], 5);
 }
 
-TEST(Optimizer, NegativeRangesAddTheirViolationsInsteadOfCancelling) {
+// Violations of negative ranges add up instead of cancelling.
+TEST(Optimizer, NegativeRangesAddTheirViolations) {
   Plant p(1, 2);
   p.Gain(1, 1, 1);
   p.Gain(1, 2, 1);

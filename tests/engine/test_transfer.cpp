@@ -249,7 +249,7 @@ TEST(TFPrepare, BindsPositionsAndWritesNothingAtPositionZero) {
   EXPECT_DOUBLE_EQ(lost.output, 1);  // the missing input reads 0
 }
 
-TEST(TFPrepare, OutputCalcValueStartsAtTheRelationOutputWhenNearZero) {
+TEST(TFPrepare, CalcValueStartsAtOutputWhenNearZero) {
   Rig r;
   r.X().CorrValue = 2;
   TTF tf = r.Relation(kTFTransfer, 3, "1", "1");

@@ -22,7 +22,7 @@ struct Var {
   double steady = 0;
 };
 
-class FormulaTest : public ::testing::Test {
+class Formula : public ::testing::Test {
  protected:
   void SetUp() override { SetDecimalSeparator('.'); }
   void TearDown() override { SetDecimalSeparator('.'); }
@@ -53,7 +53,7 @@ class FormulaTest : public ::testing::Test {
   TFormula f;
 };
 
-TEST_F(FormulaTest, BindsNamesCaseSensitively) {
+TEST_F(Formula, BindsNamesCaseSensitively) {
   AddVars({{"X1", 2}, {"Y", -3}});
   EXPECT_EQ(Check("x1*2"), "Не найдены переменные: x1, ");
   EXPECT_FALSE(f.Checked);
@@ -74,7 +74,7 @@ TEST_F(FormulaTest, BindsNamesCaseSensitively) {
   EXPECT_EQ(f.VarIndex, (std::vector<int>{0, 0, 1, 0}));
 }
 
-TEST_F(FormulaTest, LookupTakesTheLastOfEqualNamesAndThirtyCharacters) {
+TEST_F(Formula, LookupTakesTheLastOfEqualNamesAndThirtyCharacters) {
   const std::string longName(30, 'L');
   AddVars({{"X", 1}, {"X", 7}, {longName, 4}});
   EXPECT_EQ(Check("X"), "Проверка OK!");
@@ -83,7 +83,7 @@ TEST_F(FormulaTest, LookupTakesTheLastOfEqualNamesAndThirtyCharacters) {
   EXPECT_EQ(f.VarIndex[1], 3);
 }
 
-TEST_F(FormulaTest, CompilesTokens) {
+TEST_F(Formula, CompilesTokens) {
   AddVars({{"X", 2}, {"XY", 5}, {"PI", 3}});
   struct {
     const char* source;
@@ -109,7 +109,7 @@ TEST_F(FormulaTest, CompilesTokens) {
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 6);
 }
 
-TEST_F(FormulaTest, DecimalCommaOfTheLocaleEvaluatesAlike) {
+TEST_F(Formula, DecimalCommaOfTheLocaleEvaluatesAlike) {
   AddVars({{"X", 2}});
   SetDecimalSeparator(',');
   EXPECT_EQ(Check("1.5*X"), "Проверка OK!");
@@ -117,7 +117,7 @@ TEST_F(FormulaTest, DecimalCommaOfTheLocaleEvaluatesAlike) {
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 3);
 }
 
-TEST_F(FormulaTest, WritesValuesAsTheEvaluatorReadsThem) {
+TEST_F(Formula, WritesValuesAsTheEvaluatorReadsThem) {
   AddVars({{"X", 0}});
   EXPECT_EQ(Check("X"), "Проверка OK!");
   for (double v : {0.000000005, 0.000005, -0.000005, 1e20, -123.456}) {
@@ -126,7 +126,7 @@ TEST_F(FormulaTest, WritesValuesAsTheEvaluatorReadsThem) {
   }
 }
 
-TEST_F(FormulaTest, SteadyAndZeroRead) {
+TEST_F(Formula, SteadyAndZeroRead) {
   AddVars({{"X", 2, 10}, {"Y", 3, 20}});
   EXPECT_EQ(Check("X*Y+5"), "Проверка OK!");
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 11);
@@ -134,7 +134,7 @@ TEST_F(FormulaTest, SteadyAndZeroRead) {
   EXPECT_EQ(FormulaEvalZero(f, proc), 5);
 }
 
-TEST_F(FormulaTest, FailedEvaluationYieldsZero) {
+TEST_F(Formula, FailedEvaluationYieldsZero) {
   AddVars({{"X", 1}, {"Y", 0}});
   EXPECT_EQ(Check("X/Y"), "Проверка OK!");  // fails only for some values
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 0);
@@ -146,7 +146,7 @@ TEST_F(FormulaTest, FailedEvaluationYieldsZero) {
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 0);
 }
 
-TEST_F(FormulaTest, EmptySourceClearsTheCheck) {
+TEST_F(Formula, EmptySourceClearsTheCheck) {
   AddVars({{"X", 2}});
   EXPECT_EQ(Check("X*2"), "Проверка OK!");
   EXPECT_EQ(Check(""), "Нет выражения");
@@ -156,7 +156,7 @@ TEST_F(FormulaTest, EmptySourceClearsTheCheck) {
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 0);
 }
 
-TEST_F(FormulaTest, TemplateThatCanNeverEvaluateFailsTheCheck) {
+TEST_F(Formula, TemplateThatCanNeverEvaluateFailsTheCheck) {
   AddVars({{"X", 2}});
   struct {
     const char* source;
@@ -181,7 +181,7 @@ TEST_F(FormulaTest, TemplateThatCanNeverEvaluateFailsTheCheck) {
   EXPECT_EQ(Check("(Z+1"), "Не найдены переменные: Z, ");
 }
 
-TEST_F(FormulaTest, AtMostOneHundredReferences) {
+TEST_F(Formula, AtMostOneHundredReferences) {
   AddVars({{"X", 1.5}});
   std::string source = "X";
   for (int i = 1; i < 100; ++i) source += "+X";
@@ -194,7 +194,7 @@ TEST_F(FormulaTest, AtMostOneHundredReferences) {
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 0);
 }
 
-TEST_F(FormulaTest, SlopeIsTheForwardDifference) {
+TEST_F(Formula, SlopeIsTheForwardDifference) {
   AddVars({{"X", 3}, {"Y", 1}});
   EXPECT_EQ(Check("X*X+2*Y"), "Проверка OK!");
   EXPECT_NEAR(FormulaSlope(f, proc, 1), 6.0001, 1e-6);  // both references move
@@ -208,7 +208,7 @@ TEST_F(FormulaTest, SlopeIsTheForwardDifference) {
   EXPECT_EQ(FormulaSlope(f, proc, 1), 0);
 }
 
-TEST_F(FormulaTest, TreeGivesWhatTheTextGives) {
+TEST_F(Formula, TreeGivesWhatTheTextGives) {
   AddVars({{"X", 0}, {"Y", 0}});
   for (const char* source : {"SIN X", "X*2+Y", "(X-Y)^2/Y", "NOT(X > Y) OR Y", "X! + Y"}) {
     ASSERT_EQ(Check(source), "Проверка OK!") << source;
@@ -225,7 +225,7 @@ TEST_F(FormulaTest, TreeGivesWhatTheTextGives) {
   EXPECT_EQ(FormulaEvalCurrent(f, proc), 6);
 }
 
-TEST_F(FormulaTest, InitClearsEverything) {
+TEST_F(Formula, InitClearsEverything) {
   AddVars({{"X", 2}});
   EXPECT_EQ(Check("X"), "Проверка OK!");
   FormulaInit(f);

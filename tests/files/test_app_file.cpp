@@ -59,7 +59,7 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
   return text;
 }
 
-class AppFileTest : public ::testing::Test {
+class AppFile : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -82,7 +82,7 @@ class AppFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(AppFileTest, RoundTripKeepsEveryRecordExceptWhatTheFileDoesNotHold) {
+TEST_F(AppFile, RoundTripKeepsEveryRecordTheFileHolds) {
   const auto saved = testing::FullApp();
   // A file written under a comma locale reads back under a point locale and the other way round.
   for (const char sep : {'.', ','}) {
@@ -97,14 +97,14 @@ TEST_F(AppFileTest, RoundTripKeepsEveryRecordExceptWhatTheFileDoesNotHold) {
   }
 }
 
-TEST_F(AppFileTest, RealsAreWrittenWithAllTheirDigits) {
+TEST_F(AppFile, RealsAreWrittenWithAllTheirDigits) {
   const std::string text = AppFileText(*testing::FullApp());
   EXPECT_NE(text.find("\r\ntimeCounter=1.2345678E04\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\ntimeSave=0.012345\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nexpression=X1>=0.5\r\n"), std::string::npos);
 }
 
-TEST_F(AppFileTest, GoldenStartOfANewApplication) {
+TEST_F(AppFile, GoldenStartOfANewApplication) {
   Workspace ws;
   ASSERT_EQ(AppAddWithProcessor(ws), 1);
   const fs::path path = dir_ / "new.flt";
@@ -123,7 +123,7 @@ TEST_F(AppFileTest, GoldenStartOfANewApplication) {
   EXPECT_TRUE(bytes.ends_with("\r\n\r\n*=end\r\n"));
 }
 
-TEST_F(AppFileTest, WhatTheWriterLeavesOut) {
+TEST_F(AppFile, WhatTheWriterLeavesOut) {
   auto app = testing::SmallApp();
   TProcessor& proc = app->Procs[1];
   TunAdd(proc);             // a matrix with HVN = 0
@@ -142,7 +142,7 @@ TEST_F(AppFileTest, WhatTheWriterLeavesOut) {
 }
 
 // Changes that a reader must take in its stride: each variant reads as the file it came from.
-TEST_F(AppFileTest, ToleratedVariationsReadTheSame) {
+TEST_F(AppFile, ToleratedVariationsReadTheSame) {
   const std::string base = AppFileText(*testing::SmallApp());
   const std::string expected = AppFileText(*ParseText(base));
 
@@ -178,7 +178,7 @@ TEST_F(AppFileTest, ToleratedVariationsReadTheSame) {
   }
 }
 
-TEST_F(AppFileTest, ReaderRules) {
+TEST_F(AppFile, ReaderRules) {
   const std::string base = AppFileText(*testing::SmallApp());
   std::string text = Replace(base, "name=Малое", "NAME=x");  // keys without regard to case
   text = Replace(text, "\r\nVesCV=", "\r\nvescv=");
@@ -196,7 +196,7 @@ TEST_F(AppFileTest, ReaderRules) {
   EXPECT_TRUE(proc.InitInnoToZero);
 }
 
-TEST_F(AppFileTest, ListsAndRowsNeverReachPastTheirArea) {
+TEST_F(AppFile, ListsAndRowsNeverReachPastTheirArea) {
   const std::string base = AppFileText(*testing::SmallApp());
   std::string longList = "K=";
   for (int i = 0; i < 150; ++i) longList += "7 ";
@@ -220,7 +220,7 @@ TEST_F(AppFileTest, ListsAndRowsNeverReachPastTheirArea) {
   EXPECT_EQ(tun.Kmodel(1, 2), 9);
 }
 
-TEST_F(AppFileTest, DamagedFilesFailWithTheLineAndNeverCrash) {
+TEST_F(AppFile, DamagedFilesFailWithTheLineAndNeverCrash) {
   SetDecimalSeparator('.');
   const std::string base = AppFileText(*testing::SmallApp());
   const int endLine = LineOf(base, "*=end");
@@ -274,7 +274,7 @@ TEST_F(AppFileTest, DamagedFilesFailWithTheLineAndNeverCrash) {
 
 // Any prefix of a good file fails unless it holds the whole file up to its end header, and any
 // corruption of single bytes gives a result or a message, never a crash or an overrun.
-TEST_F(AppFileTest, CutAndCorruptedFilesNeverCrash) {
+TEST_F(AppFile, CutAndCorruptedFilesNeverCrash) {
   const std::string base = Utf8ToCp1251(AppFileText(*testing::SmallApp()));
   const size_t complete = base.rfind("*=end");
   for (size_t cut = 0; cut < complete; cut += 13) {
@@ -291,7 +291,7 @@ TEST_F(AppFileTest, CutAndCorruptedFilesNeverCrash) {
   }
 }
 
-TEST_F(AppFileTest, LoadAddsTheApplicationOnlyWhenTheWholeFileIsRead) {
+TEST_F(AppFile, LoadAddsTheApplicationOnlyWhenTheWholeFileIsRead) {
   const fs::path good = dir_ / "good.flt";
   const fs::path bad = dir_ / "bad.flt";
   ASSERT_TRUE(AppFileWrite(*testing::SmallApp(), good));

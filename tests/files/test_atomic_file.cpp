@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
@@ -44,7 +44,7 @@ class AtomicFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
+TEST_F(AtomicFile, ReplacesTheFileAndLeavesNothingElse) {
   const fs::path target = dir_ / "app.flt";
   ASSERT_TRUE(WriteFileAtomically(target, "old"));
   ASSERT_TRUE(WriteFileAtomically(target, "new content"));
@@ -52,7 +52,7 @@ TEST_F(AtomicFileTest, ReplacesTheFileAndLeavesNothingElse) {
   EXPECT_EQ(FilesInDir(), 1);
 }
 
-TEST_F(AtomicFileTest, AFailureAnywhereKeepsTheOldFileAndRemovesTheTemporary) {
+TEST_F(AtomicFile, FailureKeepsOldFileAndRemovesTemporary) {
   struct Case {
     const char* what;
     void (*arm)(testing::FaultyFileSystem&);
@@ -81,7 +81,7 @@ TEST_F(AtomicFileTest, AFailureAnywhereKeepsTheOldFileAndRemovesTheTemporary) {
   }
 }
 
-TEST_F(AtomicFileTest, AMissingFolderIsReportedByName) {
+TEST_F(AtomicFile, AMissingFolderIsReportedByName) {
   const fs::path target = dir_ / "gone" / "app.flt";
   const Status s = WriteFileAtomically(target, "x");
   ASSERT_FALSE(s.ok());

@@ -73,11 +73,17 @@ struct FitCase {
   std::vector<IdentStructure> structures;  // empty: all automatic
 };
 
+// Names the case in test listings (the default would print the object's bytes, addresses
+// included, so the listed names would change from run to run).
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class IdentifyFits : public ::testing::TestWithParam<FitCase> {};
 
 // Every input's relation, stepped by the engine, follows the true one within a few per cent, and
 // the automatic choice names the kind the plant has.
-TEST_P(IdentifyFits, StepResponsesMatchTheTruth) {
+TEST_P(IdentifyFits, MatchTheTruth) {
   const FitCase& c = GetParam();
   IdentProblem p = MakeStepTest(c.plan);
   p.drift = c.drift;
@@ -114,7 +120,7 @@ std::vector<FitCase> Cases() {
     cases.push_back(c);
   }
   {
-    FitCase c{"DriftingOutputAtHalfSecondSteps", {}, IdentDrift::Drift, {}};
+    FitCase c{"DriftAtHalfSecondSteps", {}, IdentDrift::Drift, {}};
     c.plan.relations = {{IdentKind::First, -0.8, 6, 0, 2}, {IdentKind::Second, 3, 10, 3, 4.5}};
     c.plan.step = 0.5;
     c.plan.drift = 0.002;
@@ -123,7 +129,7 @@ std::vector<FitCase> Cases() {
     cases.push_back(c);
   }
   {
-    FitCase c{"FixedStructuresWithoutLevel", {}, IdentDrift::None, {}};
+    FitCase c{"FixedStructuresNoLevel", {}, IdentDrift::None, {}};
     c.plan.relations = {kLag, kTwoLags};
     c.plan.level = 0;
     c.plan.seed = 3;
@@ -222,6 +228,10 @@ struct RefusalCase {
   std::function<void(IdentProblem&)> spoil;
   std::string message;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class IdentifyRefuses : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -48,7 +48,7 @@ TEST(CellStore, ALongTextIsKeptOnceForAllItsCells) {
   EXPECT_EQ(table.Cell(1, 2), big);
 }
 
-TEST(CellStore, ASheetIsRefusedForItsSizeByTheFirstCellPastTheLimit) {
+TEST(CellStore, SizeRefusedAtFirstCellPastTheLimit) {
   SheetCells cells;
   // 100,000 rows of 50 columns (a quarter of the table's room) are taken...
   ASSERT_TRUE(cells.Add(100000, 50, "1.5"));

@@ -59,7 +59,7 @@ TEST(XlsLoad, TheGridIsLabelledAsTheTableWindowShowsIt) {
   EXPECT_EQ(progress.back(), std::make_pair(3, 3));
 }
 
-TEST(XlsLoad, AFailedLoadKeepsTheOldTableUnderItsOwnNameAndTurnsLoadedOff) {
+TEST(XlsLoad, FailedLoadKeepsOldTableAndTurnsLoadedOff) {
   TempFolder dir;
   WriteFile(dir / "good.txt", "1 2\n3 4\n");
   WriteFile(dir / "data.XLSX", "");

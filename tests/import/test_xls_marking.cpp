@@ -66,7 +66,8 @@ TEST(XlsMarking, ModeButtonsToggleTheirModeAndLabel) {
   }
 }
 
-TEST(XlsMarking, TitleAndDataRowClicksMoveTheirMarksAndGiveRowsTheirNumbersBack) {
+// Title and data row clicks move their marks and give rows their numbers back.
+TEST(XlsMarking, TitleAndDataClicksMoveTheirMarks) {
   Marking m;
   using M = XlsMode;
   const struct {
@@ -97,7 +98,8 @@ TEST(XlsMarking, TitleAndDataRowClicksMoveTheirMarksAndGiveRowsTheirNumbersBack)
   }
 }
 
-TEST(XlsMarking, AColumnMarkBindsTheColumnToNothingAndOffersTheTitleAndTheRolesVariables) {
+// A column mark binds the column to nothing and offers the title and the role's variables.
+TEST(XlsMarking, ColumnMarkUnbindsAndOffersRoleVariables) {
   Marking m;
   m.Click(XlsMode::kTitle, 0, 2);
   XlsBindColumn(m.proc().xls, 2, 2, PVOrderAt(m.proc(), 2));
@@ -127,7 +129,7 @@ TEST(XlsMarking, AColumnMarkBindsTheColumnToNothingAndOffersTheTitleAndTheRolesV
   EXPECT_EQ(cv.nameDialog->texts, (std::vector<std::string>{"Temp", "T1"}));
 }
 
-TEST(XlsMarking, ClicksOutsideTheTableOrOnAnotherProcessorsTableChangeNothing) {
+TEST(XlsMarking, ClicksOutsideOrOnAnotherTableChangeNothing) {
   const struct {
     const char* what;
     XlsMode mode;
@@ -203,7 +205,7 @@ TEST(XlsMarking, AddForAVariableDeletedMeanwhileBindsNothing) {
   EXPECT_EQ(XlsVarOfColumn(m.proc().xls, 1), 0);
 }
 
-TEST(XlsMarking, ClosingCreatesThePendingVariablesWithTheirMarksRoles) {
+TEST(XlsMarking, ClosingCreatesPendingVariablesByRole) {
   Marking m;
   m.Click(XlsMode::kTitle, 0, 2);
   // Column 1 DV under its title, column 3 CV with a typed name, column 2 bound to F1 (no new

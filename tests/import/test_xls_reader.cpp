@@ -23,7 +23,7 @@ Result<XlsTable> ReadBook(const XlsBook& book, const std::string& name = "book.x
 }
 
 // Each case in its own row, in column B.
-TEST(XlsReader, ErrorsTruthValuesAndFormulaResultsReadAsInTheOtherKinds) {
+TEST(XlsReader, ErrorsBooleansAndResultsAsInOtherKinds) {
   using namespace testing;
   using Records = std::string (*)(int row);
   const struct {

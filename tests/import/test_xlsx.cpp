@@ -146,7 +146,7 @@ TEST(Xlsx, The1904DateSystemCountsFromItsOwnEpoch) {
   EXPECT_EQ(t->Cell(1, 2), "15.03.2023");
 }
 
-TEST(Xlsx, TheFirstWorksheetInTabOrderIsReadAndChartSheetsArePassedOver) {
+TEST(Xlsx, FirstWorksheetInTabOrderSkippingCharts) {
   TempFolder dir;
   WorkbookShape shape;
   // Tab order: a chart sheet, then sheet2.xml, then sheet1.xml; relationship ids out of order.

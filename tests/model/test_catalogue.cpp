@@ -137,7 +137,8 @@ TEST(Catalogue, InitVariableClearsAReusedRecord) {
   EXPECT_EQ(Snapshot(pv), Snapshot(NewVariable()));
 }
 
-TEST(Catalogue, KalmanFromAverageRoundsHalfToEvenAndNeverDividesByZero) {
+// The Kalman factor from an average rounds half to even and never divides by zero.
+TEST(Catalogue, KalmanFromAverageRoundsHalfToEven) {
   const struct {
     double averageTime;
     double kalman;

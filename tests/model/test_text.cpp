@@ -73,7 +73,7 @@ TEST_P(Separators, FormatRealKeepsFourSignificantDigits) {
   for (const auto& c : cases) EXPECT_EQ(FormatReal(c.x), Local(c.text)) << c.x;
 }
 
-TEST_P(Separators, ParseRealReadsEitherSeparatorAndSkipsNoise) {
+TEST_P(Separators, ParseRealReadsBothAndSkipsNoise) {
   const struct {
     const char* text;
     double value;
@@ -91,7 +91,7 @@ TEST_P(Separators, ParseRealReadsEitherSeparatorAndSkipsNoise) {
   }
 }
 
-TEST_P(Separators, ParseRealRejectsSeparatorAloneAndOverflow) {
+TEST_P(Separators, ParseRealRefusesSeparatorAndOverflow) {
   for (const char* text : {".", ",", "-,", "-.", "a.b", "1E999", "-1e400", "1e99999999999999"}) {
     EXPECT_THROW(ParseReal(text), ConversionError) << text;
     EXPECT_EQ(TryParseReal(text), std::nullopt) << text;
@@ -104,7 +104,8 @@ TEST_P(Separators, FormatRealReadsBackNearTheValue) {
   }
 }
 
-TEST_P(Separators, FormatRealExactIsShortestAndInFormatRealNotation) {
+// FormatRealExact gives the shortest exact text, in FormatReal's notation.
+TEST_P(Separators, FormatRealExactIsShortest) {
   const struct {
     double x;
     const char* text;
@@ -123,7 +124,8 @@ TEST_P(Separators, FormatRealExactIsShortestAndInFormatRealNotation) {
   for (const auto& c : cases) EXPECT_EQ(FormatRealExact(c.x), Local(c.text)) << c.x;
 }
 
-TEST_P(Separators, FloatToTextShowsFifteenDigitsAndShortExponents) {
+// FloatToText shows fifteen digits and short exponents.
+TEST_P(Separators, FloatToTextShowsFifteenDigits) {
   const struct {
     double x;
     const char* text;
@@ -147,7 +149,8 @@ TEST_P(Separators, FloatToTextShowsFifteenDigitsAndShortExponents) {
   EXPECT_EQ(FloatToText(-std::numeric_limits<double>::infinity()), "-INF");
 }
 
-TEST_P(Separators, FormatRealExactRoundTripsThroughParseReal) {
+// FormatRealExact round-trips through ParseReal.
+TEST_P(Separators, FormatRealExactRoundTrips) {
   const double values[] = {12345.678,
                            0.012345,
                            1e-5,

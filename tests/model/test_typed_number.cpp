@@ -23,6 +23,12 @@ struct RealCase {
   const char* says = "";        // a part of the refusal
 };
 
+// Names the case in test listings (the default would print the object's bytes, addresses
+// included, so the listed names would change from run to run).
+void PrintTo(const RealCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class TypedReal : public ::testing::TestWithParam<RealCase> {
  protected:
   void TearDown() override { SetDecimalSeparator('.'); }
@@ -62,7 +68,8 @@ const RealCase kRealCases[] = {
     {"ZeroWhereNotNegative", "0", kNotNegative, 0},
 };
 
-TEST_P(TypedReal, ReadsWholeNumbersAndRefusesTheRestNamingTheField) {
+// Whole numbers are read; the rest is refused with a message naming the field.
+TEST_P(TypedReal, ReadsOrRefuses) {
   const RealCase& c = GetParam();
   for (const char separator : {'.', ','}) {
     SetDecimalSeparator(separator);  // either separator is read under either convention

@@ -10,7 +10,7 @@
 namespace vantrel {
 namespace {
 
-TEST(BridgeProtocol, RepliesKeepTheirFieldsOnlyWhenEveryFieldIsSound) {
+TEST(BridgeProtocol, RepliesAreKeptOnlyWhenEveryFieldIsSound) {
   const BridgeLine read =
       ParseBridgeLine(R"({"id":7,"ok":true,"code":0,"value":"12.5","quality":192})");
   ASSERT_EQ(read.kind, BridgeLine::Kind::kReply);

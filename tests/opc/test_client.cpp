@@ -18,9 +18,9 @@ namespace {
 using ::testing::ElementsAre;
 using testing::OpcWorld;
 
-class OpcClientTest : public ::testing::Test {
+class OpcClientSim : public ::testing::Test {
  protected:
-  OpcClientTest() : client(sim, world.lines.Log()) {
+  OpcClientSim() : client(sim, world.lines.Log()) {
     flow = world.Var("FIC101");
     temp = world.Var("TI102");
     plant().Set("FIC101.PV", "12.5");
@@ -41,7 +41,7 @@ class OpcClientTest : public ::testing::Test {
   int flow = 0, temp = 0;
 };
 
-TEST_F(OpcClientTest, NothingToBuildWithoutSourcesOrWithoutLinks) {
+TEST_F(OpcClientSim, NothingToBuildWithoutSourcesOrWithoutLinks) {
   SwitchOn();  // no sources, no links
   EXPECT_THAT(world.lines.memo3, ElementsAre("Inited"));
   EXPECT_EQ(world.lines.label6, "ОРС выкл.");
@@ -55,7 +55,7 @@ TEST_F(OpcClientTest, NothingToBuildWithoutSourcesOrWithoutLinks) {
   EXPECT_EQ(plant().createdObjects, 0);
 }
 
-TEST_F(OpcClientTest, SwitchOnConnectsEveryItemAndLogsEachStep) {
+TEST_F(OpcClientSim, SwitchOnConnectsEveryItemAndLogsEachStep) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   world.Link(temp, 1, "TI999.PV", 1);  // the server does not know it
@@ -90,7 +90,7 @@ TEST_F(OpcClientTest, SwitchOnConnectsEveryItemAndLogsEachStep) {
   EXPECT_EQ(world.lines.shown, 2);
 }
 
-TEST_F(OpcClientTest, ServersThatCannotBeReachedAreLoggedAndChangeNothing) {
+TEST_F(OpcClientSim, UnreachableServersAreLoggedAndChangeNothing) {
   for (const std::string id : {"sim:nowhere", "Matrikon.OPC.Simulation.1", ""}) {
     SCOPED_TRACE(id);
     OpcWorld w;
@@ -111,7 +111,7 @@ TEST_F(OpcClientTest, ServersThatCannotBeReachedAreLoggedAndChangeNothing) {
   }
 }
 
-TEST_F(OpcClientTest, OneSourceDownKeepsTheStateLabelFromSayingConnected) {
+TEST_F(OpcClientSim, OneSourceDownIsNotShownAsConnected) {
   world.Source("sim:plant", "Plant");
   world.Source("sim:nowhere", "Gone");
   world.Link(flow, 1, "FIC101.PV", 1);
@@ -126,7 +126,7 @@ TEST_F(OpcClientTest, OneSourceDownKeepsTheStateLabelFromSayingConnected) {
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);  // the source that came up still serves its links
 }
 
-TEST_F(OpcClientTest, RefusedGroupLeavesItemsUnadded) {
+TEST_F(OpcClientSim, RefusedGroupLeavesItemsUnadded) {
   plant().refuseGroups = true;
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
@@ -138,7 +138,7 @@ TEST_F(OpcClientTest, RefusedGroupLeavesItemsUnadded) {
   EXPECT_TRUE(world.lines.memo2.empty());
 }
 
-TEST_F(OpcClientTest, OnlyGoodQualityReachesTheVariable) {
+TEST_F(OpcClientSim, OnlyGoodQualityReachesTheVariable) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   SwitchOn();
@@ -160,7 +160,7 @@ TEST_F(OpcClientTest, OnlyGoodQualityReachesTheVariable) {
   }
 }
 
-TEST_F(OpcClientTest, ReadValuesAreCheckedBeforeTheyReachTheModel) {
+TEST_F(OpcClientSim, ReadValuesAreCheckedBeforeTheyReachTheModel) {
   const int order = Pv(flow).Order;
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
@@ -214,7 +214,7 @@ TEST_F(OpcClientTest, ReadValuesAreCheckedBeforeTheyReachTheModel) {
   }
 }
 
-TEST_F(OpcClientTest, WrittenValuesKeepFullPrecisionAndNonNumbersStayHome) {
+TEST_F(OpcClientSim, WritesKeepPrecisionAndNonNumbersStayHome) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.SP", 0);
   SwitchOn();
@@ -244,7 +244,7 @@ TEST_F(OpcClientTest, WrittenValuesKeepFullPrecisionAndNonNumbersStayHome) {
   SetDecimalSeparator('.');
 }
 
-TEST_F(OpcClientTest, UnknownAttributeIsNeverWritten) {
+TEST_F(OpcClientSim, UnknownAttributeIsNeverWritten) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.SP", 0, "Valve");
   SwitchOn();
@@ -254,14 +254,14 @@ TEST_F(OpcClientTest, UnknownAttributeIsNeverWritten) {
   EXPECT_THAT(world.lines.debug, ElementsAre("Failed to write item  value synchronously"));
 }
 
-TEST_F(OpcClientTest, ItemsWithoutHandleFailWithoutCallingTheServer) {
+TEST_F(OpcClientSim, ItemsWithoutHandleFailWithoutCallingTheServer) {
   TOpcVar item;
   EXPECT_EQ(OpcReadItem(item).result, kOpcEFail);
   EXPECT_EQ(OpcWriteItem(item, "1"), kOpcEFail);
   EXPECT_EQ(kOpcEFail, static_cast<int32_t>(0x80004005u));
 }
 
-TEST_F(OpcClientTest, TwoSourcesEachServeTheirOwnLinks) {
+TEST_F(OpcClientSim, TwoSourcesEachServeTheirOwnLinks) {
   SimOpcServer& other = sim.Server("other");
   other.Set("FIC101.PV", "99");
   other.Set("OUT", "0");
@@ -282,7 +282,7 @@ TEST_F(OpcClientTest, TwoSourcesEachServeTheirOwnLinks) {
   EXPECT_TRUE(plant().Writes().empty());
 }
 
-TEST_F(OpcClientTest, SwitchingOffStopsTheExchangeButKeepsTheConnections) {
+TEST_F(OpcClientSim, SwitchOffStopsExchangeKeepsConnections) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   SwitchOn();
@@ -297,7 +297,7 @@ TEST_F(OpcClientTest, SwitchingOffStopsTheExchangeButKeepsTheConnections) {
   EXPECT_EQ(plant().liveObjects, 1);
 }
 
-TEST_F(OpcClientTest, RebuildReleasesTheOldServerObjectsFirst) {
+TEST_F(OpcClientSim, RebuildReleasesTheOldServerObjectsFirst) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   SwitchOn();
@@ -309,7 +309,7 @@ TEST_F(OpcClientTest, RebuildReleasesTheOldServerObjectsFirst) {
   EXPECT_EQ(plant().liveObjects, 1);
 }
 
-TEST_F(OpcClientTest, DeletedVariablesAndSourcesLeaveTheExchange) {
+TEST_F(OpcClientSim, DeletedVariablesAndSourcesLeaveTheExchange) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   world.Link(temp, 1, "TI102.PV", 1);
@@ -329,7 +329,7 @@ TEST_F(OpcClientTest, DeletedVariablesAndSourcesLeaveTheExchange) {
   EXPECT_TRUE(world.lines.debug.empty());
 }
 
-TEST_F(OpcClientTest, EachProcessorKeepsItsOwnConnections) {
+TEST_F(OpcClientSim, EachProcessorKeepsItsOwnConnections) {
   const int second = world.AddProc();
   const int v2 = world.Var("P2", second);
   world.Source("sim:plant", "Plant");
@@ -354,7 +354,7 @@ TEST_F(OpcClientTest, EachProcessorKeepsItsOwnConnections) {
 
 // A connection lost during the exchange and back again: a timed line with the reason in Memo3
 // and the state label, each once per change, and the links' health as the archive records it.
-TEST_F(OpcClientTest, LossAndReturnOfAConnectionAreShownOnce) {
+TEST_F(OpcClientSim, LossAndReturnOfAConnectionAreShownOnce) {
   OpcLog log = world.lines.Log();
   log.clock = [] { return std::string("12:34:56"); };
   OpcClient c(sim, log);
@@ -402,7 +402,7 @@ TEST_F(OpcClientTest, LossAndReturnOfAConnectionAreShownOnce) {
 // Items that could not be added for want of a connection (the server down at switch-on, or the
 // connection lost while they were added) are added once it is back, with the lines of a first
 // connection; items the server refused for what they name are not asked again.
-TEST_F(OpcClientTest, ItemsAreAddedOnceTheirConnectionIsBack) {
+TEST_F(OpcClientSim, ItemsAreAddedOnceTheirConnectionIsBack) {
   client.retryFirst = std::chrono::milliseconds(0);
   plant().down = true;
   world.Source("sim:plant", "Plant");
@@ -446,7 +446,7 @@ TEST_F(OpcClientTest, ItemsAreAddedOnceTheirConnectionIsBack) {
   EXPECT_TRUE(world.lines.memo2.empty());  // nothing is left to add
 }
 
-TEST_F(OpcClientTest, HooksDriveTheExchangeOfTheCycleAndTheCountdown) {
+TEST_F(OpcClientSim, HooksDriveTheExchangeOfTheCycleAndTheCountdown) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   SwitchOn();

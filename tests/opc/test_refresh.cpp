@@ -19,6 +19,11 @@ struct RefreshCase {
   std::vector<int> expectedLive;  // live server objects after each countdown second
 };
 
+// Names the case in test listings (the default would print the object's bytes).
+void PrintTo(const RefreshCase& c, std::ostream* os) {
+  *os << (c.refresh ? "On" : "Off");
+}
+
 class OpcRefresh : public ::testing::TestWithParam<RefreshCase> {};
 
 TEST_P(OpcRefresh, CountdownRebuildsAtFourAndConnectsAtTwo) {
@@ -57,13 +62,13 @@ TEST_P(OpcRefresh, CountdownRebuildsAtFourAndConnectsAtTwo) {
   EXPECT_EQ(sim.Server("plant").createdObjects, GetParam().refresh ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(RefreshOnAndOff, OpcRefresh,
+INSTANTIATE_TEST_SUITE_P(Refresh, OpcRefresh,
                          ::testing::Values(
                              // Counter 9, 8, ... 1: the objects go at 4 and come back at 2.
                              RefreshCase{true, {1, 1, 1, 1, 1, 0, 0, 1, 1}},
                              RefreshCase{false, {1, 1, 1, 1, 1, 1, 1, 1, 1}}),
                          [](const auto& info) {
-                           return std::string(info.param.refresh ? "RefreshOn" : "RefreshOff");
+                           return std::string(info.param.refresh ? "On" : "Off");
                          });
 
 }  // namespace

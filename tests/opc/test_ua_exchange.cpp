@@ -490,7 +490,7 @@ TEST_F(UaExchange, EveryNodeIdFormReachesItsNode) {
 // 64-bit integers and single-precision reals as the server holds them: read signed as signed and
 // a Float at its own precision; written range-checked, a value that does not convert failing its
 // own item while the others of the same exchange are written.
-TEST_F(UaExchange, SixtyFourBitIntegersAndFloatsAreExactAndRangeChecked) {
+TEST_F(UaExchange, Int64AndFloatsAreExactAndRangeChecked) {
   UaTestServer own(testing::FreePort(), Pki());
   ASSERT_TRUE(own.Start());
   ASSERT_TRUE(own.Set("Big", "-1234567890123"));
@@ -595,7 +595,8 @@ TEST_F(UaExchange, SignOnlyEndpointIsUsedSigned) {
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
 }
 
-TEST_F(UaExchange, ServerAskingForAUserGetsTheOneOfTheCredentialsFile) {
+// A server asking for a user gets the one of the credentials file.
+TEST_F(UaExchange, UserComesFromTheCredentialsFile) {
   UaTestServer guarded(testing::FreePort(), Pki(), "user");
   ASSERT_TRUE(guarded.Start());
   const int flow = world.Var("FIC101");

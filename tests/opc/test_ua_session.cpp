@@ -183,7 +183,7 @@ TEST_F(UaSession, CredentialsAreNeverSentOverAnUnencryptedChannel) {
 
 // A server that offers no security still presents a certificate: it is checked, and offered for
 // trust, as a secured server's is.
-TEST_F(UaSession, UnsecuredServerIsRefusedUntilItsCertificateIsTrusted) {
+TEST_F(UaSession, UnsecuredServerRefusedUntilTrusted) {
   UaTestServer stranger(testing::FreePort(), Pki() / "stranger");
   ASSERT_TRUE(stranger.Start());
   Link link;

@@ -20,7 +20,7 @@ ArchiveDateTime At(int minute, int second = 0) {
 }
 
 // One application, one processor with two variables; rows written by the real archive writer.
-class GraphReportTest : public ArchiveTest {
+class GraphReportData : public ArchiveTest {
  protected:
   void SetUp() override {
     ArchiveTest::SetUp();
@@ -70,7 +70,7 @@ class GraphReportTest : public ArchiveTest {
   GraphReport report_;
 };
 
-TEST_F(GraphReportTest, HistoryEqualsTheArchiveColumns) {
+TEST_F(GraphReportData, HistoryEqualsTheArchiveColumns) {
   WriteRows({{1.5, 10}, {2.25, 20}, {-3, 30}});
   ASSERT_TRUE(Choose({Row(1, "ProcValue"), Row(2, "SV")}).ok());
   EXPECT_EQ(Page().SeriesN, 2);
@@ -87,7 +87,7 @@ TEST_F(GraphReportTest, HistoryEqualsTheArchiveColumns) {
   EXPECT_EQ(Page().GridText[2][3], "30");
 }
 
-TEST_F(GraphReportTest, KeysWithoutAColumnHoldZeroAndTwinsTheirFirst) {
+TEST_F(GraphReportData, KeysWithoutAColumnHoldZeroAndTwinsTheirFirst) {
   WriteRows({{4, 1}, {5, 2}});
   // OldValue is archived as OldProcValue; "average" ends one before "averageA" and matches it.
   ASSERT_TRUE(
@@ -104,7 +104,7 @@ TEST_F(GraphReportTest, KeysWithoutAColumnHoldZeroAndTwinsTheirFirst) {
   EXPECT_EQ(cols, std::vector<int>{3});  // the later matching cell wins
 }
 
-TEST_F(GraphReportTest, TheLaterApplicationsColumnWins) {
+TEST_F(GraphReportData, TheLaterApplicationsColumnWins) {
   WriteFile(Path("arc.csv"),
             "SystemTime;App1.Processor1.PV1.SV;App2.Processor1.PV1.SV;\r\n"
             "17.05.2024/10:00:00;1;2;\r\n");
@@ -121,10 +121,17 @@ struct HostileCase {
   bool ok;
 };
 
+// Names the case in test listings (the default would print the object's bytes, addresses
+// included, so the listed names would change from run to run).
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GraphHostileArchive : public ArchiveTest,
                             public ::testing::WithParamInterface<HostileCase> {};
 
-TEST_P(GraphHostileArchive, GivesItsPointsAndAClearMessage) {
+// Each hostile archive gives its points and a clear message.
+TEST_P(GraphHostileArchive, PointsAndMessage) {
   const HostileCase& c = GetParam();
   WriteFile(Path("arc.csv"), std::string("SystemTime;App1.Processor1.PV1.SV;\r\n") + c.body);
   std::vector<GraphPoints> series;
@@ -141,32 +148,32 @@ TEST_P(GraphHostileArchive, GivesItsPointsAndAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, GraphHostileArchive,
     ::testing::Values(
-        HostileCase{"TextsAndFlagsReadAsZero",
+        HostileCase{"TextsReadAsZero",
                     "17.05.2024/10:00:00;True;\r\n"
                     "17.05.2024/10:00:01;abc;\r\n"
                     "17.05.2024/10:00:02;;\r\n"
                     "17.05.2024/10:00:03;NAN;\r\n",
                     {0, 0, 0, 0},
                     true},
-        HostileCase{"ShortRowKeepsTheLastValue",
+        HostileCase{"ShortRowKeepsLast",
                     "17.05.2024/10:00:00;7;\r\n"
                     "17.05.2024/10:00:01;\r\n"
                     "17.05.2024/10:00:02;8",
                     {7, 7, 7},
                     true},
-        HostileCase{"BadStampStopsAndKeepsWhatCameBefore",
+        HostileCase{"BadStampStops",
                     "17.05.2024/10:00:00;7;\r\n"
                     "garbage;9;\r\n"
                     "17.05.2024/10:00:02;8;\r\n",
                     {7},
                     false},
-        HostileCase{"LineWithoutACellStops", "17.05.2024/10:00:00\r\n", {}, false},
+        HostileCase{"NoCellStops", "17.05.2024/10:00:00\r\n", {}, false},
         HostileCase{"BlankLinesAreNoRows", "\r\n17.05.2024/10:00:00;3,5;\r\n\r\n", {3.5}, true},
         HostileCase{
             "BinaryBytes", std::string("17.05.2024/10:00:00;\x01\xff\x00;\r\n", 26), {0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(GraphReportTest, MissingArchiveSaysSoAndKeepsTheSeries) {
+TEST_F(GraphReportData, MissingArchiveSaysSoAndKeepsTheSeries) {
   state_.ArchiveFileName = Path("none.csv");
   const Status s = Choose({Row(1, "SV")});
   EXPECT_FALSE(s.ok());
@@ -176,7 +183,7 @@ TEST_F(GraphReportTest, MissingArchiveSaysSoAndKeepsTheSeries) {
   EXPECT_EQ(Page().GridText[1][3], "");
 }
 
-TEST_F(GraphReportTest, RelativeModeSpansEightyAndComesBackExactly) {
+TEST_F(GraphReportData, RelativeModeSpansEightyAndComesBackExactly) {
   WriteRows({{0, 5}, {10, 5}, {40, 5}});
   ASSERT_TRUE(Choose({Row(1, "ProcValue"), Row(2, "SV")}).ok());
   ASSERT_TRUE(GraphEnterRelative(report_));
@@ -193,7 +200,7 @@ TEST_F(GraphReportTest, RelativeModeSpansEightyAndComesBackExactly) {
   EXPECT_FALSE(GraphLeaveRelative(report_));
 }
 
-TEST_F(GraphReportTest, EmptyPagesAndSeriesAreRefusedOrHarmless) {
+TEST_F(GraphReportData, EmptyPagesAndSeriesAreRefusedOrHarmless) {
   EXPECT_FALSE(GraphEnterRelative(report_));  // no series
   ASSERT_FALSE(Choose({Row(1, "SV")}).ok());  // no archive yet: a series without points
   ASSERT_TRUE(GraphEnterRelative(report_));
@@ -206,7 +213,7 @@ TEST_F(GraphReportTest, EmptyPagesAndSeriesAreRefusedOrHarmless) {
   EXPECT_TRUE(report_.AbsoluteMode());
 }
 
-TEST_F(GraphReportTest, PageChangeRestoresTheRelativePageWithItsOwnFactors) {
+TEST_F(GraphReportData, PageChangeRestoresRelativeFactors) {
   WriteRows({{0, 1}, {20, 3}});
   ASSERT_TRUE(Choose({Row(1, "ProcValue")}).ok());
   GraphShowPage(report_, 3);
@@ -224,7 +231,7 @@ TEST_F(GraphReportTest, PageChangeRestoresTheRelativePageWithItsOwnFactors) {
   EXPECT_EQ(report_.CurrentPage, 0);
 }
 
-TEST_F(GraphReportTest, OnlineAppendsToEveryChosenPageOnly) {
+TEST_F(GraphReportData, OnlineAppendsToEveryChosenPageOnly) {
   WriteRows({{1, 2}});
   ASSERT_TRUE(Choose({Row(1, "ProcValue"), Row(2, "sv"), Row(1, "ValidHL")}).ok());
   GraphShowPage(report_, 7);
@@ -248,7 +255,7 @@ TEST_F(GraphReportTest, OnlineAppendsToEveryChosenPageOnly) {
   EXPECT_EQ(report_.Pages[0].SeriesData[1].Points.size(), 3u);
 }
 
-TEST_F(GraphReportTest, CursorReadsTheLastPointAtOrBeforeIt) {
+TEST_F(GraphReportData, CursorReadsTheLastPointAtOrBeforeIt) {
   WriteRows({{1, 10}, {2, 20}, {3, 30}});
   ASSERT_TRUE(Choose({Row(1, "ProcValue"), Row(2, "SV")}).ok());
   const double t0 = static_cast<double>(GraphSeconds(At(0)));

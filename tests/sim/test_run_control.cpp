@@ -73,7 +73,7 @@ TEST_F(RunControl, TimingFollowsTheModeAndThePeriod) {
   EXPECT_EQ(plant.Proc().ProcPeriodSteps, 0);
 }
 
-TEST_F(RunControl, AccelerateHalvesTheIntervalDownToSevenWhileRunning) {
+TEST_F(RunControl, AccelerateHalvesTheIntervalDownToSeven) {
   run.Accelerate();
   EXPECT_EQ(state.runInterval, 1000);  // stopped: no effect
   run.Start();
@@ -110,7 +110,7 @@ TEST_F(RunControl, ManualStepsActOnlyWhileStopped) {
   EXPECT_TRUE(App().GoApp);
 }
 
-TEST_F(RunControl, StartAndStopWithPacketGoOffRunProcessorsSideBySide) {
+TEST_F(RunControl, PacketGoOffRunsProcessorsSideBySide) {
   App().PacketGo = false;
   run.Start();
   EXPECT_TRUE(App().GoApp);
@@ -133,7 +133,7 @@ TEST_F(RunControl, StartAndStopWithPacketGoOffRunProcessorsSideBySide) {
   EXPECT_EQ(App().CurTime, 1);
 }
 
-TEST_F(RunControl, CountdownPreparesTheExchangeBeforeEachRealTimeStep) {
+TEST_F(RunControl, CountdownPreparesExchangeBeforeEachStep) {
   App().SimMode = false;
   plant.Proc().ProcPeriod = 0.1;  // 6 s
   plant.Proc().OPCmode = true;
@@ -199,7 +199,7 @@ TEST_F(RunControl, TheRunGoesOnWhateverTheWindowShows) {
   EXPECT_EQ(state.countdownText, " ");
 }
 
-TEST_F(RunControl, AClosedApplicationEndsItsRunAndAnotherRunningOneIsFollowed) {
+TEST_F(RunControl, ClosedAppEndsItsRunAndAnotherIsFollowed) {
   AppAddWithProcessor(plant.ws);
   PlantFixture::Build(plant.ws.Apps[2].Procs[1]);
   plant.ws.CurApp = 2;
@@ -353,7 +353,7 @@ class StepChange : public ::testing::Test {
 
 // Opening with one step and running with another gives what the application saved with the
 // run's step gives: the dead-time line counts the dead time in steps of the run.
-TEST_F(StepChange, ARunWithAnotherStepRespondsAsTheApplicationSavedWithIt) {
+TEST_F(StepChange, RespondsAsTheAppSavedWithThatStep) {
   struct Case {
     double saved, run;
     int cells;         // dead time 10 over the run's step, to the nearest (even) number

@@ -16,7 +16,7 @@ namespace vantrel {
 namespace {
 
 // One application with one processor holding a CV, an MV and a DV (positions 1, 2, 3).
-class ScenarioTest : public ::testing::Test {
+class Scenario : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -64,7 +64,7 @@ class ScenarioTest : public ::testing::Test {
   TScenario scn_;
 };
 
-TEST_F(ScenarioTest, ActivationTimesAddUpDelays) {
+TEST_F(Scenario, ActivationTimesAddUpDelays) {
   struct Case {
     std::vector<int> delays;
     std::vector<int> times;
@@ -85,7 +85,7 @@ TEST_F(ScenarioTest, ActivationTimesAddUpDelays) {
   }
 }
 
-TEST_F(ScenarioTest, OrdRefreshFindsFirstStepNotInThePast) {
+TEST_F(Scenario, OrdRefreshFindsFirstStepNotInThePast) {
   AddSteps({5, 0, 10});  // activation times 5, 5, 15
   struct Case {
     double now;
@@ -121,7 +121,7 @@ TEST_F(ScenarioTest, OrdRefreshFindsFirstStepNotInThePast) {
 // The run tick: the application step hands the rounded model time to the player (unless the
 // application is Inactive and stops before it), then the tick calls it again with the model
 // time itself.
-TEST_F(ScenarioTest, StepsFireAtTheTickTheirTimeIsReached) {
+TEST_F(Scenario, StepsFireAtTheTickTheirTimeIsReached) {
   struct Case {
     const char* what;
     double timeStep;
@@ -157,7 +157,7 @@ TEST_F(ScenarioTest, StepsFireAtTheTickTheirTimeIsReached) {
   }
 }
 
-TEST_F(ScenarioTest, PastStepsDoNotFireAgainUntilRewind) {
+TEST_F(Scenario, PastStepsDoNotFireAgainUntilRewind) {
   AddSteps({1, 1});
   App().CurTime = 10;
   OrdRefresh(ws_, scn_);
@@ -178,7 +178,7 @@ TEST_F(ScenarioTest, PastStepsDoNotFireAgainUntilRewind) {
   EXPECT_EQ(scn_.NextLabel, "Следующий сценарий=3");
 }
 
-TEST_F(ScenarioTest, FiringSetsTheParameterOfTheVariable) {
+TEST_F(Scenario, FiringSetsTheParameterOfTheVariable) {
   struct Case {
     const char* what;
     int param;  // index in kScenarioParams, -1 for an unknown text
@@ -223,7 +223,7 @@ TEST_F(ScenarioTest, FiringSetsTheParameterOfTheVariable) {
   }
 }
 
-TEST_F(ScenarioTest, ReqModeStepSwitchesTheVariable) {
+TEST_F(Scenario, ReqModeStepSwitchesTheVariable) {
   for (bool active : {false, true}) {
     Init(scn_);
     TAction a;
@@ -288,7 +288,7 @@ TEST(ScenarioDeletion, StepsFollowTheirVariableAcrossDeletions) {
   }
 }
 
-TEST_F(ScenarioTest, NoCurrentProcessorFiresNothing) {
+TEST_F(Scenario, NoCurrentProcessorFiresNothing) {
   AddSteps({0});
   const double before = Var(1).ControlMin;
   ws_.CurProc = 2;
@@ -298,7 +298,7 @@ TEST_F(ScenarioTest, NoCurrentProcessorFiresNothing) {
   EXPECT_EQ(scn_.NextAction, 2);
 }
 
-TEST_F(ScenarioTest, AddKeepsStepNumbersDense) {
+TEST_F(Scenario, AddKeepsStepNumbersDense) {
   struct Case {
     int num;
     std::vector<int> runIDs;  // existing steps are 100, 101, 102; the new one is 7
@@ -322,7 +322,7 @@ TEST_F(ScenarioTest, AddKeepsStepNumbersDense) {
   }
 }
 
-TEST_F(ScenarioTest, AddRefusesA101stStepAndNumbersBelowOne) {
+TEST_F(Scenario, AddRefusesA101stStepAndNumbersBelowOne) {
   AddSteps({1, 2, 3});
   const TScenario before = scn_;
   TAction a;
@@ -343,7 +343,7 @@ TEST_F(ScenarioTest, AddRefusesA101stStepAndNumbersBelowOne) {
   EXPECT_EQ(scn_.RunOrder[1].ID, 100);
 }
 
-TEST_F(ScenarioTest, DeleteClosesTheGap) {
+TEST_F(Scenario, DeleteClosesTheGap) {
   AddSteps({1, 2, 3, 4});            // IDs 100..103, numbers 1..4
   ActionUPDOWN(ws_, scn_, true, 4);  // run order 100, 101, 103, 102
   ActionDel(ws_, scn_, 2);
@@ -364,7 +364,7 @@ TEST_F(ScenarioTest, DeleteClosesTheGap) {
   EXPECT_EQ(scn_.Count, 0);
 }
 
-TEST_F(ScenarioTest, UpDownSwapsNeighbours) {
+TEST_F(Scenario, UpDownSwapsNeighbours) {
   struct Case {
     bool up;
     int n;
@@ -384,7 +384,7 @@ TEST_F(ScenarioTest, UpDownSwapsNeighbours) {
   }
 }
 
-TEST_F(ScenarioTest, GridShowsRunOrder) {
+TEST_F(Scenario, GridShowsRunOrder) {
   AddSteps({5, 10});
   scn_.Actions[2].VarName = "Расход";
   scn_.Actions[2].ParamValue = 0.1;
@@ -429,7 +429,7 @@ TEST(ScenarioFormat, GeneralFormatWith15Digits) {
   SetDecimalSeparator('.');
 }
 
-TEST_F(ScenarioTest, StepEditorListsCascadeFromTheSet) {
+TEST_F(Scenario, StepEditorListsCascadeFromTheSet) {
   TVarSet& set = Proc().VSs[1];
   set.VarN = 2;
   set.CVN = 1;
@@ -444,7 +444,7 @@ TEST_F(ScenarioTest, StepEditorListsCascadeFromTheSet) {
   EXPECT_TRUE(StepEditorTypes(Proc(), 2).empty());
 }
 
-TEST_F(ScenarioTest, StepEditorBuildsTheStep) {
+TEST_F(Scenario, StepEditorBuildsTheStep) {
   TStepEditorFields f;
   f.VSName = "Набор";
   f.VarType = "DV";
@@ -508,7 +508,7 @@ TEST_F(ScenarioTest, StepEditorBuildsTheStep) {
   EXPECT_EQ(scn_.Count, 2);
 }
 
-TEST_F(ScenarioTest, EditorOnAnExistingStepReplacesOnceThenAdds) {
+TEST_F(Scenario, EditorOnAnExistingStepReplacesOnceThenAdds) {
   AddSteps({1, 2, 3});
   TStepEditorFields f = StepEditorOpen(scn_, true, 2);
   EXPECT_TRUE(scn_.EditMode);
@@ -542,7 +542,7 @@ TEST_F(ScenarioTest, EditorOnAnExistingStepReplacesOnceThenAdds) {
   EXPECT_EQ(scn_.Count, 5);
 }
 
-TEST_F(ScenarioTest, NewScenarioNeedsAName) {
+TEST_F(Scenario, NewScenarioNeedsAName) {
   EXPECT_FALSE(ScenarioNewAsks(scn_));
   AddSteps({1});
   scn_.Name = "Старый";

@@ -36,7 +36,7 @@ std::string Step(std::string_view id, std::string_view num, std::string_view act
       {id, "Набор", "CV", "Т-101", num, "ReqMode", active, value, "7", delay, "1", "-------"});
 }
 
-class ScenarioFileTest : public ::testing::Test {
+class ScenarioFile : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -83,7 +83,7 @@ class ScenarioFileTest : public ::testing::Test {
   Workspace ws_;
 };
 
-TEST_F(ScenarioFileTest, SaveThenLoadGivesTheSameScenario) {
+TEST_F(ScenarioFile, SaveThenLoadGivesTheSameScenario) {
   for (char sep : {'.', ','}) {
     SCOPED_TRACE(sep);
     SetDecimalSeparator(sep);
@@ -103,7 +103,7 @@ TEST_F(ScenarioFileTest, SaveThenLoadGivesTheSameScenario) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(ScenarioFileTest, FileHasTheLineLayout) {
+TEST_F(ScenarioFile, FileHasTheLineLayout) {
   TScenario s;
   s.Name = "Тест";
   s.Count = 1;
@@ -113,7 +113,7 @@ TEST_F(ScenarioFileTest, FileHasTheLineLayout) {
                     "12345.678", "5", "5", "2", "-------"}));
 }
 
-TEST_F(ScenarioFileTest, ReadsWhatOtherWritersProduce) {
+TEST_F(ScenarioFile, ReadsWhatOtherWritersProduce) {
   // LF line ends, a comma decimal mark, "true" (which reads as inactive), any separator text,
   // no line end after the last line.
   std::string bytes = "N\nC\n1\n1\nS\nDV\nV\n1\nReqMode\ntrue\n2,5\n0\n0\n1\nxx";
@@ -133,7 +133,7 @@ TEST_F(ScenarioFileTest, ReadsWhatOtherWritersProduce) {
   EXPECT_EQ(s.Name, "A  B");
 }
 
-TEST_F(ScenarioFileTest, DamagedFilesAreRefusedAndChangeNothing) {
+TEST_F(ScenarioFile, DamagedFilesAreRefusedAndChangeNothing) {
   const std::string head = FileOf({"N", "C", "2"});
   const std::string full = head + Step("1", "2") + Step("2", "1");
   struct Case {
@@ -179,7 +179,7 @@ TEST_F(ScenarioFileTest, DamagedFilesAreRefusedAndChangeNothing) {
 
 // Random damage to a good file: every result is either a whole scenario with its numbering intact
 // or a refusal that names a line and leaves the scenario as it was.
-TEST_F(ScenarioFileTest, RandomDamageIsReadOrRefusedCleanly) {
+TEST_F(ScenarioFile, RandomDamageIsReadOrRefusedCleanly) {
   const std::string good = ScenarioFileBytes(Sample());
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
@@ -215,7 +215,7 @@ TEST_F(ScenarioFileTest, RandomDamageIsReadOrRefusedCleanly) {
   }
 }
 
-TEST_F(ScenarioFileTest, OpenReplacesTheScenarioOnlyWhenTheFileReads) {
+TEST_F(ScenarioFile, OpenReplacesTheScenarioOnlyWhenTheFileReads) {
   { std::ofstream(Path("bad.scn"), std::ios::binary) << FileOf({"N", "C", "1"}) << Step("1", "2"); }
   TScenario scn = Sample();
   Status s = ScenarioOpen(ws_, scn, Path("bad.scn"));
@@ -249,7 +249,7 @@ TEST(ScenarioSaveName, AppendsTheExtensionUnlessTheNameEndsInScn) {
   for (const auto& [picked, saved] : cases) EXPECT_EQ(ScenarioSaveName(picked), saved);
 }
 
-TEST_F(ScenarioFileTest, AsksBeforeReplacingAFileTheDialogDidNotConfirm) {
+TEST_F(ScenarioFile, AsksBeforeReplacingAFileTheDialogDidNotConfirm) {
   { std::ofstream(Path("old.scn")) << "x"; }
   { std::ofstream(Path("plain")) << "x"; }
   struct Case {

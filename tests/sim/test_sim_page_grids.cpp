@@ -14,7 +14,7 @@ namespace {
 
 // One processor whose first set holds, in member order: MV "M", CV "C", a Calc CV "E", DV "D"
 // and a basic POV "P" (positions 1..5).
-class SimGridsTest : public ::testing::Test {
+class SimGrids : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -55,7 +55,7 @@ class SimGridsTest : public ::testing::Test {
   Workspace ws_;
 };
 
-TEST_F(SimGridsTest, ControlGridGroupsTheMembersByRoleAndKind) {
+TEST_F(SimGrids, ControlGridGroupsTheMembersByRoleAndKind) {
   const std::vector<int> rows = ControlGridBuild(P());
   const std::vector<int> want = {kGroupMV, kGroupMV, 1, kGroupCV,  kGroupCV,  2,
                                  kGroupDV, kGroupDV, 4, kGroupPOV, kGroupPOV, 3};
@@ -104,7 +104,7 @@ TEST_F(SimGridsTest, ControlGridGroupsTheMembersByRoleAndKind) {
   EXPECT_EQ(ControlGridCell(P(), rows, 1, 0).align, CellAlign::Center);
 }
 
-TEST_F(SimGridsTest, ControlGridLimitColumnsFollowTheDirection) {
+TEST_F(SimGrids, ControlGridLimitColumnsFollowTheDirection) {
   const std::vector<int> rows = ControlGridBuild(P());
   TPV& c = V(2);
   c.ControlMin = 1.25;
@@ -151,7 +151,7 @@ TEST_F(SimGridsTest, ControlGridLimitColumnsFollowTheDirection) {
   EXPECT_EQ(Text(rows, 2, 5), "-1000");
 }
 
-TEST_F(SimGridsTest, StalePositionsShowNothing) {
+TEST_F(SimGrids, StalePositionsShowNothing) {
   std::vector<int> rows = ControlGridBuild(P());
   P().PVs.Remove(5);
   P().PVs.Remove(4);  // the DV's row now names no variable
@@ -167,7 +167,7 @@ TEST_F(SimGridsTest, StalePositionsShowNothing) {
   EXPECT_EQ(InitGridCell(P(), 1, 0).text, "");
 }
 
-TEST_F(SimGridsTest, AHundredMembersGiveMoreRowsThanTheProcessorsRowMap) {
+TEST_F(SimGrids, AHundredMembersGiveMoreRowsThanTheProcessorsRowMap) {
   TProcessor& p = P();
   while (p.PVN() < kMaxVars) {
     const int pos = PVAdd(p);
@@ -179,7 +179,7 @@ TEST_F(SimGridsTest, AHundredMembersGiveMoreRowsThanTheProcessorsRowMap) {
   EXPECT_EQ(ControlGridVar(p, rows, static_cast<int>(rows.size()) - 1), 3);
 }
 
-TEST_F(SimGridsTest, CalibrationAndInitialConditionsGrids) {
+TEST_F(SimGrids, CalibrationAndInitialConditionsGrids) {
   ControlGridBuild(P());
   V(2).ProcValue = 1.5;
   V(2).CalibrationStatus = kCalibAverage;
@@ -224,7 +224,7 @@ TEST_F(SimGridsTest, CalibrationAndInitialConditionsGrids) {
   EXPECT_EQ(V(4).InitValue, 4);
 }
 
-TEST_F(SimGridsTest, TheRunTimeReadsAsAPlainNumber) {
+TEST_F(SimGrids, TheRunTimeReadsAsAPlainNumber) {
   const struct {
     double time;
     const char* text;
@@ -235,7 +235,8 @@ TEST_F(SimGridsTest, TheRunTimeReadsAsAPlainNumber) {
   }
 }
 
-TEST_F(SimGridsTest, ValueDialogShowsReadableNumbersAndWritesOnlyWhatChanged) {
+// The value dialog shows readable numbers and writes only what changed.
+TEST_F(SimGrids, ValueDialogWritesOnlyWhatChanged) {
   TPV& m = V(1);
   m.CorrValue = 353.08029197080305;
   m.ControlMin = 0.123456789;
@@ -313,7 +314,7 @@ TEST_F(SimGridsTest, ValueDialogShowsReadableNumbersAndWritesOnlyWhatChanged) {
   EXPECT_EQ(ValueDialogApply(ws_, P(), 42, {}).message(), kValueVariableGone);
 }
 
-TEST_F(SimGridsTest, ValueDialogSwitchesTheEstimatorsOfAnEstimatedVariable) {
+TEST_F(SimGrids, ValueDialogSwitchesTheEstimators) {
   const int ef = EFAdd(P());
   P().EFs[ef].outputID = 3;
   P().EFs[ef].OutputOrder = V(3).Order;

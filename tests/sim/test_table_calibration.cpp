@@ -89,9 +89,9 @@ struct CalibBench {
   int throwAtGridRow = -1;
 };
 
-class TableCalibrationTest : public ::testing::Test, public CalibBench {};
+class TableReplay : public ::testing::Test, public CalibBench {};
 
-TEST_F(TableCalibrationTest, ReplaysEveryDataRowThroughTheModel) {
+TEST_F(TableReplay, ReplaysEveryDataRowThroughTheModel) {
   panel.kind = kCalibAverage;
   panel.hiLimit = "0,2";
   panel.loLimit = "0.3";
@@ -137,7 +137,7 @@ TEST_F(TableCalibrationTest, ReplaysEveryDataRowThroughTheModel) {
 }
 
 // Each row the estimators are evaluated from the replayed inputs.
-TEST_F(TableCalibrationTest, EstimatorsFollowTheReplayedInputs) {
+TEST_F(TableReplay, EstimatorsFollowTheReplayedInputs) {
   const int y = PVAdd(Proc());
   TEF& ef = Proc().EFs[EFAdd(Proc())];
   ef.typ = kEFTable;
@@ -151,7 +151,7 @@ TEST_F(TableCalibrationTest, EstimatorsFollowTheReplayedInputs) {
   EXPECT_DOUBLE_EQ(Proc().PVs[y].CalcValue, 1 + 3 * MVAt(201));
 }
 
-TEST_F(TableCalibrationTest, KalmanFollowsTheMovingAverageTime) {
+TEST_F(TableReplay, KalmanFollowsTheMovingAverageTime) {
   const std::pair<const char*, double> cases[] = {{"9", 0.2}, {"0.4", 1}, {"0", 1}, {"2,6", 0.5}};
   for (const auto& [text, kalman] : cases) {
     SCOPED_TRACE(text);
@@ -162,7 +162,7 @@ TEST_F(TableCalibrationTest, KalmanFollowsTheMovingAverageTime) {
 }
 
 // Every refusal leaves the model, table mode and the table alone and says why.
-TEST_F(TableCalibrationTest, RefusalsChangeNothing) {
+TEST_F(TableReplay, RefusalsChangeNothing) {
   struct Case {
     const char* what;
     std::function<void(CalibBench&)> arrange;
@@ -218,7 +218,7 @@ TEST_F(TableCalibrationTest, RefusalsChangeNothing) {
   }
 }
 
-TEST_F(TableCalibrationTest, TableModeGoesOffHoweverTheReplayEnds) {
+TEST_F(TableReplay, TableModeGoesOffHoweverTheReplayEnds) {
   // The load fails (the loader has told the user): nothing is replayed and nothing said.
   loadSucceeds = false;
   const double kalman = CV().Kalman;
@@ -245,7 +245,7 @@ TEST_F(TableCalibrationTest, TableModeGoesOffHoweverTheReplayEnds) {
   EXPECT_FALSE(plant.ws.TableMode);
 }
 
-TEST_F(TableCalibrationTest, RowsWithoutNumbersAreSkipped) {
+TEST_F(TableReplay, RowsWithoutNumbersAreSkipped) {
   Cell(2, 3) = "";
   Cell(2, 4) = "нет данных";
   Cell(2, 5) = "#N/A";
@@ -263,7 +263,7 @@ TEST_F(TableCalibrationTest, RowsWithoutNumbersAreSkipped) {
   EXPECT_DOUBLE_EQ(out.y[2][1], 0.5 * CVAt(8) + 0.5 * out.y[2][0]);
 }
 
-TEST_F(TableCalibrationTest, BindingsOutsideTheTablesAreIgnored) {
+TEST_F(TableReplay, BindingsOutsideTheTablesAreIgnored) {
   TXlsDescriptor& xls = Proc().xls;
   Bind(3, 0, 1);    // no column
   Bind(4, 500, 1);  // beyond the grid
@@ -288,7 +288,7 @@ TEST_F(TableCalibrationTest, BindingsOutsideTheTablesAreIgnored) {
 
 // A table whose data cells came back empty or as texts (formula cells whose results a reader
 // lost, error values) replays no row, and says so rather than passing for a calibration.
-TEST_F(TableCalibrationTest, AReplayOfNoRowSaysSo) {
+TEST_F(TableReplay, AReplayOfNoRowSaysSo) {
   for (int r = 2; r <= kRows; ++r) Cell(2, r) = r % 2 == 0 ? "" : "#N/A";
   const CalibOutcome out = Replay();
   EXPECT_TRUE(out.x.empty());
@@ -296,7 +296,7 @@ TEST_F(TableCalibrationTest, AReplayOfNoRowSaysSo) {
   EXPECT_NE(out.message.find("с 2 по 201"), std::string::npos) << out.message;
 }
 
-TEST_F(TableCalibrationTest, RunningInSimulationIsNoObstacle) {
+TEST_F(TableReplay, RunningInSimulationIsNoObstacle) {
   plant.App().GoApp = true;
   EXPECT_TRUE(Replay().done);
   Proc().OPCmode = true;

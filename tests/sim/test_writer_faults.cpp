@@ -148,7 +148,8 @@ class WriterFaults : public testing::ArchiveTest,
   fs::path folder_;
 };
 
-TEST_P(WriterFaults, KeepWhatWasWrittenNameTheFileAndRecover) {
+// Each writer keeps what was written, names the file and recovers.
+TEST_P(WriterFaults, KeepAndRecover) {
   WritePrevious();
   const std::string before = ReadFile(Target());
   const std::set<std::string> listing = Listing();
@@ -209,15 +210,30 @@ TEST_P(WriterFaults, KeepWhatWasWrittenNameTheFileAndRecover) {
   }
 }
 
+const char* Name(Writer w) {
+  static const char* const kNames[] = {"AppFile", "Scenario", "ArchiveRow", "Rotation"};
+  return kNames[static_cast<int>(w)];
+}
+
+const char* Name(Fault f) {
+  static const char* const kNames[] = {"DiskFull", "FolderGoneMidway", "FolderGoneFirst"};
+  return kNames[static_cast<int>(f)];
+}
+
+// Test listings print the writer and the fault by name.
+void PrintTo(Writer w, std::ostream* os) {
+  *os << Name(w);
+}
+void PrintTo(Fault f, std::ostream* os) {
+  *os << Name(f);
+}
+
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Writer, Fault>>& info) {
-  static const char* const kWriters[] = {"AppFile", "Scenario", "ArchiveRow", "ArchiveRotation"};
-  static const char* const kFaults[] = {"DiskFull", "FolderRemovedHalfWay", "FolderRemovedBefore"};
-  return std::string(kWriters[static_cast<int>(std::get<0>(info.param))]) + "_" +
-         kFaults[static_cast<int>(std::get<1>(info.param))];
+  return std::string(Name(std::get<0>(info.param))) + "_" + Name(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryWriter, WriterFaults,
+    All, WriterFaults,
     ::testing::Combine(::testing::Values(Writer::kAppFile, Writer::kScenario, Writer::kArchiveRow,
                                          Writer::kArchiveRotation),
                        ::testing::Values(Fault::kDiskFull, Fault::kFolderRemovedHalfWay,

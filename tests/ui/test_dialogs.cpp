@@ -20,7 +20,7 @@ namespace {
 
 // A processor with V1..V3 and an estimator, its page standing for the one that opens the term
 // dialog.
-class DialogsTest : public ::testing::Test {
+class DialogsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     EditAddApp(host.ws);
@@ -43,7 +43,7 @@ class DialogsTest : public ::testing::Test {
   RecordingPageHost host;
 };
 
-TEST_F(DialogsTest, TheTermDialogAddsATermToItsEstimator) {
+TEST_F(DialogsWindow, TheTermDialogAddsATermToItsEstimator) {
   ShowReply(host, EditTermAddAsk(host.ws));
   ASSERT_TRUE(Term().isVisible());
   EXPECT_EQ(Term().windowTitle(), "Добавить слагаемое");
@@ -69,7 +69,7 @@ TEST_F(DialogsTest, TheTermDialogAddsATermToItsEstimator) {
   EXPECT_EQ(host.refreshes, 1);
 }
 
-TEST_F(DialogsTest, TheTermDialogEditsTheFreeTermWithoutAList) {
+TEST_F(DialogsWindow, TheTermDialogEditsTheFreeTermWithoutAList) {
   Choice choice;
   choice.title = "Свободный член выражения";
   choice.coefficient = "0";
@@ -80,7 +80,7 @@ TEST_F(DialogsTest, TheTermDialogEditsTheFreeTermWithoutAList) {
   EXPECT_EQ(ef().c, 7);
 }
 
-TEST_F(DialogsTest, ATermDialogWhoseEstimatorIsGoneClosesAndSaysSo) {
+TEST_F(DialogsWindow, ATermDialogWhoseEstimatorIsGoneClosesAndSaysSo) {
   ShowReply(host, EditTermAddAsk(host.ws));
   EditDeleteApply(host.ws, kPageEF);
   host.ws.CurItem = EFAdd(proc());  // another estimator in its place
@@ -91,7 +91,7 @@ TEST_F(DialogsTest, ATermDialogWhoseEstimatorIsGoneClosesAndSaysSo) {
   EXPECT_FALSE(Term().isVisible());
 }
 
-TEST_F(DialogsTest, ThePriorityDialogsChangeTheVariableTheyWereOpenedFor) {
+TEST_F(DialogsWindow, PriorityDialogsChangeTheirOwnVariable) {
   TFormPriority& output = host.dialogs->Priority();
   TFormPriority& input = host.dialogs->MVPriority();
   EXPECT_EQ(Child<QLabel>(&output, "label")->text(), "Приоритет переменной при управлении");
@@ -124,7 +124,7 @@ TEST_F(DialogsTest, ThePriorityDialogsChangeTheVariableTheyWereOpenedFor) {
   EXPECT_FALSE(output.isVisible());
 }
 
-TEST_F(DialogsTest, APriorityDialogWhoseVariableIsGoneChangesNothing) {
+TEST_F(DialogsWindow, PriorityDialogOfAGoneVariableDoesNothing) {
   TFormPriority& output = host.dialogs->Priority();
   output.Open(3);
   EditDeleteVariableAsk(host.ws, 3);

@@ -68,7 +68,7 @@ std::string ReadAll(const fs::path& p) {
 }
 
 // One processor with a CV "TI 1" and an MV "FC2" in its first set, and an archive of three rows.
-class GraphWindowTest : public ::testing::Test {
+class GraphWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -140,7 +140,7 @@ class GraphWindowTest : public ::testing::Test {
   std::unique_ptr<TFormGraphReport> form_;
 };
 
-TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
+TEST_F(GraphWindow, ChooserFollowsCascadeRefusesIncompleteRows) {
   TFormVarLoad* chooser = form_->Chooser();
   chooser->fields->Reset(ChooserNextColour({}));
   SeriesFieldsBox* f = chooser->fields;
@@ -186,7 +186,8 @@ TEST_F(GraphWindowTest, ChooserListsFollowTheCascadeAndRefuseIncompleteRows) {
   EXPECT_EQ(chooser->Rows().size(), 9u);
 }
 
-TEST_F(GraphWindowTest, NewSeriesGetDistinctPlotColoursAndWholeParameterNames) {
+// New series get distinct plot colours, and the parameter list shows whole names.
+TEST_F(GraphWindow, NewSeriesGetDistinctColoursWholeNames) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     AddSeries(chooser, "CV", "TI 1", "CalcValue");
@@ -213,7 +214,7 @@ TEST_F(GraphWindowTest, NewSeriesGetDistinctPlotColoursAndWholeParameterNames) {
   }
 }
 
-TEST_F(GraphWindowTest, WindowFitsALaptopScreen) {
+TEST_F(GraphWindow, WindowFitsALaptopScreen) {
   form_->ShowReport();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   const QRect screen = form_->screen()->availableGeometry();
@@ -227,7 +228,7 @@ TEST_F(GraphWindowTest, WindowFitsALaptopScreen) {
   }
 }
 
-TEST_F(GraphWindowTest, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
+TEST_F(GraphWindow, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     AddSeries(chooser, "MV", "FC2", "ProcValue");
@@ -263,13 +264,13 @@ TEST_F(GraphWindowTest, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
   EXPECT_EQ(form_->Series().size(), 2u);
 }
 
-TEST_F(GraphWindowTest, ChoosingIsRefusedWithoutAnArchive) {
+TEST_F(GraphWindow, ChoosingIsRefusedWithoutAnArchive) {
   host_.run.archive.ArchiveReady = false;
   QTest::mouseClick(form_->chooseButton, Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), "Архив не найден!");
 }
 
-TEST_F(GraphWindowTest, PageSelectorAndModesActOnThePageDrawn) {
+TEST_F(GraphWindow, PageSelectorAndModesActOnThePageDrawn) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
@@ -317,7 +318,7 @@ TEST_F(GraphWindowTest, PageSelectorAndModesActOnThePageDrawn) {
   EXPECT_DOUBLE_EQ(form_->ValueAxis()->max(), ymax * 1.2);
 }
 
-TEST_F(GraphWindowTest, CursorReadoutAndLegendCheckBoxes) {
+TEST_F(GraphWindow, CursorReadoutAndLegendCheckBoxes) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     AddSeries(chooser, "MV", "FC2", "ProcValue");
@@ -346,7 +347,7 @@ TEST_F(GraphWindowTest, CursorReadoutAndLegendCheckBoxes) {
   EXPECT_EQ(form_->View()->readout.lines.size(), 2u);
 }
 
-TEST_F(GraphWindowTest, RowEditorColoursAndTimeRange) {
+TEST_F(GraphWindow, RowEditorColoursAndTimeRange) {
   form_->colourChooser = [](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 0, 255}); };
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
@@ -402,7 +403,7 @@ TEST_F(GraphWindowTest, RowEditorColoursAndTimeRange) {
   EXPECT_EQ(form_->TimeAxis()->max(), QDateTime(QDate(2024, 5, 18), QTime(11, 30, 0)));
 }
 
-TEST_F(GraphWindowTest, ShowingTheWindowDrawsPageZero) {
+TEST_F(GraphWindow, ShowingTheWindowDrawsPageZero) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
@@ -423,7 +424,7 @@ TEST_F(GraphWindowTest, ShowingTheWindowDrawsPageZero) {
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
 }
 
-TEST_F(GraphWindowTest, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
+TEST_F(GraphWindow, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
   const fs::path mask = dir_ / "mask.txt";
   std::ofstream(mask) << "SystemTime\r\n  PV.ProcValue \r\n";
   TFormArchiveFilter dialog(host_);
@@ -452,7 +453,7 @@ TEST_F(GraphWindowTest, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
   EXPECT_FALSE(dialog.isVisible());
 }
 
-TEST_F(GraphWindowTest, FilterDialogCancelledOrWithoutMaskWritesNothing) {
+TEST_F(GraphWindow, FilterDialogCancelledOrWithoutMaskWritesNothing) {
   TFormArchiveFilter dialog(host_);
   QTest::mouseClick(dialog.saveButton, Qt::LeftButton);  // the save dialog cancelled
   EXPECT_TRUE(host_.prompt.boxes.empty());

@@ -41,7 +41,7 @@ struct IntegrationHost : RecordingPageHost {
 };
 
 // The tab of processor 1 (V1 CV, V2 MV, V3 DV) of an application that also holds "Котёл" with W1.
-class IntegrationTabTest : public ::testing::Test {
+class IntegrationTabWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     EditAddApp(host.ws);
@@ -111,7 +111,7 @@ class IntegrationTabTest : public ::testing::Test {
   TIntegrationTab tab{host};
 };
 
-TEST_F(IntegrationTabTest, TheSourceDialogAddsAndEditsSources) {
+TEST_F(IntegrationTabWindow, TheSourceDialogAddsAndEditsSources) {
   ASSERT_EQ(Sources()->model()->rowCount(), 2);
   EXPECT_EQ(CellText(Sources(), 0, 0), "Название источника");
   EXPECT_EQ(Sources()->model()->index(0, 1).data(Qt::BackgroundRole).value<QColor>(),
@@ -154,7 +154,7 @@ TEST_F(IntegrationTabTest, TheSourceDialogAddsAndEditsSources) {
   EXPECT_TRUE(host.prompt.boxes.empty());
 }
 
-TEST_F(IntegrationTabTest, ADialogLeftOpenActsOnlyForItsProcessor) {
+TEST_F(IntegrationTabWindow, ADialogLeftOpenActsOnlyForItsProcessor) {
   AddSource("Цех");
   tab.Fill();
   ClickCell(Sources(), 1);
@@ -176,13 +176,13 @@ TEST_F(IntegrationTabTest, ADialogLeftOpenActsOnlyForItsProcessor) {
   EXPECT_FALSE(form->isVisible());
 }
 
-TEST_F(IntegrationTabTest, TheLinkDialogNeedsSourcesFirst) {
+TEST_F(IntegrationTabWindow, TheLinkDialogNeedsSourcesFirst) {
   Click(Button("BitBtn20"));
   EXPECT_EQ(host.prompt.Last(), "Сначала необходимо добавить источники");
   EXPECT_FALSE(LinkForm()->isVisible());
 }
 
-TEST_F(IntegrationTabTest, ATagLinkTakesTheDirectionTheArrowShows) {
+TEST_F(IntegrationTabWindow, ATagLinkTakesTheDirectionTheArrowShows) {
   AddSource("Цех");
   tab.Fill();
   Click(Button("BitBtn20"));
@@ -249,7 +249,8 @@ TEST_F(IntegrationTabTest, ATagLinkTakesTheDirectionTheArrowShows) {
   EXPECT_EQ(CellText(Links(), 1, 3), "Чтение из тэга");
 }
 
-TEST_F(IntegrationTabTest, ALinkBetweenProcessorsTakesAVariableOfTheChosenProcessor) {
+// A link between processors takes a variable of the chosen processor.
+TEST_F(IntegrationTabWindow, LinkTakesTheOtherProcessorsVariable) {
   AddSource("Цех");
   tab.Fill();
   Click(Button("BitBtn20"));
@@ -287,7 +288,7 @@ TEST_F(IntegrationTabTest, ALinkBetweenProcessorsTakesAVariableOfTheChosenProces
   EXPECT_EQ(InLink<QComboBox>("ComboBox5")->currentIndex(), 2);
 }
 
-TEST_F(IntegrationTabTest, ComboBox10SortsAndFiltersTheLinkGrid) {
+TEST_F(IntegrationTabWindow, ComboBox10SortsAndFiltersTheLinkGrid) {
   AddSource("Цех");
   AddTagLink(1, "c", kLinkRead);
   AddTagLink(2, "a", kLinkWrite);
@@ -326,7 +327,7 @@ TEST_F(IntegrationTabTest, ComboBox10SortsAndFiltersTheLinkGrid) {
   EXPECT_EQ(CellText(Links(), 1, 4), "-");
 }
 
-TEST_F(IntegrationTabTest, DeletionsAskFirst) {
+TEST_F(IntegrationTabWindow, DeletionsAskFirst) {
   AddSource("Цех");
   AddSource("Склад");
   AddTagLink(1, "t1", kLinkRead);
@@ -370,7 +371,7 @@ TEST_F(IntegrationTabTest, DeletionsAskFirst) {
   EXPECT_EQ(host.prompt.boxes.size(), boxes);
 }
 
-TEST_F(IntegrationTabTest, TheMenuRefreshesThePlantConnections) {
+TEST_F(IntegrationTabWindow, TheMenuRefreshesThePlantConnections) {
   QAction* refresh = tab.findChild<QAction*>("N18");
   ASSERT_NE(refresh, nullptr);
   EXPECT_EQ(refresh->text(), "Обновить ОРС-связи");

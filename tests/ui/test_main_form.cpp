@@ -43,9 +43,9 @@ std::string ReadFile(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class MainFormTest : public ::testing::Test {
+class MainForm : public ::testing::Test {
  protected:
-  MainFormTest() { form = MakeForm(); }
+  MainForm() { form = MakeForm(); }
 
   std::unique_ptr<TMainForm> MakeForm() {
     auto f = std::make_unique<TMainForm>(prompt, RecoveryDir());
@@ -107,7 +107,7 @@ class MainFormTest : public ::testing::Test {
   std::unique_ptr<TMainForm> form;
 };
 
-TEST_F(MainFormTest, StartsLockedOnTheStartPageWithItsTexts) {
+TEST_F(MainForm, StartsLockedOnTheStartPageWithItsTexts) {
   EXPECT_TRUE(ws().TimerLock);
   EXPECT_EQ(ws().AppN(), 0);
   EXPECT_EQ(form->Nav().pageState, kPageStart);
@@ -132,7 +132,7 @@ TEST_F(MainFormTest, StartsLockedOnTheStartPageWithItsTexts) {
   EXPECT_TRUE(Memo().endsWith("\nПрроверка ОК"));
 }
 
-TEST_F(MainFormTest, NewApplicationShowsItsTreeAndPage) {
+TEST_F(MainForm, NewApplicationShowsItsTreeAndPage) {
   Command("Добавить приложение (App)");
   EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"Приложение 1 ()", "  Процессор 1", "    Набор",
                                                    "    Конфигурация", "    Симуляция"}));
@@ -149,7 +149,7 @@ TEST_F(MainFormTest, NewApplicationShowsItsTreeAndPage) {
   EXPECT_EQ(grid->index(1, 1).data().toString(), "Processor");
 }
 
-TEST_F(MainFormTest, ApplicationPageOkRenamesAndItsGridOpensAProcessor) {
+TEST_F(MainForm, ApplicationPageOkRenamesAndItsGridOpensAProcessor) {
   Command("Добавить приложение (App)");
   form->findChild<QLineEdit*>("appName")->setText("Печь");
   form->findChild<QLineEdit*>("appComment")->setText("нагрев");
@@ -176,7 +176,7 @@ TEST_F(MainFormTest, ApplicationPageOkRenamesAndItsGridOpensAProcessor) {
   EXPECT_EQ(Tree()->currentItem(), Node("Процессор 1"));
 }
 
-TEST_F(MainFormTest, ClicksOnTheTreeOpenTheirPages) {
+TEST_F(MainForm, ClicksOnTheTreeOpenTheirPages) {
   Command("Добавить приложение (App)");
   struct Case {
     const char* node;
@@ -195,7 +195,7 @@ TEST_F(MainFormTest, ClicksOnTheTreeOpenTheirPages) {
   }
 }
 
-TEST_F(MainFormTest, KeysMoveOpenAndDelete) {
+TEST_F(MainForm, KeysMoveOpenAndDelete) {
   Command("Добавить приложение (App)");
   Tree()->setFocus();
   QTest::keyClick(Tree(), Qt::Key_Down);  // to "Процессор 1": moving shows its page
@@ -219,7 +219,7 @@ TEST_F(MainFormTest, KeysMoveOpenAndDelete) {
   EXPECT_EQ(TreeTexts().size(), 4u);
 }
 
-TEST_F(MainFormTest, AddCommandsGoIntoTheSelectedNodesProcessor) {
+TEST_F(MainForm, AddCommandsGoIntoTheSelectedNodesProcessor) {
   Command("Добавить приложение (App)");
   Command("Добавить процессор");
   EXPECT_EQ(Tree()->currentItem(), Node("Процессор 2"));
@@ -246,7 +246,7 @@ TEST_F(MainFormTest, AddCommandsGoIntoTheSelectedNodesProcessor) {
   EXPECT_EQ(ws().Apps[1].Procs[1].VSN(), 3);
 }
 
-TEST_F(MainFormTest, DeletingAsksOrRefusesAndAlwaysClearsTheMemos) {
+TEST_F(MainForm, DeletingAsksOrRefusesAndAlwaysClearsTheMemos) {
   Command("Добавить приложение (App)");
   Click("Набор");
   Command("Удалить");
@@ -271,7 +271,7 @@ TEST_F(MainFormTest, DeletingAsksOrRefusesAndAlwaysClearsTheMemos) {
   EXPECT_TRUE(Header().isEmpty());
 }
 
-TEST_F(MainFormTest, ClosingAnApplicationAsksFirst) {
+TEST_F(MainForm, ClosingAnApplicationAsksFirst) {
   Command("Добавить приложение (App)");
   prompt.answers = {false};
   Command("Закрыть приложение");
@@ -284,7 +284,7 @@ TEST_F(MainFormTest, ClosingAnApplicationAsksFirst) {
   EXPECT_EQ(Tree()->topLevelItemCount(), 0);
 }
 
-TEST_F(MainFormTest, SaveAsWritesTheFileAndNamesItInTheTree) {
+TEST_F(MainForm, SaveAsWritesTheFileAndNamesItInTheTree) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   ASSERT_TRUE(fs::exists(Dir() / "plant.flt"));
@@ -302,7 +302,7 @@ TEST_F(MainFormTest, SaveAsWritesTheFileAndNamesItInTheTree) {
   EXPECT_TRUE(prompt.boxes.empty());
 }
 
-TEST_F(MainFormTest, SaveAsAppendsTheExtensionOnlyWhenMissing) {
+TEST_F(MainForm, SaveAsAppendsTheExtensionOnlyWhenMissing) {
   Command("Добавить приложение (App)");
   SaveAs("a.flt");
   SaveAs("b.FLT");
@@ -312,7 +312,7 @@ TEST_F(MainFormTest, SaveAsAppendsTheExtensionOnlyWhenMissing) {
   EXPECT_EQ(TreeTexts()[0], "Приложение 1 (b.FLT.flt)");
 }
 
-TEST_F(MainFormTest, SaveWithoutAFileNameAsksForOne) {
+TEST_F(MainForm, SaveWithoutAFileNameAsksForOne) {
   Command("Добавить приложение (App)");
   Command("Сохранить приложение");  // the dialog is cancelled: nothing is written
   EXPECT_TRUE(ws().Apps[1].FileName.empty());
@@ -325,7 +325,8 @@ TEST_F(MainFormTest, SaveWithoutAFileNameAsksForOne) {
   EXPECT_FALSE(fs::exists(Dir() / "other.flt"));
 }
 
-TEST_F(MainFormTest, SaveAsAsksBeforeReplacingAFileTheDialogDidNotConfirm) {
+// Save as asks before replacing a file the dialog did not confirm.
+TEST_F(MainForm, SaveAsAsksBeforeReplacingUnconfirmed) {
   Command("Добавить приложение (App)");
   { std::ofstream(Dir() / "plant.flt") << "the old file"; }
   // The dialog confirmed "plant", but "plant.flt" is what would be replaced.
@@ -344,7 +345,7 @@ TEST_F(MainFormTest, SaveAsAsksBeforeReplacingAFileTheDialogDidNotConfirm) {
   EXPECT_EQ(prompt.Last(), "Файл plant.flt уже существует. Заменить?");
 }
 
-TEST_F(MainFormTest, WriteErrorsShowTheFileLayersMessage) {
+TEST_F(MainForm, WriteErrorsShowTheFileLayersMessage) {
   Command("Добавить приложение (App)");
   prompt.savePaths.push_back(Prompter::SaveChoice{(Dir() / "missing" / "plant").string(), true});
   Command("Сохранить приложение как...");
@@ -354,7 +355,7 @@ TEST_F(MainFormTest, WriteErrorsShowTheFileLayersMessage) {
   EXPECT_TRUE(ws().Apps[1].FileName.empty());
 }
 
-TEST_F(MainFormTest, TreeMenuListsItsCommandsInOrder) {
+TEST_F(MainForm, TreeMenuListsItsCommandsInOrder) {
   QStringList items;
   for (QAction* a : form->findChild<QMenu*>("treeMenu")->actions())
     items << (a->isSeparator() ? "-" : a->text());
@@ -368,7 +369,7 @@ TEST_F(MainFormTest, TreeMenuListsItsCommandsInOrder) {
   EXPECT_TRUE(MenuItem("Загрузить приложение")->isVisible());
 }
 
-TEST_F(MainFormTest, RunningApplicationIsNotSavedAndTheMenuHidesItsCommands) {
+TEST_F(MainForm, RunningAppIsNotSavedAndMenuHidesCommands) {
   Command("Добавить приложение (App)");
   QMenu* menu = form->findChild<QMenu*>("treeMenu");
   const QStringList appItems = {"Сохранить приложение",      "Сохранить приложение как...",
@@ -399,7 +400,7 @@ TEST_F(MainFormTest, RunningApplicationIsNotSavedAndTheMenuHidesItsCommands) {
   EXPECT_EQ(ws().Apps[1].Procs[1].TunN(), 1);
 }
 
-TEST_F(MainFormTest, LoadRefusesOtherFileTypes) {
+TEST_F(MainForm, LoadRefusesOtherFileTypes) {
   for (const char* name : {"plant.txt", "plant"}) {
     prompt.openPaths.push_back((Dir() / name).string());
     Command("Загрузить приложение");
@@ -410,7 +411,7 @@ TEST_F(MainFormTest, LoadRefusesOtherFileTypes) {
   }
 }
 
-TEST_F(MainFormTest, LoadOfASavedFileRebuildsTheTree) {
+TEST_F(MainForm, LoadOfASavedFileRebuildsTheTree) {
   Command("Добавить приложение (App)");
   Command("Добавить процессор");
   SaveAs("plant");
@@ -433,7 +434,7 @@ TEST_F(MainFormTest, LoadOfASavedFileRebuildsTheTree) {
   EXPECT_EQ(form->windowTitle(), "copy.flt — Vantrel Design");
 }
 
-TEST_F(MainFormTest, LoadFailuresAndCancelLeaveTheWorkspaceUnlocked) {
+TEST_F(MainForm, LoadFailuresAndCancelLeaveTheWorkspaceUnlocked) {
   { std::ofstream(Dir() / "bad.flt") << "\r\n*=proc\r\n"; }
   prompt.openPaths.push_back((Dir() / "bad.flt").string());
   Command("Загрузить приложение");
@@ -447,7 +448,7 @@ TEST_F(MainFormTest, LoadFailuresAndCancelLeaveTheWorkspaceUnlocked) {
   EXPECT_FALSE(ws().TimerLock);
 }
 
-TEST_F(MainFormTest, LoadDoesNothingWithTwentyApplicationsOpen) {
+TEST_F(MainForm, LoadDoesNothingWithTwentyApplicationsOpen) {
   for (int i = 0; i < kMaxApps; ++i) Command("Добавить приложение (App)");
   ws().TimerLock = true;
   prompt.openPaths.push_back((Dir() / "plant.flt").string());
@@ -457,7 +458,7 @@ TEST_F(MainFormTest, LoadDoesNothingWithTwentyApplicationsOpen) {
   EXPECT_TRUE(ws().TimerLock);
 }
 
-TEST_F(MainFormTest, DoubleClickOnTheStatusBarReturnsToTheStartPage) {
+TEST_F(MainForm, DoubleClickOnTheStatusBarReturnsToTheStartPage) {
   Command("Добавить приложение (App)");
   Click("Набор");
   ASSERT_EQ(Pages()->currentIndex(), kStackSet);
@@ -473,7 +474,7 @@ TEST_F(MainFormTest, DoubleClickOnTheStatusBarReturnsToTheStartPage) {
   EXPECT_TRUE(Header().isEmpty());
 }
 
-TEST_F(MainFormTest, AboutBoxIsOneModelessWindow) {
+TEST_F(MainForm, AboutBoxIsOneModelessWindow) {
   QAction* about = nullptr;
   for (QAction* a : form->menuBar()->actions())
     if (a->text() == "О программе") about = a;
@@ -493,7 +494,7 @@ TEST_F(MainFormTest, AboutBoxIsOneModelessWindow) {
   EXPECT_FALSE(boxes[0]->isVisible());
 }
 
-TEST_F(MainFormTest, DialogsAreAsWideAsTheirTitles) {
+TEST_F(MainForm, DialogsAreAsWideAsTheirTitles) {
   // The window's own dialogs, each with its title.
   for (QDialog* dialog : form->findChildren<QDialog*>()) {
     dialog->show();
@@ -518,7 +519,7 @@ TEST_F(MainFormTest, DialogsAreAsWideAsTheirTitles) {
   EXPECT_EQ(fixed.minimumWidth(), fixed.maximumWidth());  // still a fixed frame
 }
 
-TEST_F(MainFormTest, FileNamedAtStartOpensAsTheLoadCommandWould) {
+TEST_F(MainForm, FileNamedAtStartOpensAsTheLoadCommandWould) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   auto second = MakeForm();
@@ -529,7 +530,7 @@ TEST_F(MainFormTest, FileNamedAtStartOpensAsTheLoadCommandWould) {
   EXPECT_EQ(prompt.Last(), "Выбран неверный тип файла!");
 }
 
-TEST_F(MainFormTest, ClosingKeepsUnsavedApplicationsForTheNextStart) {
+TEST_F(MainForm, ClosingKeepsUnsavedApplicationsForTheNextStart) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   Command("Добавить приложение (App)");  // never saved
@@ -578,7 +579,7 @@ TEST_F(MainFormTest, ClosingKeepsUnsavedApplicationsForTheNextStart) {
   EXPECT_EQ(left[0].name, "Новая");
 }
 
-TEST_F(MainFormTest, DeclinedRecoveryCopiesStayUntilDiscardedOnPurpose) {
+TEST_F(MainForm, DeclinedRecoveryCopiesStayUntilDiscardedOnPurpose) {
   Command("Добавить приложение (App)");
   form->findChild<QLineEdit*>("appName")->setText("Первая");
   form->findChild<QPushButton*>("appOk")->click();
@@ -612,7 +613,7 @@ TEST_F(MainFormTest, DeclinedRecoveryCopiesStayUntilDiscardedOnPurpose) {
   EXPECT_EQ(ws().AppN(), 0);
 }
 
-TEST_F(MainFormTest, ChangesAreMarkedUntilSaved) {
+TEST_F(MainForm, ChangesAreMarkedUntilSaved) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   auto* name = form->findChild<QLineEdit*>("appName");
@@ -640,7 +641,7 @@ TEST_F(MainFormTest, ChangesAreMarkedUntilSaved) {
   EXPECT_EQ(prompt.Last(), "Закрыть приложение Печь (" + (Dir() / "plant.flt").string() + ")?");
 }
 
-TEST_F(MainFormTest, AFileIsOpenAsOneApplicationOnly) {
+TEST_F(MainForm, AFileIsOpenAsOneApplicationOnly) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   Command("Добавить приложение (App)");
@@ -670,7 +671,7 @@ TEST_F(MainFormTest, AFileIsOpenAsOneApplicationOnly) {
   EXPECT_TRUE(prompt.boxes.empty());
 }
 
-TEST_F(MainFormTest, ClosingWithEverythingSavedKeepsNothing) {
+TEST_F(MainForm, ClosingWithEverythingSavedKeepsNothing) {
   Command("Добавить приложение (App)");
   SaveAs("plant");
   form->close();

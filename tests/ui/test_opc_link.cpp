@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OpcLinkTest : public ::testing::Test {
+class OpcLinkWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     pki_ = new QTemporaryDir;
@@ -43,7 +43,7 @@ class OpcLinkTest : public ::testing::Test {
   }
   static std::filesystem::path Pki() { return pki_->path().toStdString(); }
 
-  OpcLinkTest() : form(prompt, std::filesystem::path(recovery.path().toStdString())) {
+  OpcLinkWindow() : form(prompt, std::filesystem::path(recovery.path().toStdString())) {
     form.show();
     form.OpenAppFile(VANTREL_SOURCE_DIR "/examples/heater_opc.flt");
     form.Ws().CurProc = 1;
@@ -80,9 +80,10 @@ class OpcLinkTest : public ::testing::Test {
   TSimPage* sim = nullptr;
 };
 
-QTemporaryDir* OpcLinkTest::pki_ = nullptr;
+QTemporaryDir* OpcLinkWindow::pki_ = nullptr;
 
-TEST_F(OpcLinkTest, SwitchExchangesWithTheSimulatedPlantAndFollowsTheProcessorShown) {
+// The switch exchanges with the simulated plant and follows the processor shown.
+TEST_F(OpcLinkWindow, SwitchExchangesAndFollowsTheProcessor) {
   ASSERT_NE(sim, nullptr);
   Proc().Servers[1].name = "sim:heater";
   SimOpcServer& plant = form.Opc().Simulated().Server("heater");
@@ -120,7 +121,7 @@ TEST_F(OpcLinkTest, SwitchExchangesWithTheSimulatedPlantAndFollowsTheProcessorSh
 // The plant lost during a run and back: the state label, a timed line with the reason in the
 // start page's log, a warning over the trends and the links' health all say so, and say when it
 // is back.
-TEST_F(OpcLinkTest, LostPlantIsShownWhereTheEngineerLooks) {
+TEST_F(OpcLinkWindow, LostPlantIsShownWhereTheEngineerLooks) {
   Proc().Servers[1].name = "sim:heater";
   SimOpcServer& plant = form.Opc().Simulated().Server("heater");
   for (const TLink& link : Proc().Links) plant.Set(link.Tag, "0");
@@ -148,7 +149,7 @@ TEST_F(OpcLinkTest, LostPlantIsShownWhereTheEngineerLooks) {
   for (const TLink& link : Proc().Links) EXPECT_EQ(link.LinkHealth, kOpcQualityGood) << link.Tag;
 }
 
-TEST_F(OpcLinkTest, UnreachableServerIsNotShownAsConnected) {
+TEST_F(OpcLinkWindow, UnreachableServerIsNotShownAsConnected) {
   Proc().Servers[1].name = "sim:nowhere";
   QTest::mouseClick(sim->opcCheck, Qt::LeftButton);
   EXPECT_EQ(Memo("memo2"), "Inited\nError in connect to OPC server sim:nowhere\nConnected");
@@ -158,7 +159,8 @@ TEST_F(OpcLinkTest, UnreachableServerIsNotShownAsConnected) {
   EXPECT_EQ(Var("TI301").ProcValue, 1);
 }
 
-TEST_F(OpcLinkTest, RealServerIsReadThroughTheWindowAndItsCertificateTrustedOnRequest) {
+// A real server is read through the window, its certificate trusted on request.
+TEST_F(OpcLinkWindow, RealServerReadAndCertificateTrusted) {
   testing::UaTestServer server(testing::FreePort(), Pki(), "secure");
   ASSERT_TRUE(server.Start()) << "the OPC UA test server did not start; run npm ci in "
                                  "src/opc/bridge (scripts/test does)";

@@ -25,7 +25,7 @@ namespace vantrel::ui {
 namespace {
 
 // An application whose processor page, set page and variable page are plugged into the host.
-class ProcPageTest : public ::testing::Test {
+class ProcPageWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     EditAddApp(host.ws);
@@ -75,7 +75,7 @@ std::vector<std::string> ExactAttributes(const TPV& pv) {
   return out;
 }
 
-TEST_F(ProcPageTest, ShowsTheProcessorAndABlankRowWithoutVariables) {
+TEST_F(ProcPageWindow, ShowsTheProcessorAndABlankRowWithoutVariables) {
   EXPECT_EQ(Edit(&page, "Edit1")->text(), "Процессор 1");
   EXPECT_EQ(Edit(&page, "Edit17")->text(), "1");
   EXPECT_EQ(Child<QLabel>(&page, "Label31")->text(), "мин");
@@ -104,7 +104,8 @@ TEST_F(ProcPageTest, ShowsTheProcessorAndABlankRowWithoutVariables) {
                                "Сторож процессора", "Все атрибуты переменных"}));
 }
 
-TEST_F(ProcPageTest, ANewVariableWithControlLimitsBeyondTheEngineeringOnesIsRepaired) {
+// A new variable whose control limits lie beyond the engineering ones is repaired.
+TEST_F(ProcPageWindow, NewVariableLimitsAreRepaired) {
   Click(Button(&page, "add"));
   ASSERT_EQ(host.LastShown(), kPageVar);
   EXPECT_EQ(host.nav.editMode, kEditNewVar);
@@ -124,7 +125,7 @@ TEST_F(ProcPageTest, ANewVariableWithControlLimitsBeyondTheEngineeringOnesIsRepa
   EXPECT_EQ(CellText(Grid(), 1, 2), "Variable1");
 }
 
-TEST_F(ProcPageTest, DeletingVariableThreeOfFiveLeavesConsistentGrids) {
+TEST_F(ProcPageWindow, DeletingThirdOfFiveKeepsGridsConsistent) {
   AddVariables(5);
   host.ws.CurItem = 1;
   EditSetAddAll(host.ws);
@@ -154,7 +155,7 @@ TEST_F(ProcPageTest, DeletingVariableThreeOfFiveLeavesConsistentGrids) {
   EXPECT_EQ(Edit(&varPage, "Edit5")->text(), "V4");
 }
 
-TEST_F(ProcPageTest, OkAfterChangingOnlyTheNameKeepsEveryNumberBitExact) {
+TEST_F(ProcPageWindow, RenameOnlyKeepsEveryNumberBitExact) {
   AddVariables(2);
   TPV& pv = proc().PVs[2];
   pv.InitValue = 0.1 + 0.2;
@@ -182,7 +183,7 @@ TEST_F(ProcPageTest, OkAfterChangingOnlyTheNameKeepsEveryNumberBitExact) {
   EXPECT_TRUE(host.prompt.boxes.empty());
 }
 
-TEST_F(ProcPageTest, AFieldThatCannotBeReadChangesNothing) {
+TEST_F(ProcPageWindow, AFieldThatCannotBeReadChangesNothing) {
   AddVariables(1);
   DoubleClickCell(Grid(), 1);
   Type(Edit(&varPage, "Edit5"), "renamed");
@@ -198,7 +199,7 @@ TEST_F(ProcPageTest, AFieldThatCannotBeReadChangesNothing) {
   EXPECT_EQ(host.shown.size(), pages);  // the page stays
 }
 
-TEST_F(ProcPageTest, ParametersOkKeepsAnUntouchedPeriodExact) {
+TEST_F(ProcPageWindow, ParametersOkKeepsAnUntouchedPeriodExact) {
   proc().ProcPeriod = 0.123456;
   page.Fill();
   Tab(TProcPage::kParams);
@@ -216,7 +217,7 @@ TEST_F(ProcPageTest, ParametersOkKeepsAnUntouchedPeriodExact) {
   EXPECT_EQ(host.LastShown(), kPageApp);
 }
 
-TEST_F(ProcPageTest, TheArchiveFileIsTypedOrChosen) {
+TEST_F(ProcPageWindow, TheArchiveFileIsTypedOrChosen) {
   Tab(TProcPage::kParams);
   Type(Edit(&page, "archive"), "run.csv");
   EXPECT_EQ(host.run.archiveField, "run.csv");
@@ -230,7 +231,7 @@ TEST_F(ProcPageTest, TheArchiveFileIsTypedOrChosen) {
   EXPECT_EQ(host.run.archiveField, "/data/plant.csv");
 }
 
-TEST_F(ProcPageTest, ThePopupOffersEditingAndDeletingOnlyWithVariables) {
+TEST_F(ProcPageWindow, PopupOffersEditDeleteOnlyWithVariables) {
   QTableView* grid = Grid();
   const auto visible = [&] {
     emit grid->customContextMenuRequested(QPoint(5, 5));
@@ -257,7 +258,7 @@ TEST_F(ProcPageTest, ThePopupOffersEditingAndDeletingOnlyWithVariables) {
   EXPECT_EQ(host.LastShown(), kPageVar);
 }
 
-TEST_F(ProcPageTest, AllAttributesOfASetsMembersByRole) {
+TEST_F(ProcPageWindow, AllAttributesOfASetsMembersByRole) {
   AddVariables(4);
   proc().PVs[2].role = kRoleMV;
   proc().PVs[4].role = kRoleMV;

@@ -37,7 +37,7 @@ int DataRows(const fs::path& archive) {
   return lines - 1;  // the header
 }
 
-class RunInWindowTest : public ::testing::Test {
+class RunInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     form = std::make_unique<TMainForm>(prompt, fs::path(recovery.path().toStdString()));
@@ -72,7 +72,7 @@ class RunInWindowTest : public ::testing::Test {
   TSimPage* sim = nullptr;
 };
 
-TEST_F(RunInWindowTest, ARunningApplicationKeepsSteppingWhateverPageIsShown) {
+TEST_F(RunInWindow, RunKeepsSteppingWhateverPageIsShown) {
   ShowSimPage();
   QTest::mouseClick(sim->startButton, Qt::LeftButton);
   while (form->Run().runInterval > 10) QTest::mouseClick(sim->accelerateButton, Qt::LeftButton);
@@ -98,7 +98,8 @@ TEST_F(RunInWindowTest, ARunningApplicationKeepsSteppingWhateverPageIsShown) {
   EXPECT_EQ(app.CurTime / app.timeStep, steps);  // stopped
 }
 
-TEST_F(RunInWindowTest, TrendChartsTakeTheSizeOfTheirTabWhenFirstShownAndFollowTheWindow) {
+// Trend charts take the size of their tab when first shown and follow the window.
+TEST_F(RunInWindow, TrendChartsTakeTheirTabsSize) {
   ShowSimPage();
   TTrendCharts* trends = sim->Trends();
   ASSERT_GT(trends->ChartCount(), 1);

@@ -64,7 +64,7 @@ struct TestHost final : PageHost {
   void SetHeader(const std::string& text) override { header = text; }
 };
 
-class SimPageTest : public ::testing::Test {
+class SimPageWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -112,7 +112,7 @@ class SimPageTest : public ::testing::Test {
   std::unique_ptr<TSimPage> page_;
 };
 
-TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
+TEST_F(SimPageWindow, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(host_.header, "Регулятор печи    " + Proc().comment);
   EXPECT_EQ(page_->Tabs()->count(), 8);
   EXPECT_EQ(page_->Tabs()->tabText(3), "Калибровка по таблице");
@@ -136,7 +136,7 @@ TEST_F(SimPageTest, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(host_.shown, std::vector<int>{kPageProc});
 }
 
-TEST_F(SimPageTest, ControlGridColumnsHoldTheirTexts) {
+TEST_F(SimPageWindow, ControlGridColumnsHoldTheirTexts) {
   // Every column, the group captions' included, is as wide as its longest text.
   const QTableView* grid = page_->controlGrid;
   const QAbstractItemModel* model = grid->model();
@@ -152,7 +152,7 @@ TEST_F(SimPageTest, ControlGridColumnsHoldTheirTexts) {
   }
 }
 
-TEST_F(SimPageTest, TheWindowsHooksAnswerTheirButtons) {
+TEST_F(SimPageWindow, TheWindowsHooksAnswerTheirButtons) {
   std::vector<std::string> calls;
   TSimPage::Hooks hooks;
   hooks.graphReport = [&] { calls.push_back("report"); };
@@ -171,7 +171,7 @@ TEST_F(SimPageTest, TheWindowsHooksAnswerTheirButtons) {
   EXPECT_EQ(page_->opcLabel->text(), "ОРС вкл.");
 }
 
-TEST_F(SimPageTest, InitialConditionsAreEditedInTheGridAndAppliedByOk) {
+TEST_F(SimPageWindow, InitialConditionsEditedAndAppliedByOk) {
   QAbstractItemModel* m = page_->initGrid->model();
   ASSERT_EQ(m->rowCount(), 1 + Proc().VSs[1].VarN);
   const int pos = Proc().VSs[1].VarID[1];
@@ -191,7 +191,7 @@ TEST_F(SimPageTest, InitialConditionsAreEditedInTheGridAndAppliedByOk) {
   EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
 }
 
-TEST_F(SimPageTest, StartThenTicksAdvanceTheTimeAndRefreshTheControlGrid) {
+TEST_F(SimPageWindow, TicksAdvanceTimeAndRefreshTheGrid) {
   QTest::mouseClick(page_->startButton, Qt::LeftButton);
   EXPECT_TRUE(App().GoApp);
   EXPECT_TRUE(page_->stopButton->isVisibleTo(page_.get()));
@@ -217,7 +217,7 @@ TEST_F(SimPageTest, StartThenTicksAdvanceTheTimeAndRefreshTheControlGrid) {
   EXPECT_EQ(App().CurTime, 2);
 }
 
-TEST_F(SimPageTest, RealTimeRunCountsDownToTheExchange) {
+TEST_F(SimPageWindow, RealTimeRunCountsDownToTheExchange) {
   page_->simModeCheck->click();
   EXPECT_FALSE(App().SimMode);
   QTest::mouseClick(page_->startButton, Qt::LeftButton);
@@ -227,7 +227,7 @@ TEST_F(SimPageTest, RealTimeRunCountsDownToTheExchange) {
   EXPECT_EQ(page_->countdownLabel->text(), "До обмена данными осталось 59 сек.");
 }
 
-TEST_F(SimPageTest, ManualStepsActOnlyWhileStopped) {
+TEST_F(SimPageWindow, ManualStepsActOnlyWhileStopped) {
   QTest::mouseClick(page_->startButton, Qt::LeftButton);
   QTest::mouseClick(page_->stepButton, Qt::LeftButton);
   EXPECT_EQ(App().CurTime, 0);  // " На 1 шаг" while running does nothing
@@ -258,7 +258,8 @@ TEST_F(SimPageTest, ManualStepsActOnlyWhileStopped) {
   EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
 }
 
-TEST_F(SimPageTest, AccelerateHalvesTheIntervalDownToSevenAndTheWindowStillAnswers) {
+// Accelerate halves the interval down to seven and the window still answers.
+TEST_F(SimPageWindow, AccelerateDownToSevenStillAnswers) {
   QTest::mouseClick(page_->accelerateButton, Qt::LeftButton);
   EXPECT_EQ(page_->RunTimer()->interval(), 1000);  // stopped: nothing
   QTest::mouseClick(page_->startButton, Qt::LeftButton);
@@ -283,7 +284,8 @@ TEST_F(SimPageTest, AccelerateHalvesTheIntervalDownToSevenAndTheWindowStillAnswe
   EXPECT_EQ(page_->RunTimer()->interval(), 1000);
 }
 
-TEST_F(SimPageTest, ScenarioMadeInTheEditorSavedAndOpenedFiresDuringARun) {
+// A scenario made in the editor, saved and opened again, fires during a run.
+TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   QTest::mouseClick(page_->scnNew, Qt::LeftButton);
   TNewScenarioDialog* nd = page_->NewScenarioDialog();
   ASSERT_TRUE(nd->isVisible());
@@ -351,7 +353,8 @@ TEST_F(SimPageTest, ScenarioMadeInTheEditorSavedAndOpenedFiresDuringARun) {
   EXPECT_EQ(Proc().PVs[ti].ReqMode, kModeInactive);
 }
 
-TEST_F(SimPageTest, ScenarioSaveAsksBeforeReplacingAFileTheDialogDidNotConfirm) {
+// Saving a scenario asks before replacing a file the dialog did not confirm.
+TEST_F(SimPageWindow, ScenarioSaveAsksBeforeReplacing) {
   ASSERT_TRUE(ScenarioNew(host_.ws, host_.run.scenario, "S", "").ok());
   page_->Fill();
   { std::ofstream(Path("old.scn")) << "keep"; }
@@ -365,7 +368,7 @@ TEST_F(SimPageTest, ScenarioSaveAsksBeforeReplacingAFileTheDialogDidNotConfirm) 
   EXPECT_EQ(content, "keep");
 }
 
-TEST_F(SimPageTest, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
+TEST_F(SimPageWindow, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
   TScenario& scn = host_.run.scenario;
   ASSERT_TRUE(ScenarioNew(host_.ws, scn, "S", "").ok());
   TStepEditorFields f{"Основной набор", "CV", "TI301", "1", true,
@@ -390,7 +393,7 @@ TEST_F(SimPageTest, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
   EXPECT_EQ(scn.Count, 2);  // added, not replaced
 }
 
-TEST_F(SimPageTest, ValueDialogChangesALimitThatTheNextStepUses) {
+TEST_F(SimPageWindow, ValueDialogChangesALimitThatTheNextStepUses) {
   const int ti = Var("TI301");
   TPV& v = Proc().PVs[ti];
   ASSERT_EQ(Proc().ControlMode, 1);  // the demo runs in automatic mode
@@ -421,7 +424,7 @@ TEST_F(SimPageTest, ValueDialogChangesALimitThatTheNextStepUses) {
   EXPECT_GE(v.SSvalue, newMin - 1e-6) << "before " << before;
 }
 
-TEST_F(SimPageTest, ValueDialogForAVariableDeletedMeanwhileChangesNothing) {
+TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   const int ti = Var("TI301");
   emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
   Proc().PVs.Remove(ti);
@@ -442,7 +445,8 @@ TEST_F(SimPageTest, ValueDialogForAVariableDeletedMeanwhileChangesNothing) {
   emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(2, 0));
 }
 
-TEST_F(SimPageTest, DoubleClickOnTheEmptyControlGridOfAProcessorWithoutVariablesSaysSo) {
+// A double click on the empty control grid of a processor without variables says so.
+TEST_F(SimPageWindow, EmptyControlGridDoubleClickSaysSo) {
   host_.ws.CurProc = ProcAddFull(App());
   page_->Fill();
   page_->ControlGridRefresh();
@@ -474,7 +478,8 @@ class WatchingPrompter final : public Prompter {
   const QTimer* timer_;
 };
 
-TEST_F(SimPageTest, AnArchiveErrorHoldsTheRunTimerWhileItsBoxIsShown) {
+// An archive error holds the run timer while its box is shown.
+TEST_F(SimPageWindow, ArchiveErrorHoldsTimerWhileShown) {
   WatchingPrompter watching(page_->RunTimer());
   host_.prompt = &watching;
   host_.run.archiveField = Path("no/such/folder/arc.csv");
@@ -486,7 +491,7 @@ TEST_F(SimPageTest, AnArchiveErrorHoldsTheRunTimerWhileItsBoxIsShown) {
   host_.prompt = &host_.scripted;
 }
 
-TEST_F(SimPageTest, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
+TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   TTrendCharts* trends = page_->Trends();
   page_->Tabs()->setCurrentWidget(trends);
   page_->show();

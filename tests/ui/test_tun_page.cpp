@@ -464,7 +464,8 @@ void TypeIntoCell(QTableView* grid, int row, int column, const QString& text) {
   ASSERT_TRUE(grid->model()->setData(grid->model()->index(row, column), text, Qt::EditRole));
 }
 
-TEST(TunPage, ATypedPenaltyThatIsNoNumberIsRefusedNamingTheFieldAndNothingIsStored) {
+// A typed penalty that is no number is refused with a message naming the field.
+TEST(TunPage, BadPenaltyIsRefusedAndNothingStored) {
   Fixture f;
   f.proc().PVs[4].Penalty = 3;
   f.host.ShowPage(kPageTun);

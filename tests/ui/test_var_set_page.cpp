@@ -19,7 +19,7 @@ namespace {
 
 // An application whose processor holds V1 (CV), V2 (MV), V3 (DV) and an empty first set, with
 // the set page and the variable page plugged into the host.
-class SetPageTest : public ::testing::Test {
+class SetPageWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     EditAddApp(host.ws);
@@ -56,7 +56,7 @@ class SetPageTest : public ::testing::Test {
   TVariablePage varPage{host};
 };
 
-TEST_F(SetPageTest, ShowsTheSetAndStoresItsNameAndSignificance) {
+TEST_F(SetPageWindow, ShowsTheSetAndStoresItsNameAndSignificance) {
   EXPECT_EQ(Child<QLineEdit>(&page, "Edit37")->text(), "Набор");
   EXPECT_EQ(Child<QLineEdit>(&page, "Edit38")->text(), "Набор переменных");
   EXPECT_EQ(host.header, "Набор    Набор переменных");
@@ -76,7 +76,7 @@ TEST_F(SetPageTest, ShowsTheSetAndStoresItsNameAndSignificance) {
   EXPECT_EQ(host.LastShown(), kPageProc);
 }
 
-TEST_F(SetPageTest, TheChoiceDialogAddsAMemberAndTheGridFollows) {
+TEST_F(SetPageWindow, TheChoiceDialogAddsAMemberAndTheGridFollows) {
   Click(Child<QPushButton>(&page, "add"));
   ASSERT_TRUE(Choice().isVisible());
   EXPECT_EQ(Choice().windowTitle(), "Добавить переменную");
@@ -102,7 +102,8 @@ TEST_F(SetPageTest, TheChoiceDialogAddsAMemberAndTheGridFollows) {
   EXPECT_EQ(List()->currentRow(), -1);
 }
 
-TEST_F(SetPageTest, AChoiceDialogWhoseProcessorChangedDoesNothingAndSaysSo) {
+// A choice dialog whose processor changed does nothing and says so.
+TEST_F(SetPageWindow, ChoiceForAnotherProcessorSaysSo) {
   Click(Child<QPushButton>(&page, "add"));
   EditAddProc(host.ws);  // the user went on to a new processor; the dialog stayed open
   AddChosen(0);
@@ -118,7 +119,7 @@ TEST_F(SetPageTest, AChoiceDialogWhoseProcessorChangedDoesNothingAndSaysSo) {
   EXPECT_EQ(set().VarOrder[1], PVOrderAt(proc(), 1));
 }
 
-TEST_F(SetPageTest, AChoiceDialogWhoseSetIsGoneClosesAndSaysSo) {
+TEST_F(SetPageWindow, AChoiceDialogWhoseSetIsGoneClosesAndSaysSo) {
   VSAdd(proc());
   Click(Child<QPushButton>(&page, "add"));
   EditDeleteApply(host.ws, kPageSet);  // set 1 goes
@@ -129,7 +130,7 @@ TEST_F(SetPageTest, AChoiceDialogWhoseSetIsGoneClosesAndSaysSo) {
   EXPECT_FALSE(Choice().isVisible());
 }
 
-TEST_F(SetPageTest, RemovingAndAddingAllMembers) {
+TEST_F(SetPageWindow, RemovingAndAddingAllMembers) {
   Click(Child<QPushButton>(&page, "addAll"));
   ASSERT_EQ(Grid()->model()->rowCount(), 4);
   ClickCell(Grid(), 2);
@@ -140,7 +141,7 @@ TEST_F(SetPageTest, RemovingAndAddingAllMembers) {
   EXPECT_EQ(proc().PVN(), 3);  // the variable stays in the processor
 }
 
-TEST_F(SetPageTest, AMemberOpensTheVariablePageWithItsSignificance) {
+TEST_F(SetPageWindow, AMemberOpensTheVariablePageWithItsSignificance) {
   Click(Child<QPushButton>(&page, "addAll"));
   set().Essential[2] = 1;
   page.Fill();

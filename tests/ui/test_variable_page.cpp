@@ -21,7 +21,7 @@ namespace {
 
 // A processor with one variable of each role, V1 CV, V2 MV, V3 DV, V4 POV, V5 None, and the
 // variable page.
-class VariablePageTest : public ::testing::Test {
+class VariablePageWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     EditAddApp(host.ws);
@@ -68,7 +68,7 @@ class VariablePageTest : public ::testing::Test {
   TVariablePage page{host};
 };
 
-TEST_F(VariablePageTest, GroupsAndTitleFollowTheStoredRole) {
+TEST_F(VariablePageWindow, GroupsAndTitleFollowTheStoredRole) {
   const struct {
     int pos;
     const char* places;
@@ -89,7 +89,8 @@ TEST_F(VariablePageTest, GroupsAndTitleFollowTheStoredRole) {
   EXPECT_EQ(Combo("ComboBox3")->currentIndex(), -1);  // POV selects no role
 }
 
-TEST_F(VariablePageTest, ChoosingNoneLaysTheFormOutDifferentlyFromAStoredNone) {
+// Choosing the role None lays the form out differently from a stored None.
+TEST_F(VariablePageWindow, ChosenNoneLaysOutUnlikeStoredNone) {
   Open(5);
   Choose(Combo("ComboBox3"), 3);
   EXPECT_EQ(Places(), "---R--");
@@ -98,7 +99,7 @@ TEST_F(VariablePageTest, ChoosingNoneLaysTheFormOutDifferentlyFromAStoredNone) {
   EXPECT_EQ(Places(), "---R-L");
 }
 
-TEST_F(VariablePageTest, ALaboratoryTypeShowsTheCalibrationWhateverTheRole) {
+TEST_F(VariablePageWindow, LabTypeShowsCalibrationInAnyRole) {
   Open(2);
   Choose(Combo("ComboBox5"), 2);  // "Лабораторная (Lab)"
   EXPECT_EQ(Places(), "RLR---");
@@ -110,7 +111,7 @@ TEST_F(VariablePageTest, ALaboratoryTypeShowsTheCalibrationWhateverTheRole) {
   EXPECT_EQ(Places(), "--RRR-");
 }
 
-TEST_F(VariablePageTest, NumbersShowFifteenOrFourDigitsByField) {
+TEST_F(VariablePageWindow, NumbersShowFifteenOrFourDigitsByField) {
   proc().PVs[1].InitValue = 1234.5678;
   proc().PVs[1].averageTime = 1234.5678;
   proc().PVs[1].OptimizationDirect = kOptSV;
@@ -125,7 +126,7 @@ TEST_F(VariablePageTest, NumbersShowFifteenOrFourDigitsByField) {
   EXPECT_FALSE(Child<QWidget>(&page, "CheckBox13")->isVisible());
 }
 
-TEST_F(VariablePageTest, TheAttributeListShowsAndWritesBackEditedInputs) {
+TEST_F(VariablePageWindow, AttributeListWritesBackEditedInputs) {
   Open(1);
   auto* toggle = Child<QPushButton>(&page, "ButtonVarProp");
   auto* list = Child<QGroupBox>(&page, "GroupBox1");
@@ -176,7 +177,8 @@ TEST_F(VariablePageTest, TheAttributeListShowsAndWritesBackEditedInputs) {
   EXPECT_FALSE(list->isVisible());
 }
 
-TEST_F(VariablePageTest, ANewVariablesListIsEmptyButForANameAndTheToggleIsHidden) {
+// A new variable's list is empty but for a name, and the toggle is hidden.
+TEST_F(VariablePageWindow, NewVariableListHoldsOnlyAName) {
   Open(0, kEditNewVar);
   EXPECT_FALSE(Child<QPushButton>(&page, "ButtonVarProp")->isVisible());
   EXPECT_EQ(Edit("Edit5")->text(), "Variable6");
@@ -189,7 +191,7 @@ TEST_F(VariablePageTest, ANewVariablesListIsEmptyButForANameAndTheToggleIsHidden
   EXPECT_EQ(proc().PVs[6].name, "Variable6");
 }
 
-TEST_F(VariablePageTest, AHundredVariablesRefuseANewOne) {
+TEST_F(VariablePageWindow, AHundredVariablesRefuseANewOne) {
   while (proc().PVN() < kMaxVars) PVAdd(proc());
   Open(0, kEditNewVar);
   const size_t pages = host.shown.size();
@@ -199,7 +201,8 @@ TEST_F(VariablePageTest, AHundredVariablesRefuseANewOne) {
   EXPECT_EQ(host.shown.size(), pages);
 }
 
-TEST_F(VariablePageTest, ATypoInAControlLimitIsRefusedMarkedAndNothingIsStored) {
+// A typo in a control limit is refused, marked, and nothing is stored.
+TEST_F(VariablePageWindow, TypoInALimitIsRefusedAndMarked) {
   TPV& v1 = proc().PVs[1];
   v1.ControlMax = 80;
   Open(1);
@@ -227,7 +230,8 @@ TEST_F(VariablePageTest, ATypoInAControlLimitIsRefusedMarkedAndNothingIsStored) 
   EXPECT_EQ(host.LastShown(), kPageProc);
 }
 
-TEST_F(VariablePageTest, ANewVariableStartsFromTheModelDefaultsNotFromTheVariableShownBefore) {
+// A new variable starts from the model's defaults, not from the variable shown before.
+TEST_F(VariablePageWindow, NewVariableStartsFromModelDefaults) {
   proc().PVs[2].ControlMin = 5;
   proc().PVs[2].ControlMax = 5;
   proc().PVs[2].maxInnovationSize = 0;
@@ -246,7 +250,8 @@ TEST_F(VariablePageTest, ANewVariableStartsFromTheModelDefaultsNotFromTheVariabl
   EXPECT_EQ(proc().PVs[6].maxInnovationSize, 100);
 }
 
-TEST_F(VariablePageTest, EngineeringLimitsTypedTheWrongWayRoundAreRepairedByTheRules) {
+// Engineering limits typed the wrong way round are repaired by the rules.
+TEST_F(VariablePageWindow, SwappedEngineeringLimitsAreRepaired) {
   Open(1);
   Type(Edit("Edit8"), "10");
   Type(Edit("Edit9"), "5");
@@ -261,7 +266,7 @@ TEST_F(VariablePageTest, EngineeringLimitsTypedTheWrongWayRoundAreRepairedByTheR
   EXPECT_EQ(v1.ControlMax, 5);
 }
 
-TEST_F(VariablePageTest, BackReturnsWithoutApplying) {
+TEST_F(VariablePageWindow, BackReturnsWithoutApplying) {
   Open(2);
   Type(Edit("Edit5"), "changed");
   Click(Child<QPushButton>(&page, "BitBtn16"));

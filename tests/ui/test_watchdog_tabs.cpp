@@ -49,7 +49,7 @@ void AddPlant(TProcessor& proc) {
   }
 }
 
-class WatchdogTabsTest : public ::testing::Test {
+class WatchdogTabsWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDecimalSeparator('.');
@@ -102,7 +102,7 @@ class WatchdogTabsTest : public ::testing::Test {
   TProcPage page{host};
 };
 
-TEST_F(WatchdogTabsTest, AddingOffersTheLinkedMVsAndProposesTheirTags) {
+TEST_F(WatchdogTabsWindow, AddingOffersLinkedMVsAndTheirTags) {
   EXPECT_EQ(Row16(0),
             (std::vector<std::string>{"Источник", "Переменная", "Комментарий", "Адрес тэга статуса",
                                       "Адрес тэга запроса", "Действие"}));
@@ -143,7 +143,7 @@ TEST_F(WatchdogTabsTest, AddingOffersTheLinkedMVsAndProposesTheirTags) {
   EXPECT_EQ(proc().WDNum(), 1);
 }
 
-TEST_F(WatchdogTabsTest, ApplyWithoutAVariableSaysSoAndStaysOpen) {
+TEST_F(WatchdogTabsWindow, ApplyWithoutAVariableSaysSoAndStaysOpen) {
   Press(&page, "BitBtn24");
   Press(Form12(), "BitBtn1");
   EXPECT_EQ(host.prompt.Last(), kChooseWatchdogVariableMessage);
@@ -151,7 +151,7 @@ TEST_F(WatchdogTabsTest, ApplyWithoutAVariableSaysSoAndStaysOpen) {
   EXPECT_EQ(proc().WDNum(), 0);
 }
 
-TEST_F(WatchdogTabsTest, OpeningWarnsWhenThereIsNothingToWatch) {
+TEST_F(WatchdogTabsWindow, OpeningWarnsWhenThereIsNothingToWatch) {
   struct Case {
     const char* what;
     std::function<void(TProcessor&)> change;
@@ -178,7 +178,8 @@ TEST_F(WatchdogTabsTest, OpeningWarnsWhenThereIsNothingToWatch) {
   }
 }
 
-TEST_F(WatchdogTabsTest, EveryMVWatchedStillEditsAndEditingKeepsTheVariable) {
+// With every MV watched, editing still works and keeps the variable.
+TEST_F(WatchdogTabsWindow, AllWatchedStillEditsKeepingTheMV) {
   AddV2();
   Press(&page, "BitBtn24");
   Choose(Combo(Form12(), "ComboBox1"), 0);  // V3
@@ -213,7 +214,7 @@ TEST_F(WatchdogTabsTest, EveryMVWatchedStillEditsAndEditingKeepsTheVariable) {
   EXPECT_FALSE(dialog->isVisible());
 }
 
-TEST_F(WatchdogTabsTest, DeletingAsksFirst) {
+TEST_F(WatchdogTabsWindow, DeletingAsksFirst) {
   AddV2();
   ClickCell(Grid16(), 1);
   host.prompt.answers = {false};
@@ -232,7 +233,8 @@ TEST_F(WatchdogTabsTest, DeletingAsksFirst) {
   EXPECT_EQ(host.prompt.boxes.size(), boxes);
 }
 
-TEST_F(WatchdogTabsTest, AnOpenDialogChangesNothingOnceItsProcessorIsNotCurrent) {
+// An open dialog changes nothing once its processor is not current.
+TEST_F(WatchdogTabsWindow, OpenDialogIgnoresAnotherProcessor) {
   Press(&page, "BitBtn24");
   Choose(Combo(Form12(), "ComboBox1"), 0);
   EditAddProc(host.ws);  // the user went on to a new processor
@@ -247,7 +249,7 @@ TEST_F(WatchdogTabsTest, AnOpenDialogChangesNothingOnceItsProcessorIsNotCurrent)
   EXPECT_EQ(proc().WDNum(), 1);
 }
 
-TEST_F(WatchdogTabsTest, ProcessorWatchdogDialogEditsTheHeartbeat) {
+TEST_F(WatchdogTabsWindow, ProcessorWatchdogDialogEditsTheHeartbeat) {
   Tab(TProcPage::kProcWatchdog);
   proc().AliveTime = 1.23456;
   page.Fill();
@@ -287,9 +289,9 @@ TEST_F(WatchdogTabsTest, ProcessorWatchdogDialogEditsTheHeartbeat) {
 }
 
 // Saving through the main window.
-class WatchdogSaveTest : public ::testing::Test {
+class WatchdogSave : public ::testing::Test {
  protected:
-  WatchdogSaveTest() {
+  WatchdogSave() {
     form =
         std::make_unique<TMainForm>(prompt, std::filesystem::path(recovery.path().toStdString()));
     form->show();
@@ -311,7 +313,7 @@ class WatchdogSaveTest : public ::testing::Test {
   std::unique_ptr<TMainForm> form;
 };
 
-TEST_F(WatchdogSaveTest, SaveShowsTheGapsAndWritesTheFileAnyway) {
+TEST_F(WatchdogSave, SaveShowsTheGapsAndWritesTheFileAnyway) {
   Command("Добавить приложение (App)");
   proc().name = "Proc1";
   AddPlant(proc());
@@ -340,7 +342,7 @@ TEST_F(WatchdogSaveTest, SaveShowsTheGapsAndWritesTheFileAnyway) {
   EXPECT_EQ(Memo(), "Процессор \"Proc1\":\nOK");
 }
 
-TEST_F(WatchdogSaveTest, SaveChecksBeforeWritingAndSaveAsOnlyAfterAWrite) {
+TEST_F(WatchdogSave, SaveChecksBeforeWritingAndSaveAsOnlyAfterAWrite) {
   Command("Добавить приложение (App)");  // a processor without watchdogs fails the check
   form->Ws().Apps[1].FileName = Path("missing/plant.flt");
   Command("Сохранить приложение");

@@ -38,7 +38,7 @@ std::string Workbook(const std::vector<std::vector<std::string>>& rows) {
   return vantrel::testing::SheetXml(xml);
 }
 
-class XlsFormTest : public ::testing::Test {
+class XlsForm : public ::testing::Test {
  protected:
   void SetUp() override {
     EditAddApp(host.ws);
@@ -90,7 +90,7 @@ class XlsFormTest : public ::testing::Test {
   TProcPage page{host};
 };
 
-TEST_F(XlsFormTest, OpeningLoadsTheProcessorsWorkbookIntoALabelledGrid) {
+TEST_F(XlsForm, OpeningLoadsTheProcessorsWorkbookIntoALabelledGrid) {
   proc().xls.XLSfileName = plant;
   TFormXLS* form = OpenWindow();
   ASSERT_TRUE(form);
@@ -114,7 +114,7 @@ TEST_F(XlsFormTest, OpeningLoadsTheProcessorsWorkbookIntoALabelledGrid) {
   EXPECT_TRUE(host.prompt.boxes.empty());
 }
 
-TEST_F(XlsFormTest, TitleAndDataClicksMarkTheirRowsAndModeButtonsToggle) {
+TEST_F(XlsForm, TitleAndDataClicksMarkTheirRowsAndModeButtonsToggle) {
   proc().xls.XLSfileName = plant;
   TFormXLS* form = OpenWindow();
   ASSERT_TRUE(form);
@@ -141,7 +141,7 @@ TEST_F(XlsFormTest, TitleAndDataClicksMarkTheirRowsAndModeButtonsToggle) {
   EXPECT_EQ(proc().xls.XLStitlerow, 1);
 }
 
-TEST_F(XlsFormTest, AnMVColumnWithATypedNameBecomesANewVariableWhenTheWindowCloses) {
+TEST_F(XlsForm, NamedMVColumnBecomesAVariableOnClose) {
   proc().xls.XLSfileName = plant;
   TFormXLS* form = OpenWindow();
   ASSERT_TRUE(form);
@@ -189,7 +189,7 @@ TEST_F(XlsFormTest, AnMVColumnWithATypedNameBecomesANewVariableWhenTheWindowClos
   EXPECT_EQ(CellText(Child<QTableView>(&page, "StringGrid4"), 3, 0).empty(), false);
 }
 
-TEST_F(XlsFormTest, ChoosingANewFileDropsEveryBinding) {
+TEST_F(XlsForm, ChoosingANewFileDropsEveryBinding) {
   proc().xls.XLSfileName = plant;
   TFormXLS* form = OpenWindow();
   ASSERT_TRUE(form);
@@ -218,7 +218,7 @@ TEST_F(XlsFormTest, ChoosingANewFileDropsEveryBinding) {
   EXPECT_TRUE(host.prompt.boxes.empty());
 }
 
-TEST_F(XlsFormTest, AMissingFileIsReportedAndShowsNoTable) {
+TEST_F(XlsForm, AMissingFileIsReportedAndShowsNoTable) {
   const std::string missing = (dir / "gone.xlsx").string();
   proc().xls.XLSfileName = missing;
   TFormXLS* form = OpenWindow();
@@ -230,7 +230,7 @@ TEST_F(XlsFormTest, AMissingFileIsReportedAndShowsNoTable) {
   EXPECT_EQ(Grid(form)->model()->rowCount(), 0);
 }
 
-TEST_F(XlsFormTest, AFullVariableTableCreatesWhatFitsAndSaysSo) {
+TEST_F(XlsForm, AFullVariableTableCreatesWhatFitsAndSaysSo) {
   while (PVAdd(proc()) != 0) {
   }
   proc().PVs.Remove(proc().PVN());  // room for one
@@ -253,7 +253,7 @@ TEST_F(XlsFormTest, AFullVariableTableCreatesWhatFitsAndSaysSo) {
             "В процессоре уже 100 переменных, больше добавить нельзя. Не созданы переменные: B2.");
 }
 
-TEST_F(XlsFormTest, ClicksAfterTheProcessorChangedChangeNothing) {
+TEST_F(XlsForm, ClicksAfterTheProcessorChangedChangeNothing) {
   proc().xls.XLSfileName = plant;
   TFormXLS* form = OpenWindow();
   ASSERT_TRUE(form);
@@ -264,7 +264,8 @@ TEST_F(XlsFormTest, ClicksAfterTheProcessorChangedChangeNothing) {
   EXPECT_EQ(host.prompt.Last(), "Окно было открыто для другого процессора. Ничего не изменено.");
 }
 
-TEST_F(XlsFormTest, OpeningForAnotherProcessorFirstCreatesTheFirstOnesVariables) {
+// Opening for another processor first creates the first one's pending variables.
+TEST_F(XlsForm, OtherProcessorFirstCreatesPendingVariables) {
   proc().xls.XLSfileName = plant;
   TFormXLS* form = OpenWindow();
   ASSERT_TRUE(form);
@@ -287,7 +288,7 @@ TEST_F(XlsFormTest, OpeningForAnotherProcessorFirstCreatesTheFirstOnesVariables)
   EXPECT_TRUE(host.prompt.boxes.empty());
 }
 
-TEST_F(XlsFormTest, ALargeTextTableLoadsThroughTheWorkerIntoTheGrid) {
+TEST_F(XlsForm, ALargeTextTableLoadsThroughTheWorkerIntoTheGrid) {
   const std::string big = (dir / "big.txt").string();
   {
     std::string text;
@@ -309,7 +310,7 @@ TEST_F(XlsFormTest, ALargeTextTableLoadsThroughTheWorkerIntoTheGrid) {
   EXPECT_TRUE(host.prompt.boxes.empty());
 }
 
-TEST_F(XlsFormTest, InterruptingALoadChangesNothingAndSaysNothing) {
+TEST_F(XlsForm, InterruptingALoadChangesNothingAndSaysNothing) {
   const std::string big = (dir / "big.txt").string();
   {
     std::string text;
@@ -341,7 +342,7 @@ TEST_F(XlsFormTest, InterruptingALoadChangesNothingAndSaysNothing) {
   }
 }
 
-TEST(XlsLoadWindow, InterruptStopsTheReadingButNotWhatIsAlreadyRead) {
+TEST(XlsLoadWindow, InterruptKeepsWhatIsAlreadyRead) {
   TFormXLSload load;
   EXPECT_EQ(load.windowTitle(), "Загрузка файла");
   EXPECT_TRUE(load.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
