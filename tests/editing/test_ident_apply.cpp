@@ -1,3 +1,6 @@
+// Applying identified relations to a relation matrix: written as the relation page stores them,
+// asking before a relation is replaced, and the matrices offered.
+
 #include "editing/ident_apply.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +10,10 @@
 
 #include "editing/rel_page.h"
 #include "editing/unsaved.h"
-#include "editing_fixture.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "model/tables.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {
