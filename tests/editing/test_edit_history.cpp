@@ -1,3 +1,6 @@
+// The undo and redo history of an open application: what a step takes back and repeats, how it
+// is named, and the bytes it keeps.
+
 #include "editing/edit_history.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +13,10 @@
 #include "editing/cascade.h"
 #include "editing/rel_page.h"
 #include "editing/unsaved.h"
-#include "editing_fixture.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "files/app_file.h"
+#include "support/editing_fixture.h"
 
 namespace vantrel {
 namespace {
@@ -46,7 +49,7 @@ struct HistoryFixture : EditFixture {
   EditHistory history;
 };
 
-TEST(EditHistory, UndoBringsBackThePreviousRelationAndRedoRepeatsIt) {
+TEST(EditHistory, UndoBringsBackTheRelationRedoRepeatsIt) {
   HistoryFixture f;
   f.StoreRelation(1, 1, "2");
   f.history.Note(f.app());
@@ -90,7 +93,8 @@ void PrintTo(const NamedEdit& edit, std::ostream* os) {
 
 class EditHistoryNames : public ::testing::TestWithParam<NamedEdit> {};
 
-TEST_P(EditHistoryNames, TheStepIsNamedAfterWhatChangedAndGoesBothWays) {
+// The step is named after what changed and goes both ways.
+TEST_P(EditHistoryNames, NamedAndGoesBothWays) {
   HistoryFixture f;
   const std::string before = f.Bytes();
   GetParam().edit(f);
@@ -184,7 +188,8 @@ TEST(EditHistory, UndoingBackToTheSavedStateLeavesItUnchanged) {
   EXPECT_FALSE(saved.Changed(f.app(), f.history.Note(f.app())));
 }
 
-TEST(EditHistory, NothingIsNotedOrTakenBackWhileTheApplicationRuns) {
+// Nothing is noted or taken back while the application runs.
+TEST(EditHistory, NothingNotedOrUndoneWhileRunning) {
   HistoryFixture f;
   f.proc().PVs[1].ControlMax = 10;
   f.history.Note(f.app());
@@ -232,7 +237,8 @@ TEST(EditHistory, KeepsTheLastStepsOfEachOpenApplication) {
   EXPECT_GT(f.history.Bytes(f.app()), 0u);
 }
 
-TEST(AppTextDiff, StepsKeepOnlyTheBytesThatChangedAndRefuseOtherBytes) {
+// Steps keep only the bytes that changed and refuse to apply to other bytes.
+TEST(AppTextDiff, KeepsChangedBytesRefusesOthers) {
   HistoryFixture f;
   const std::string before = f.Bytes();
   f.tun().TF(1, 1).k = 3;
