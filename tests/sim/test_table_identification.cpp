@@ -1,3 +1,6 @@
+// Identification from the value table: the columns offered by role, the fit of the chosen rows
+// applied to a matrix, and a choice that gives no problem refused.
+
 #include "sim/table_identification.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "editing/editing_fixture.h"
 #include "editing/rel_page.h"
 #include "engine/matrix.h"
-#include "ident/step_test.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "support/editing_fixture.h"
+#include "support/step_test.h"
 
 namespace vantrel {
 namespace {
@@ -75,7 +78,8 @@ struct IdentBench : EditFixture {
   IdentTableChoice choice;
 };
 
-TEST(TableIdentification, OffersTheColumnsBoundToCVsAsOutputsAndToMVsAndDVsAsInputs) {
+// The columns bound to CVs are offered as outputs, those bound to MVs and DVs as inputs.
+TEST(TableIdentification, OffersBoundColumnsByRole) {
   IdentBench b;
   b.Bind(4, 4, 4);
   b.proc().xls.XLSOrder[4] = 999;  // a binding left behind by a deleted variable
@@ -89,7 +93,7 @@ TEST(TableIdentification, OffersTheColumnsBoundToCVsAsOutputsAndToMVsAndDVsAsInp
   EXPECT_EQ(c.inputs[1].order, b.order(3));
 }
 
-TEST(TableIdentification, FitsTheChosenRowsAndAppliesTheRelationsToTheMatrix) {
+TEST(TableIdentification, FitsTheRowsAndAppliesToTheMatrix) {
   IdentBench b;
   b.choice.fromRow = "50";
   b.choice.deadMax = "10";

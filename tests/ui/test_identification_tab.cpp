@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 constexpr const char* kColumns[] = {"FIC101", "FIC102", "HIC103", "FI201", "TI202",
                                     "TI301",  "AI302",  "PI303",  "TI304"};
 
-class IdentificationTabTest : public ::testing::Test {
+class IdentificationTabWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     form = std::make_unique<TMainForm>(prompt, fs::path(recovery.path().toStdString()));
@@ -108,7 +108,8 @@ class IdentificationTabTest : public ::testing::Test {
   IdentificationTab* tab = nullptr;
 };
 
-TEST_F(IdentificationTabTest, FitsTheStepTestAppliesTheRelationsAndTheMatrixPageShowsThem) {
+// The step test is fitted, its relations applied, and the matrix page shows them.
+TEST_F(IdentificationTabWindow, FitAppliedAndShownOnTheMatrixPage) {
   // The CVs are offered as outputs, the MVs and DVs as inputs, each ticked and automatic.
   ASSERT_EQ(tab->outputBox->count(), 4);
   EXPECT_EQ(tab->outputBox->itemText(0).toStdString(), "TI301");
@@ -168,7 +169,7 @@ TEST_F(IdentificationTabTest, FitsTheStepTestAppliesTheRelationsAndTheMatrixPage
   EXPECT_EQ(m->index(row, col).data().toString().toStdString(), "W(s), K = " + FormatReal(gain));
 }
 
-TEST_F(IdentificationTabTest, AStoppedFitShowsNothingAndARefusalIsSaid) {
+TEST_F(IdentificationTabWindow, StoppedFitShowsNothingRefusalIsSaid) {
   Tick({"FIC101", "FIC102", "FI201", "TI202"});
   QSignalSpy finished(tab, &IdentificationTab::Finished);
   QTest::mouseClick(tab->calcButton, Qt::LeftButton);
