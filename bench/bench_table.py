@@ -1,19 +1,30 @@
 #!/usr/bin/env python3
 """Builds the one table of scripts/bench from the JSON files of the benchmark programs.
 
-Usage: bench_table.py DIR   (DIR holds bench_<name>.json from --benchmark_out and
-bench_memory.json from bench_memory --json)
+Usage: bench_table.py DIR [--reps N] [--readme README]
+    DIR holds bench_<name>.json from --benchmark_out and bench_memory.json from
+    bench_memory --json; N is the repetitions each program ran (for the line above the table);
+    with --readme, the line and the table also replace the ones in README between its two
+    markers, so that the README shows what a run printed and nothing merged by hand.
 
 Every ratio is measured / reference, both measured in the same run of the same program, from
 CPU time per iteration (the median over the repetitions): the build machines are shared, and
 wall time swings with their load. The table is Markdown, ready for the README.
 """
 
+import argparse
+import datetime
 import json
 import os
+import platform
 import re
 import statistics
+import subprocess
 import sys
+
+# The README's performance table lies between these two lines.
+README_BEGIN = "<!-- printed by scripts/bench: the lines up to the end marker are its output -->"
+README_END = "<!-- end of what scripts/bench printed -->"
 
 
 def load(directory, program):
@@ -95,15 +106,62 @@ class Table:
         return "\n".join(lines)
 
 
+def first_line_with(path, key):
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                if line.startswith(key):
+                    return line
+    except OSError:
+        pass
+    return None
+
+
+def measured_on(directory, reps):
+    """The line above the table: when, at which commit, in which build, on what machine."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    try:
+        commit = subprocess.run(["git", "-C", root, "rev-parse", "--short", "HEAD"],
+                                capture_output=True, text=True, check=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        commit = "unknown"
+    cache = first_line_with(os.path.join(directory, "..", "CMakeCache.txt"), "CMAKE_BUILD_TYPE:")
+    build = cache.split("=", 1)[1].strip() if cache else "unknown"
+    cpu = first_line_with("/proc/cpuinfo", "model name")
+    cpu = cpu.split(":", 1)[1].strip() if cpu else platform.machine()
+    mem = first_line_with("/proc/meminfo", "MemTotal:")
+    mem = f"{int(mem.split()[1]) / 1048576:.0f} GB" if mem else "memory unknown"
+    system = first_line_with("/etc/os-release", "PRETTY_NAME=")
+    system = system.split("=", 1)[1].strip().strip('"') if system else platform.system()
+    return (f"Measured on {datetime.date.today().isoformat()} at commit {commit}, {build} build, "
+            f"on {os.cpu_count()} × {cpu} with {mem}, {system}; CPU time per iteration, "
+            f"median of {reps} repetition{'s' if reps != 1 else ''}.")
+
+
+def write_readme(path, block):
+    """Puts `block` between the README's markers in place of what stood there."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    begin, end = text.find(README_BEGIN), text.find(README_END)
+    if begin < 0 or end < begin:
+        raise SystemExit(f"{path}: the markers of the performance table are missing")
+    begin += len(README_BEGIN)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text[:begin] + "\n\n" + block + "\n\n" + text[end:])
+
+
 def mbps(m):
     return f"{m[1] / 1e6:.0f} MB/s" if m[1] else ""
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    directory = sys.argv[1]
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("directory")
+    parser.add_argument("--reps", type=int, default=1)
+    parser.add_argument("--readme")
+    args = parser.parse_args()
+    directory = args.directory
     t = Table()
 
     doc = load(directory, "bench_appfile")
@@ -162,7 +220,7 @@ def main():
     doc = load(directory, "bench_optimizer")
     if doc:
         times = cpu_times(doc)
-        # The issue sets no number for the optimizer: its time is reported, and its memo must be
+        # No number is set for the optimizer: its time is reported, and its memo must be
         # built as one text and set once, which the code does (the trace is one string handed
         # over at the end of OptRun).
         if t.compare(times, "OptRun, 6 MVs × 6 CVs, 3,969 candidates / the same search in plain "
@@ -253,7 +311,10 @@ def main():
                   f"{doc['bytes_per_relation_slope']:.0f} B", "—", None,
                   "linear in relations", "met" if spread <= 1.1 else "not met")
 
-    print(t.markdown())
+    block = measured_on(directory, args.reps) + "\n\n" + t.markdown()
+    print(block)
+    if args.readme:
+        write_readme(args.readme, block)
     return 0
 
 
