@@ -1,8 +1,10 @@
+// vantrel-cli check: the gain findings of every relation matrix printed, and its exit codes.
+
 #include <gtest/gtest.h>
 
-#include "cli_run.h"
 #include "files/app_file.h"
-#include "gains/gain_plant.h"
+#include "support/cli_run.h"
+#include "support/gain_plant.h"
 
 namespace vantrel {
 namespace {

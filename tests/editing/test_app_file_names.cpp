@@ -87,7 +87,8 @@ TEST(AppFileNames, OneFileBelongsToOneOpenApplication) {
   fs::remove_all(dir);
 }
 
-TEST(AppFileNames, RecentFilesKeepTheLastTenTheLatestFirstEachFileOnce) {
+// The recent files keep the last ten, the latest first, each file once.
+TEST(AppFileNames, RecentFilesKeepTheLastTenLatestFirst) {
   std::vector<std::string> recent;
   for (int i = 1; i <= 12; ++i)
     recent = WithRecentFile(recent, "/d/f" + std::to_string(i) + ".flt");

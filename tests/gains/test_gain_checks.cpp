@@ -1,10 +1,14 @@
+// The checks of a relation matrix's static gains: what the controller cannot do, the condition
+// number, the relative gain array and the gain matrix a check reads.
+
 #include "gains/gain_checks.h"
 
 #include <cmath>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
-#include "gains/gain_plant.h"
+#include "support/gain_plant.h"
 
 namespace vantrel {
 namespace {
@@ -21,9 +25,16 @@ const double kNone = std::nan("");
 const double kSingular = INFINITY;
 const double kSome = -1;
 
+// Names the case in test listings (the default would print the object's bytes, addresses
+// included, so the listed names would change from run to run).
+void PrintTo(const CheckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GainChecks : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(GainChecks, FindWhatTheControllerCannotDo) {
+// The findings say what the controller cannot do.
+TEST_P(GainChecks, Findings) {
   const CheckCase& c = GetParam();
   const GainCheck check = CheckGains({c.mvs, c.cvs, c.gains});
   EXPECT_EQ(check.findings, c.findings);
@@ -84,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Матрица коэффициентов плохо обусловлена (число обусловленности 1E04): "
                    "малые ошибки модели сильно изменят ходы MV."},
                   1e4},
-        CheckCase{"IntegratingCVLeftOutOfTheNumbers",
+        CheckCase{"IntegratingCVLeftOut",
                   {"FIC101", "FIC102"},
                   {"TI301", "LI401"},
                   {1, kTFIntegratingGain, 0, 1},

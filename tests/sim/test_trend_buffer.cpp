@@ -71,7 +71,8 @@ TEST(TrendBuffer, RangesFollowThePointsThatAreHeld) {
   EXPECT_EQ(b.High(3), 4);
 }
 
-TEST(TrendBuffer, ReducedToTheLowestAndHighestPointOfEachPixelColumn) {
+// Reduced to the lowest and the highest point of each pixel column.
+TEST(TrendBuffer, KeepsEachPixelColumnsLowestAndHighest) {
   TrendBuffer few;
   for (int k = 0; k < 8; ++k) few.Push(Row(k, k % 3), 100);
   // No more than two points per column: every point.

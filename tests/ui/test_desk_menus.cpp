@@ -32,9 +32,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DeskMenusTest : public ::testing::Test {
+class DeskMenus : public ::testing::Test {
  protected:
-  DeskMenusTest() {
+  DeskMenus() {
     QSettings(QSettings::UserScope, "vantrel", "vantrel").remove("recentFiles");
     form = MakeForm();
   }
@@ -116,7 +116,7 @@ class DeskMenusTest : public ::testing::Test {
   std::unique_ptr<TMainForm> form;
 };
 
-TEST_F(DeskMenusTest, UndoBringsBackThePreviousRelationAndRedoRepeatsIt) {
+TEST_F(DeskMenus, UndoBringsBackTheRelationRedoRepeatsIt) {
   Open(WritePlant());
   ASSERT_EQ(ws().AppN(), 1);
   Tree()->setCurrentItem(Node("Конфигурация"));
@@ -149,7 +149,7 @@ TEST_F(DeskMenusTest, UndoBringsBackThePreviousRelationAndRedoRepeatsIt) {
   ws().Apps[1].GoApp = false;
 }
 
-TEST_F(DeskMenusTest, TheChangedMarkAppearsAndGoesWithSave) {
+TEST_F(DeskMenus, TheChangedMarkAppearsAndGoesWithSave) {
   const std::string path = WritePlant();
   Open(path);
   EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
@@ -172,7 +172,7 @@ TEST_F(DeskMenusTest, TheChangedMarkAppearsAndGoesWithSave) {
   EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design");
 }
 
-TEST_F(DeskMenusTest, RecentFilesListASavedFileAndOpenIt) {
+TEST_F(DeskMenus, RecentFilesListASavedFileAndOpenIt) {
   const QString recent = "Последние файлы";
   EXPECT_FALSE(MenuItem("Файл", recent)->isEnabled());  // nothing yet
   MenuItem("Файл", "Новое приложение")->trigger();
@@ -198,7 +198,7 @@ TEST_F(DeskMenusTest, RecentFilesListASavedFileAndOpenIt) {
   EXPECT_EQ(ws().Apps[1].FileName, saved);
 }
 
-TEST_F(DeskMenusTest, TheTreeFollowsARelationOpenedFromTheMatrix) {
+TEST_F(DeskMenus, TheTreeFollowsARelationOpenedFromTheMatrix) {
   Open(WritePlant());
   Tree()->setCurrentItem(Node("Конфигурация"));
   auto* matrix = form->findChild<TTunPage*>();
