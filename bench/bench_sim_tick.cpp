@@ -58,7 +58,7 @@ struct BenchHost final : PageHost {
 // every chart holding kDrawnPoints points that the charts have drawn.
 struct Fixture {
   BenchHost host;
-  std::unique_ptr<TSimPage> page;
+  std::unique_ptr<SimulationPage> page;
 
   Fixture() {
     SetDecimalSeparator('.');
@@ -67,7 +67,7 @@ struct Fixture {
       std::exit(1);
     }
     host.run.archiveField.clear();
-    page = std::make_unique<TSimPage>(host);
+    page = std::make_unique<SimulationPage>(host);
     page->RunTimer()->stop();
     page->CountdownTimer()->stop();
     page->resize(1200, 800);

@@ -112,7 +112,7 @@ void BuildMatrix(Workspace& ws) {
 // The page as the window shows it: maximised-sized, the relation grid's sheet in front.
 struct PageFixture {
   Host host;
-  ui::TTunPage page{host};
+  ui::RelationMatrixPage page{host};
   PageFixture() {
     BuildMatrix(host.ws);
     page.resize(1280, 800);

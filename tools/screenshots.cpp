@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
 
   // The relation matrix, "Объект", with the first relation selected and its step response.
   if (!OpenNode(tree, "Модель печи")) return 1;
-  auto* tun = form.findChild<vantrel::ui::TTunPage*>();
+  auto* tun = form.findChild<vantrel::ui::RelationMatrixPage*>();
   if (!tun) return 1;
   if (auto* tabs = tun->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
   if (auto* grid = tun->findChild<QTableView*>("StringGrid6")) {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
 
   // The simulation page: the demo scenario opened, 300 timed steps, then the trend charts.
   if (!OpenNode(tree, "Симуляция")) return 1;
-  auto* sim = form.findChild<vantrel::ui::TSimPage*>();
+  auto* sim = form.findChild<vantrel::ui::SimulationPage*>();
   if (!sim) return 1;
   prompter.openPath = (source / "examples/heater.scn").string();
   sim->scnOpen->click();

@@ -241,9 +241,9 @@ void TMainForm::CreatePages() {
   dialogs_ = std::make_unique<Dialogs>(*this, this);
   AddPage(kPageStart, BuildStartPage());
   AddPage(kPageApp, BuildAppPage(), [this] { FillAppPage(); });
-  auto* proc = AddPage<TProcPage>(kPageProc);
-  AddPage<TVarSetPage>(kPageSet);
-  auto* tun = AddPage<TTunPage>(kPageTun);
+  auto* proc = AddPage<ProcessorPage>(kPageProc);
+  AddPage<VariableSetPage>(kPageSet);
+  auto* tun = AddPage<RelationMatrixPage>(kPageTun);
   tun->openChoice = [this](const Choice& choice, int mode) {
     EditReply reply;
     reply.kind = EditReply::Kind::Dialog;
@@ -259,7 +259,7 @@ void TMainForm::CreatePages() {
     dialog.Open(action.varPos);
   };
   tun->refillProcessorAttributes = [proc] { proc->RefillAllAttributes(); };
-  auto* ef = AddPage<TEFPage>(kPageEF);
+  auto* ef = AddPage<EstimatorPage>(kPageEF);
   ef->openTerm = [this](const Choice& choice, int mode, int editedTerm) {
     int chosen = -1;
     if (const TProcessor* p = ws_.CurrentProc(); p && editedTerm > 0) {
@@ -269,7 +269,7 @@ void TMainForm::CreatePages() {
     }
     dialogs_->Term().Open(choice, mode, editedTerm, chosen);
   };
-  auto* sim = AddPage<TSimPage>(kPageSim);
+  auto* sim = AddPage<SimulationPage>(kPageSim);
   // The plant link: item lines in the large box of the start page, connection lines in the box
   // below it, the state on the simulation page.
   OpcLog log;
@@ -278,24 +278,24 @@ void TMainForm::CreatePages() {
   log.memo3Clear = [this] { memo2_->clear(); };
   log.label6 = [sim](const std::string& text) { sim->SetOpcState(text); };
   log.showLinkValues = [proc](const TProcessor& p) { proc->Integration().ShowLinkValues(p); };
-  opc_ = std::make_unique<TOpcLink>(ws_, *prompt_, std::move(log));
+  opc_ = std::make_unique<OpcLink>(ws_, *prompt_, std::move(log));
   // Calibration by table loads its processor's table behind the same progress window as the
   // table window does.
   sim->CalibTable()->SetTableLoader([this] { return LoadValueTableWithProgress(*this, this); });
   sim->Identification()->SetTableLoader([this] { return LoadValueTableWithProgress(*this, this); });
-  TSimPage::Hooks simHooks;
+  SimulationPage::Hooks simHooks;
   simHooks.opcSwitch = [this](bool on) { opc_->Switch(on); };
   simHooks.engine = opc_->Hooks();
   simHooks.opcInitLinks = opc_->InitLinksHook();
   simHooks.opcConnect = opc_->ConnectHook();
   simHooks.messageLogClear = [this] { memo2_->clear(); };
   graphReport_ = new TFormGraphReport(*this, this);  // its own window, created once
-  archiveFilter_ = new TFormArchiveFilter(*this, this);
+  archiveFilter_ = new ArchiveFilterDialog(*this, this);
   simHooks.graphReport = [this] { graphReport_->ShowReport(); };  // "Тренды"
   simHooks.graphReportOnline = [this](const ArchiveDateTime& t) { graphReport_->Online(t); };
   simHooks.saveArchive = [this] { archiveFilter_->Open(); };  // "Сохранить архив"
   sim->SetHooks(std::move(simHooks));
-  auto* relProp = AddPage<TRelPropPage>(kPageRelProp);
+  auto* relProp = AddPage<RelationPage>(kPageRelProp);
   // A relation of the matrix opens the relation page on itself; the page keeps the relation by
   // its variables' identities, so showing it again refills the same relation.
   tun->openRelation = [this, relProp](int input, int output) {
@@ -303,7 +303,7 @@ void TMainForm::CreatePages() {
     relProp->Open(input, output);
     PageShow();
   };
-  AddPage<TVariablePage>(kPageVar);
+  AddPage<VariablePage>(kPageVar);
   // Filling the processor page sets "Включить связи по ОРС" from the processor shown.
   for (Page& page : pageList_) {
     if (page.state == kPageProc)

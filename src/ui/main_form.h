@@ -31,10 +31,10 @@ namespace vantrel::ui {
 
 class GridModel;
 class TformAbout;
-class TFormArchiveFilter;
+class ArchiveFilterDialog;
 class TFormGraphReport;
 class TForm15;
-class TOpcLink;
+class OpcLink;
 
 class TMainForm final : public QMainWindow, public PageHost {
   Q_OBJECT
@@ -57,7 +57,7 @@ class TMainForm final : public QMainWindow, public PageHost {
   Dialogs* Dlg() override { return dialogs_.get(); }
   void OpcRefresh() override;
   void OpcLinksChanged() override;
-  TOpcLink& Opc() { return *opc_; }
+  OpcLink& Opc() { return *opc_; }
 
   // "Загрузить приложение" once a file is chosen: checks its extension, opens it as the current
   // application and shows its page. Used by the command and for a file named at start.
@@ -173,9 +173,9 @@ class TMainForm final : public QMainWindow, public PageHost {
   QLabel* statusVersion_ = nullptr;
   TformAbout* about_ = nullptr;
   std::unique_ptr<Dialogs> dialogs_;
-  std::unique_ptr<TOpcLink> opc_;
+  std::unique_ptr<OpcLink> opc_;
   TFormGraphReport* graphReport_ = nullptr;
-  TFormArchiveFilter* archiveFilter_ = nullptr;
+  ArchiveFilterDialog* archiveFilter_ = nullptr;
   TForm15* warning_ = nullptr;
 };
 

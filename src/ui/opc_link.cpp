@@ -23,7 +23,7 @@ OpcLog WithDebugLog(OpcLog log) {
 
 }  // namespace
 
-TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* parent)
+OpcLink::OpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* parent)
     : QObject(parent),
       ws_(ws),
       prompter_(prompter),
@@ -35,40 +35,40 @@ TOpcLink::TOpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* paren
   ua_.onUntrustedCertificate = [this](const BridgeCertificate& cert) { untrusted_ = cert; };
 }
 
-TOpcLink::~TOpcLink() = default;
+OpcLink::~OpcLink() = default;
 
-void TOpcLink::Switch(bool on) {
+void OpcLink::Switch(bool on) {
   untrusted_.reset();
   client_.OpcSwitch(ws_, on);
   if (untrusted_) QTimer::singleShot(0, this, [this] { OfferTrust(); });
 }
 
-void TOpcLink::LinksChanged() {
+void OpcLink::LinksChanged() {
   TProcessor* proc = ws_.CurrentProc();
   if (!proc) return;
   client_.Release(*proc);
   if (proc->OPCmode) Switch(true);
 }
 
-void TOpcLink::Prune() {
+void OpcLink::Prune() {
   client_.Prune(ws_);
 }
 
-EngineHooks TOpcLink::Hooks() {
+EngineHooks OpcLink::Hooks() {
   return client_.Hooks();
 }
 
-std::function<void(TProcessor&)> TOpcLink::InitLinksHook() {
+std::function<void(TProcessor&)> OpcLink::InitLinksHook() {
   return client_.InitLinksHook(ws_);
 }
 
-std::function<void(TProcessor&)> TOpcLink::ConnectHook() {
+std::function<void(TProcessor&)> OpcLink::ConnectHook() {
   return client_.ConnectHook();
 }
 
 // The certificate is shown as OPC UA clients show it, and trusted only on the engineer's word;
 // the connection is then built again.
-void TOpcLink::OfferTrust() {
+void OpcLink::OfferTrust() {
   if (!untrusted_) return;
   const BridgeCertificate cert = *untrusted_;
   untrusted_.reset();

@@ -22,13 +22,13 @@ namespace vantrel::ui {
 
 class Prompter;
 
-class TOpcLink : public QObject {
+class OpcLink : public QObject {
   Q_OBJECT
  public:
   // `log` says where the client's lines go (the debug lines go to the "vantrel.opc" category,
   // whatever `log` says of them).
-  TOpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* parent = nullptr);
-  ~TOpcLink() override;
+  OpcLink(Workspace& ws, Prompter& prompter, OpcLog log, QObject* parent = nullptr);
+  ~OpcLink() override;
 
   // "Включить связи по ОРС" and "Обновить ОРС-связи" for the current processor.
   void Switch(bool on);

@@ -60,7 +60,7 @@ struct Bench {
   TPV& CV() { return Proc().PVs[2]; }
 };
 
-std::vector<double> Xs(const TCalibTableTab& tab, int s) {
+std::vector<double> Xs(const CalibrationTableTab& tab, int s) {
   std::vector<double> out;
   for (const auto& [x, y] : tab.Points(s)) out.push_back(x);
   return out;
@@ -68,7 +68,7 @@ std::vector<double> Xs(const TCalibTableTab& tab, int s) {
 
 TEST(CalibTableTab, ChoosingAndCalibratingFillTheChartsAndTheMemo) {
   Bench b;
-  TCalibTableTab tab(b.host);
+  CalibrationTableTab tab(b.host);
   tab.resize(1000, 600);
   tab.show();
   tab.Fill();
@@ -124,7 +124,7 @@ TEST(CalibTableTab, ChoosingAndCalibratingFillTheChartsAndTheMemo) {
 
 TEST(CalibTableTab, ATableNotInMemoryComesThroughTheLoader) {
   Bench b;
-  TCalibTableTab tab(b.host);
+  CalibrationTableTab tab(b.host);
   tab.Fill();
   Choose(tab.varList, 0);
   b.host.ValueTable() = XlsTable();  // another processor's table, or none
@@ -158,9 +158,9 @@ TEST(CalibTableTab, ATableNotInMemoryComesThroughTheLoader) {
 
 TEST(CalibTableTab, TheSimPageCarriesAndFillsTheTab) {
   Bench b;
-  TSimPage page(b.host);
+  SimulationPage page(b.host);
   page.Fill();
-  TCalibTableTab* tab = page.CalibTable();
+  CalibrationTableTab* tab = page.CalibTable();
   ASSERT_NE(tab, nullptr);
   const int index = page.Tabs()->indexOf(tab);
   EXPECT_EQ(page.Tabs()->tabText(index).toStdString(), "Калибровка по таблице");

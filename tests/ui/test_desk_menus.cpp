@@ -201,7 +201,7 @@ TEST_F(DeskMenus, RecentFilesListASavedFileAndOpenIt) {
 TEST_F(DeskMenus, TheTreeFollowsARelationOpenedFromTheMatrix) {
   Open(WritePlant());
   Tree()->setCurrentItem(Node("Конфигурация"));
-  auto* matrix = form->findChild<TTunPage*>();
+  auto* matrix = form->findChild<RelationMatrixPage*>();
   ASSERT_TRUE(matrix && matrix->openRelation);
   Tree()->setCurrentItem(Node("Процессор 1"));
   ws().CurItem = 1;

@@ -71,7 +71,7 @@ struct Host final : PageHost {
 // and V3 * 1/3, free term 2.5.
 struct Fixture {
   Host host;
-  TEFPage page{host};
+  EstimatorPage page{host};
   struct Opened {
     int mode;
     int term;

@@ -427,7 +427,7 @@ TEST_F(GraphWindow, ShowingTheWindowDrawsPageZero) {
 TEST_F(GraphWindow, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
   const fs::path mask = dir_ / "mask.txt";
   std::ofstream(mask) << "SystemTime\r\n  PV.ProcValue \r\n";
-  TFormArchiveFilter dialog(host_);
+  ArchiveFilterDialog dialog(host_);
   dialog.show();
   EXPECT_EQ(dialog.fromDate->date(), QDate::currentDate());
   EXPECT_EQ(dialog.toTime->time(), QTime(12, 0, 0));
@@ -454,7 +454,7 @@ TEST_F(GraphWindow, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
 }
 
 TEST_F(GraphWindow, FilterDialogCancelledOrWithoutMaskWritesNothing) {
-  TFormArchiveFilter dialog(host_);
+  ArchiveFilterDialog dialog(host_);
   QTest::mouseClick(dialog.saveButton, Qt::LeftButton);  // the save dialog cancelled
   EXPECT_TRUE(host_.prompt.boxes.empty());
   host_.prompt.savePaths = {Prompter::SaveChoice{(dir_ / "out.csv").string(), false}};

@@ -69,7 +69,7 @@ class IdentificationTabWindow : public ::testing::Test {
       ASSERT_TRUE(XlsBindColumn(proc.xls, k + 2, pos, proc.PVs[pos].Order));
     }
     Open("Симуляция");
-    sim = form->findChild<TSimPage*>();
+    sim = form->findChild<SimulationPage*>();
     ASSERT_NE(sim, nullptr);
     tab = sim->Identification();
     sim->Tabs()->setCurrentWidget(tab);
@@ -104,7 +104,7 @@ class IdentificationTabWindow : public ::testing::Test {
   QTemporaryDir recovery;
   ScriptedPrompter prompt;
   std::unique_ptr<TMainForm> form;
-  TSimPage* sim = nullptr;
+  SimulationPage* sim = nullptr;
   IdentificationTab* tab = nullptr;
 };
 

@@ -108,7 +108,7 @@ class IntegrationTabWindow : public ::testing::Test {
   }
 
   IntegrationHost host;
-  TIntegrationTab tab{host};
+  IntegrationTab tab{host};
 };
 
 TEST_F(IntegrationTabWindow, TheSourceDialogAddsAndEditsSources) {
@@ -385,7 +385,7 @@ TEST(IntegrationOnProcPage, TheProcessorPageFillsItsIntegrationTab) {
   EditAddApp(host.ws);
   TServer& s = host.ws.Apps[1].Procs[1].Servers[ServerAdd(host.ws.Apps[1].Procs[1])];
   s.alias = "Цех";
-  TProcPage page(host);
+  ProcessorPage page(host);
   page.show();
   page.Fill();
   QTableView* grid = Child<QTableView>(&page.Integration(), "StringGrid3");

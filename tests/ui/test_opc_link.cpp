@@ -48,7 +48,7 @@ class OpcLinkWindow : public ::testing::Test {
     form.OpenAppFile(VANTREL_SOURCE_DIR "/examples/heater_opc.flt");
     form.Ws().CurProc = 1;
     form.ShowPage(kPageSim);
-    sim = form.findChild<TSimPage*>();
+    sim = form.findChild<SimulationPage*>();
   }
 
   TProcessor& Proc() { return form.Ws().CurrentApp()->Procs[1]; }
@@ -77,7 +77,7 @@ class OpcLinkWindow : public ::testing::Test {
   QTemporaryDir recovery;
   ScriptedPrompter prompt;
   TMainForm form;
-  TSimPage* sim = nullptr;
+  SimulationPage* sim = nullptr;
 };
 
 QTemporaryDir* OpcLinkWindow::pki_ = nullptr;

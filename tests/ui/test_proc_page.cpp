@@ -38,7 +38,7 @@ class ProcPageWindow : public ::testing::Test {
       w->show();
     }
     host.ShowPage(kPageProc);
-    Tab(TProcPage::kVariables);
+    Tab(ProcessorPage::kVariables);
   }
 
   TProcessor& proc() { return host.ws.Apps[1].Procs[1]; }
@@ -61,9 +61,9 @@ class ProcPageWindow : public ::testing::Test {
   QLineEdit* Edit(QWidget* w, const char* name) { return Child<QLineEdit>(w, name); }
 
   RecordingPageHost host;
-  TProcPage page{host};
-  TVarSetPage setPage{host};
-  TVariablePage varPage{host};
+  ProcessorPage page{host};
+  VariableSetPage setPage{host};
+  VariablePage varPage{host};
 };
 
 // Every attribute's exact text, but the name.
@@ -202,7 +202,7 @@ TEST_F(ProcPageWindow, AFieldThatCannotBeReadChangesNothing) {
 TEST_F(ProcPageWindow, ParametersOkKeepsAnUntouchedPeriodExact) {
   proc().ProcPeriod = 0.123456;
   page.Fill();
-  Tab(TProcPage::kParams);
+  Tab(ProcessorPage::kParams);
   EXPECT_EQ(Edit(&page, "Edit17")->text(), "0.1235");
   Type(Edit(&page, "Edit1"), "Furnace");
   Click(Button(&page, "ok"));
@@ -218,7 +218,7 @@ TEST_F(ProcPageWindow, ParametersOkKeepsAnUntouchedPeriodExact) {
 }
 
 TEST_F(ProcPageWindow, TheArchiveFileIsTypedOrChosen) {
-  Tab(TProcPage::kParams);
+  Tab(ProcessorPage::kParams);
   Type(Edit(&page, "archive"), "run.csv");
   EXPECT_EQ(host.run.archiveField, "run.csv");
   host.prompt.savePaths.push_back(Prompter::SaveChoice{"/data/plant.csv", true});
@@ -266,7 +266,7 @@ TEST_F(ProcPageWindow, AllAttributesOfASetsMembersByRole) {
   proc().VSs[2].name = "Второй";
   host.ws.CurItem = 1;
   EditSetAddAll(host.ws);
-  Tab(TProcPage::kAllAttributes);
+  Tab(ProcessorPage::kAllAttributes);
   auto* sets = Child<QComboBox>(&page, "ComboBox16");
   ASSERT_EQ(sets->count(), 2);
   EXPECT_EQ(sets->currentIndex(), 0);

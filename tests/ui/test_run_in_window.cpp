@@ -47,7 +47,7 @@ class RunInWindow : public ::testing::Test {
     form->Run().archiveField = Archive().string();
     form->OpenAppFile(std::string(VANTREL_SOURCE_DIR) + "/examples/heater.flt");
     ASSERT_EQ(form->Ws().AppN(), 1);
-    sim = form->findChild<TSimPage*>();
+    sim = form->findChild<SimulationPage*>();
     ASSERT_NE(sim, nullptr);
   }
 
@@ -69,7 +69,7 @@ class RunInWindow : public ::testing::Test {
   QTemporaryDir recovery;
   ScriptedPrompter prompt;
   std::unique_ptr<TMainForm> form;
-  TSimPage* sim = nullptr;
+  SimulationPage* sim = nullptr;
 };
 
 TEST_F(RunInWindow, RunKeepsSteppingWhateverPageIsShown) {
@@ -101,7 +101,7 @@ TEST_F(RunInWindow, RunKeepsSteppingWhateverPageIsShown) {
 // Trend charts take the size of their tab when first shown and follow the window.
 TEST_F(RunInWindow, TrendChartsTakeTheirTabsSize) {
   ShowSimPage();
-  TTrendCharts* trends = sim->Trends();
+  TrendCharts* trends = sim->Trends();
   ASSERT_GT(trends->ChartCount(), 1);
   ASSERT_FALSE(trends->isVisible());  // built while hidden
   sim->Tabs()->setCurrentWidget(trends);

@@ -75,7 +75,7 @@ class SimPageWindow : public ::testing::Test {
             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    page_ = std::make_unique<TSimPage>(host_);
+    page_ = std::make_unique<SimulationPage>(host_);
     // The tests drive the ticks themselves.
     page_->RunTimer()->stop();
     page_->CountdownTimer()->stop();
@@ -109,7 +109,7 @@ class SimPageWindow : public ::testing::Test {
 
   TestHost host_;
   fs::path dir_;
-  std::unique_ptr<TSimPage> page_;
+  std::unique_ptr<SimulationPage> page_;
 };
 
 TEST_F(SimPageWindow, FillShowsTheProcessorAndItsSet) {
@@ -154,7 +154,7 @@ TEST_F(SimPageWindow, ControlGridColumnsHoldTheirTexts) {
 
 TEST_F(SimPageWindow, TheWindowsHooksAnswerTheirButtons) {
   std::vector<std::string> calls;
-  TSimPage::Hooks hooks;
+  SimulationPage::Hooks hooks;
   hooks.graphReport = [&] { calls.push_back("report"); };
   hooks.saveArchive = [&] { calls.push_back("archive"); };
   hooks.opcSwitch = [&](bool on) { calls.push_back(on ? "opc on" : "opc off"); };
@@ -287,7 +287,7 @@ TEST_F(SimPageWindow, AccelerateDownToSevenStillAnswers) {
 // A scenario made in the editor, saved and opened again, fires during a run.
 TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   QTest::mouseClick(page_->scnNew, Qt::LeftButton);
-  TNewScenarioDialog* nd = page_->NewScenarioDialog();
+  NewScenarioDialog* nd = page_->NewScenarioEditor();
   ASSERT_TRUE(nd->isVisible());
   QTest::mouseClick(nd->okButton, Qt::LeftButton);  // no name
   EXPECT_EQ(host_.scripted.Last(), "Заполните имя сценария");
@@ -299,7 +299,7 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   EXPECT_EQ(page_->scnName->text(), "Скачок");
 
   QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
-  TStepEditorDialog* ed = page_->StepEditor();
+  StepEditorDialog* ed = page_->StepEditor();
   ASSERT_TRUE(ed->isVisible());
   EXPECT_FALSE(ed->typeBox->isEnabled());
   Choose(ed->setBox, "Основной набор");
@@ -376,7 +376,7 @@ TEST_F(SimPageWindow, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
   ASSERT_TRUE(StepEditorApply(host_.ws, scn, f).ok());
   page_->Fill();
   emit page_->scnTable->doubleClicked(page_->scnTable->model()->index(1, 0));
-  TStepEditorDialog* ed = page_->StepEditor();
+  StepEditorDialog* ed = page_->StepEditor();
   EXPECT_EQ(ed->varBox->currentText(), "TI301");
   EXPECT_EQ(ed->valueEdit->text(), "10");
   EXPECT_FALSE(ed->numEdit->isEnabled());
@@ -405,7 +405,7 @@ TEST_F(SimPageWindow, ValueDialogChangesALimitThatTheNextStepUses) {
   ASSERT_GT(newMin, before + 0.1) << v.ControlMax;
 
   emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
-  TValueDialog* d = page_->ValueDialog();
+  ValueDialog* d = page_->ValueEditor();
   ASSERT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowTitle(), "TI301");
   EXPECT_EQ(d->minEdit->text().toStdString(), FormatRealExact(v.ControlMin));
@@ -428,8 +428,8 @@ TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   const int ti = Var("TI301");
   emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
   Proc().PVs.Remove(ti);
-  page_->ValueDialog()->maxEdit->setText("1");
-  QTest::mouseClick(page_->ValueDialog()->applyButton, Qt::LeftButton);
+  page_->ValueEditor()->maxEdit->setText("1");
+  QTest::mouseClick(page_->ValueEditor()->applyButton, Qt::LeftButton);
   EXPECT_EQ(host_.scripted.Last(), std::string(kValueVariableGone));
   // The rows held by the page name no variable any more; a double click on one does nothing.
   emit page_->controlGrid->doubleClicked(
@@ -492,7 +492,7 @@ TEST_F(SimPageWindow, ArchiveErrorHoldsTimerWhileShown) {
 }
 
 TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
-  TTrendCharts* trends = page_->Trends();
+  TrendCharts* trends = page_->Trends();
   page_->Tabs()->setCurrentWidget(trends);
   page_->show();
   QTest::mouseClick(page_->startButton, Qt::LeftButton);

@@ -76,8 +76,8 @@ struct Host final : PageHost {
 // set; the matrix (current item) follows the set: inputs V2, V5, V3; outputs V1, V4.
 struct Fixture {
   Host host;
-  TTunPage tun{host};
-  TRelPropPage rel{host};
+  RelationMatrixPage tun{host};
+  RelationPage rel{host};
   std::vector<int> relations;  // the relation page openings, as input * 100 + output
 
   explicit Fixture(bool associate = true) {

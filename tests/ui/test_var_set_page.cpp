@@ -52,8 +52,8 @@ class SetPageWindow : public ::testing::Test {
   }
 
   RecordingPageHost host;
-  TVarSetPage page{host};
-  TVariablePage varPage{host};
+  VariableSetPage page{host};
+  VariablePage varPage{host};
 };
 
 TEST_F(SetPageWindow, ShowsTheSetAndStoresItsNameAndSignificance) {

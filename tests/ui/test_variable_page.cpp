@@ -65,7 +65,7 @@ class VariablePageWindow : public ::testing::Test {
   void Ok() { Click(Child<QPushButton>(&page, "BitBtn8")); }
 
   RecordingPageHost host;
-  TVariablePage page{host};
+  VariablePage page{host};
 };
 
 TEST_F(VariablePageWindow, GroupsAndTitleFollowTheStoredRole) {

@@ -59,7 +59,7 @@ class WatchdogTabsWindow : public ::testing::Test {
     page.resize(1000, 600);
     page.show();
     host.ShowPage(kPageProc);
-    Tab(TProcPage::kMVWatchdog);
+    Tab(ProcessorPage::kMVWatchdog);
   }
 
   TProcessor& proc() { return host.ws.Apps[1].Procs[1]; }
@@ -67,8 +67,8 @@ class WatchdogTabsWindow : public ::testing::Test {
     QTabBar* bar = page.findChild<QTabWidget*>()->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
   }
-  TForm12* Form12() { return &page.findChild<TMVWatchdogTab*>()->Dialog(); }
-  TForm14* Form14() { return &page.findChild<TProcWatchdogTab*>()->Dialog(); }
+  TForm12* Form12() { return &page.findChild<MVWatchdogTab*>()->Dialog(); }
+  TForm14* Form14() { return &page.findChild<ProcessorWatchdogTab*>()->Dialog(); }
   QTableView* Grid16() { return Child<QTableView>(&page, "StringGrid16"); }
   QTableView* Grid17() { return Child<QTableView>(&page, "StringGrid17"); }
   QComboBox* Combo(QWidget* w, const char* name) { return Child<QComboBox>(w, name); }
@@ -99,7 +99,7 @@ class WatchdogTabsWindow : public ::testing::Test {
   }
 
   RecordingPageHost host;
-  TProcPage page{host};
+  ProcessorPage page{host};
 };
 
 TEST_F(WatchdogTabsWindow, AddingOffersLinkedMVsAndTheirTags) {
@@ -250,7 +250,7 @@ TEST_F(WatchdogTabsWindow, OpenDialogIgnoresAnotherProcessor) {
 }
 
 TEST_F(WatchdogTabsWindow, ProcessorWatchdogDialogEditsTheHeartbeat) {
-  Tab(TProcPage::kProcWatchdog);
+  Tab(ProcessorPage::kProcWatchdog);
   proc().AliveTime = 1.23456;
   page.Fill();
   EXPECT_EQ(CellText(Grid17(), 0, 1), "Адрес тэга IsAlive");

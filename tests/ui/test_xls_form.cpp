@@ -87,7 +87,7 @@ class XlsForm : public ::testing::Test {
   TempFolder dir;
   std::string plant, other;
   RecordingPageHost host;
-  TProcPage page{host};
+  ProcessorPage page{host};
 };
 
 TEST_F(XlsForm, OpeningLoadsTheProcessorsWorkbookIntoALabelledGrid) {

@@ -47,7 +47,7 @@ QColor ToQColor(Rgb c) {
 
 }  // namespace
 
-struct TTrendCharts::Chart {
+struct TrendCharts::Chart {
   int memberPos = 0;  // the member's position in the variable table when the chart was built
   TrendChartView* view = nullptr;
   QChart* chart = nullptr;
@@ -85,7 +85,7 @@ struct TTrendCharts::Chart {
   }
 };
 
-TTrendCharts::TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
+TrendCharts::TrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
     : QWidget(parent), ws_(ws), prompt_(prompt) {
   auto* bar = new QHBoxLayout;
   bar->addWidget(new QLabel("Набор переменных", this));
@@ -136,51 +136,51 @@ TTrendCharts::TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
 
   flushTimer_ = new QTimer(this);
   flushTimer_->setInterval(kFlushMs);
-  connect(flushTimer_, &QTimer::timeout, this, &TTrendCharts::Flush);
+  connect(flushTimer_, &QTimer::timeout, this, &TrendCharts::Flush);
   flushTimer_->start();
 
   connect(columnsBox_, &QComboBox::activated, this, [this] { Layout(); });
-  connect(refresh_, &QPushButton::clicked, this, &TTrendCharts::RebuildAsked);
+  connect(refresh_, &QPushButton::clicked, this, &TrendCharts::RebuildAsked);
 }
 
-TTrendCharts::~TTrendCharts() = default;
+TrendCharts::~TrendCharts() = default;
 
-void TTrendCharts::SetSetName(const std::string& name) {
+void TrendCharts::SetSetName(const std::string& name) {
   setName_->setText(QString::fromStdString(name));
 }
 
-void TTrendCharts::SetUnit(const std::string& unit) {
+void TrendCharts::SetUnit(const std::string& unit) {
   unit_->setText(QString::fromStdString(unit));
 }
 
-void TTrendCharts::SetTimeText(const std::string& text) {
+void TrendCharts::SetTimeText(const std::string& text) {
   timeText_ = text;
 }
 
-void TTrendCharts::SetPlantWarning(const std::string& text) {
+void TrendCharts::SetPlantWarning(const std::string& text) {
   plantWarning_->setText(QString::fromStdString(text));
   plantWarning_->setVisible(!text.empty());
 }
 
-std::string TTrendCharts::PlantWarning() const {
+std::string TrendCharts::PlantWarning() const {
   return plantWarning_->isVisibleTo(this) ? plantWarning_->text().toStdString() : std::string();
 }
 
-void TTrendCharts::SetCapacity(int points) {
+void TrendCharts::SetCapacity(int points) {
   capacity_ = std::max(points, 2);
   for (auto& c : charts_) c->Keep(static_cast<size_t>(capacity_));
 }
 
-TrendSwitches TTrendCharts::Switches(const TProcessor& proc) {
+TrendSwitches TrendCharts::Switches(const TProcessor& proc) {
   return {proc.OPCmode, bounds_->isChecked(), offsets_->isChecked()};
 }
 
-TProcessor* TTrendCharts::ChartsProc() {
+TProcessor* TrendCharts::ChartsProc() {
   TApp* app = ws_.AppBySerial(chartsApp_);
   return app ? app->Procs.Find(ProcPosByOrder(*app, chartsProc_)) : nullptr;
 }
 
-bool TTrendCharts::Setup(int setPos) {
+bool TrendCharts::Setup(int setPos) {
   const TProcessor* proc = ws_.CurrentProc();
   const TVarSet* set = proc ? proc->VSs.Find(setPos) : nullptr;
   const int offered = TrendColumnsOffered(set ? set->VarN : 0, created_, columns_);
@@ -192,7 +192,7 @@ bool TTrendCharts::Setup(int setPos) {
   return true;
 }
 
-void TTrendCharts::Build(int setPos) {
+void TrendCharts::Build(int setPos) {
   area_->verticalScrollBar()->setValue(0);
   time_->setText("0");
   for (auto& c : charts_) {
@@ -250,19 +250,19 @@ void TTrendCharts::Build(int setPos) {
   Update();
 }
 
-void TTrendCharts::Layout() {
+void TrendCharts::Layout() {
   area_->verticalScrollBar()->setValue(0);
   columns_ = columnsBox_->currentText().toInt();
   if (columns_ < 1) columns_ = 1;
   Place();
 }
 
-bool TTrendCharts::eventFilter(QObject* watched, QEvent* event) {
+bool TrendCharts::eventFilter(QObject* watched, QEvent* event) {
   if (watched == area_->viewport() && event->type() == QEvent::Resize) Place();
   return QWidget::eventFilter(watched, event);
 }
 
-void TTrendCharts::Place() {
+void TrendCharts::Place() {
   if (placing_) return;  // the canvas's own resize showing or hiding a scroll bar
   placing_ = true;
   // A scroll bar that the new canvas shows or hides changes the area once more; the second
@@ -275,7 +275,7 @@ void TTrendCharts::Place() {
   placing_ = false;
 }
 
-void TTrendCharts::PlaceIn(QSize viewport) {
+void TrendCharts::PlaceIn(QSize viewport) {
   const int count = ChartCount();
   const int rows = (count + columns_ - 1) / columns_;
   const TrendCellSize cell = TrendCell(viewport.width(), viewport.height(), columns_);
@@ -298,7 +298,7 @@ void TTrendCharts::PlaceIn(QSize viewport) {
   }
 }
 
-void TTrendCharts::PlaceLabels(Chart& c) {
+void TrendCharts::PlaceLabels(Chart& c) {
   for (size_t i = 1; i < c.labels.size(); ++i) {
     c.labels[i]->adjustSize();
     const QLabel* prev = c.labels[i - 1];
@@ -306,7 +306,7 @@ void TTrendCharts::PlaceLabels(Chart& c) {
   }
 }
 
-void TTrendCharts::Update() {
+void TrendCharts::Update() {
   const TApp* app = ws_.AppBySerial(chartsApp_);
   const TProcessor* proc = ChartsProc();
   if (!app || !proc || charts_.empty()) return;
@@ -332,11 +332,11 @@ void TTrendCharts::Update() {
   timeText_ = TrendTime(x);
 }
 
-void TTrendCharts::Clear() {
+void TrendCharts::Clear() {
   for (auto& c : charts_) c->Clear();
 }
 
-void TTrendCharts::Flush() {
+void TrendCharts::Flush() {
   if (!timeText_.empty()) {
     time_->setText(QString::fromStdString(timeText_));
     timeText_.clear();
@@ -366,14 +366,14 @@ void TTrendCharts::Flush() {
   }
 }
 
-bool TTrendCharts::Seen(const Chart& c) const {
+bool TrendCharts::Seen(const Chart& c) const {
   if (!c.view->isVisible()) return false;  // also when the tab or the page is not shown
   const QWidget* viewport = area_->viewport();
   const QRect r(c.view->mapTo(viewport, QPoint(0, 0)), c.view->size());
   return r.intersects(viewport->rect());
 }
 
-void TTrendCharts::SetAxes(Chart& c) {
+void TrendCharts::SetAxes(Chart& c) {
   if (c.view->UserView()) return;  // the user looks at a part of the line
   const TrendBuffer& points = c.points;
   double x0 = 0, x1 = 0;
@@ -413,31 +413,31 @@ void TTrendCharts::SetAxes(Chart& c) {
   c.axisX->setRange(x0, x1);
 }
 
-int TTrendCharts::BufferedPoints(int k, int s) const {
+int TrendCharts::BufferedPoints(int k, int s) const {
   if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return 0;
   return static_cast<int>(charts_[static_cast<size_t>(k)]->points.Count());
 }
 
-int TTrendCharts::DrawnPoints(int k, int s) const {
+int TrendCharts::DrawnPoints(int k, int s) const {
   if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return 0;
   return static_cast<int>(charts_[static_cast<size_t>(k)]->series[static_cast<size_t>(s)]->count());
 }
 
-bool TTrendCharts::SeriesVisible(int k, int s) const {
+bool TrendCharts::SeriesVisible(int k, int s) const {
   if (k < 0 || k >= ChartCount() || s < 0 || s >= kTrendSeries) return false;
   return charts_[static_cast<size_t>(k)]->series[static_cast<size_t>(s)]->isVisible();
 }
 
-std::string TTrendCharts::LabelText(int k, int label) const {
+std::string TrendCharts::LabelText(int k, int label) const {
   if (k < 0 || k >= ChartCount() || label < 0 || label >= 4) return {};
   return charts_[static_cast<size_t>(k)]->labels[static_cast<size_t>(label)]->text().toStdString();
 }
 
-std::string TTrendCharts::TimeText() const {
+std::string TrendCharts::TimeText() const {
   return time_->text().toStdString();
 }
 
-TrendChartView* TTrendCharts::ChartView(int k) const {
+TrendChartView* TrendCharts::ChartView(int k) const {
   if (k < 0 || k >= ChartCount()) return nullptr;
   return charts_[static_cast<size_t>(k)]->view;
 }

@@ -33,11 +33,11 @@ namespace vantrel::ui {
 class Prompter;
 class TrendChartView;
 
-class TTrendCharts : public QWidget {
+class TrendCharts : public QWidget {
   Q_OBJECT
  public:
-  TTrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent = nullptr);
-  ~TTrendCharts() override;
+  TrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent = nullptr);
+  ~TrendCharts() override;
 
   // TrendsSetup: offers a column count and builds the charts for set `setPos` of the current
   // processor the first time. Returns whether the charts exist.

@@ -29,7 +29,7 @@ ArchiveDateTime FromQt(const QDate& d, const QTime& t) {
 
 }  // namespace
 
-TFormArchiveFilter::TFormArchiveFilter(PageHost& host, QWidget* parent)
+ArchiveFilterDialog::ArchiveFilterDialog(PageHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
   setWindowTitle("Фильтрация архива");
   setModal(true);
@@ -75,42 +75,42 @@ TFormArchiveFilter::TFormArchiveFilter(PageHost& host, QWidget* parent)
   connect(periodCheck, &QCheckBox::toggled, this, [this](bool on) { PeriodToggled(on); });
 }
 
-void TFormArchiveFilter::Open() {
+void ArchiveFilterDialog::Open() {
   exec();
 }
 
-void TFormArchiveFilter::showEvent(QShowEvent* event) {
+void ArchiveFilterDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   for (QDateEdit* d : {fromDate, toDate}) d->setDate(QDate::currentDate());
   for (QTimeEdit* t : {fromTime, toTime}) t->setTime(QTime(12, 0, 0));
 }
 
-void TFormArchiveFilter::PeriodToggled(bool on) {
+void ArchiveFilterDialog::PeriodToggled(bool on) {
   periodGroup->setVisible(on);
   resize(width(), on ? 267 : 167);
 }
 
-std::optional<ArchivePeriod> TFormArchiveFilter::Period() const {
+std::optional<ArchivePeriod> ArchiveFilterDialog::Period() const {
   if (!periodCheck->isChecked()) return std::nullopt;
   return ArchivePeriod{FromQt(fromDate->date(), fromTime->time()),
                        FromQt(toDate->date(), toTime->time())};
 }
 
-void TFormArchiveFilter::BrowseClicked() {
+void ArchiveFilterDialog::BrowseClicked() {
   if (const auto path = host_.Prompt().ChooseOpen(kMaskFilter)) {
     maskEdit->setText(QString::fromStdString(*path));
   }
 }
 
-void TFormArchiveFilter::ChooseArchiveClicked() {
+void ArchiveFilterDialog::ChooseArchiveClicked() {
   // The chosen file is also the one the run appends to from now on.
   if (const auto path = host_.Prompt().ChooseOpen(kMaskFilter)) {
     ArchiveUseFile(host_.Run().archive, *path);
   }
 }
 
-void TFormArchiveFilter::SaveClicked() {
+void ArchiveFilterDialog::SaveClicked() {
   const auto choice = host_.Prompt().ChooseSave(kOutputFilter);
   if (!choice) return;
   const std::string output = ArchiveFilterOutputName(choice->path);

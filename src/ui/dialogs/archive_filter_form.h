@@ -19,10 +19,10 @@ namespace vantrel::ui {
 
 class PageHost;
 
-class TFormArchiveFilter : public QDialog {
+class ArchiveFilterDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormArchiveFilter(PageHost& host, QWidget* parent = nullptr);
+  explicit ArchiveFilterDialog(PageHost& host, QWidget* parent = nullptr);
 
   // "Сохранить архив" of the Sim page: the dialog, modal.
   void Open();

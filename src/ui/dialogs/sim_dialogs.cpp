@@ -32,8 +32,7 @@ void Empty(QComboBox* box, bool enabled) {
 
 // ---- "Настройка шага" ----
 
-TStepEditorDialog::TStepEditorDialog(PageHost& host, QWidget* parent)
-    : QDialog(parent), host_(host) {
+StepEditorDialog::StepEditorDialog(PageHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle("Настройка шага");
   setModal(false);
   setBox = new QComboBox(this);
@@ -79,7 +78,7 @@ TStepEditorDialog::TStepEditorDialog(PageHost& host, QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
-void TStepEditorDialog::Open(bool edit, int pos) {
+void StepEditorDialog::Open(bool edit, int pos) {
   TScenario& scn = host_.Run().scenario;
   const TStepEditorFields f = StepEditorOpen(scn, edit, pos);
   Empty(setBox, true);
@@ -121,7 +120,7 @@ void TStepEditorDialog::Open(bool edit, int pos) {
   raise();
 }
 
-void TStepEditorDialog::SetChosen() {
+void StepEditorDialog::SetChosen() {
   Empty(typeBox, true);
   for (QComboBox* box : {varBox, paramBox, activeBox}) Empty(box, false);
   delayEdit->setEnabled(true);
@@ -131,7 +130,7 @@ void TStepEditorDialog::SetChosen() {
     FillCombo(typeBox, StepEditorTypes(*proc, setBox->currentIndex() + 1));
 }
 
-void TStepEditorDialog::TypeChosen() {
+void StepEditorDialog::TypeChosen() {
   Empty(varBox, typeBox->currentIndex() >= 0);
   Empty(paramBox, false);
   Empty(activeBox, false);
@@ -144,7 +143,7 @@ void TStepEditorDialog::TypeChosen() {
   }
 }
 
-void TStepEditorDialog::VarChosen() {
+void StepEditorDialog::VarChosen() {
   paramBox->setEnabled(varBox->currentIndex() >= 0);
   valueEdit->clear();
   valueEdit->setEnabled(false);
@@ -155,7 +154,7 @@ void TStepEditorDialog::VarChosen() {
   FillCombo(activeBox, actives);
 }
 
-void TStepEditorDialog::ParamChosen() {
+void StepEditorDialog::ParamChosen() {
   const int index = paramBox->currentIndex();
   activeBox->setEnabled(index >= 0);
   valueEdit->setEnabled(index >= 0);
@@ -163,7 +162,7 @@ void TStepEditorDialog::ParamChosen() {
   valueEdit->setVisible(index != kParamReqMode);
 }
 
-void TStepEditorDialog::Apply() {
+void StepEditorDialog::Apply() {
   TStepEditorFields f;
   f.VSName = setBox->currentText().toStdString();
   f.VarType = typeBox->currentText().toStdString();
@@ -184,7 +183,7 @@ void TStepEditorDialog::Apply() {
 
 // ---- "Новый сценарий" ----
 
-TNewScenarioDialog::TNewScenarioDialog(PageHost& host, QWidget* parent)
+NewScenarioDialog::NewScenarioDialog(PageHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
   setWindowTitle("Новый сценарий");
   nameEdit = new QLineEdit(this);
@@ -209,7 +208,7 @@ TNewScenarioDialog::TNewScenarioDialog(PageHost& host, QWidget* parent)
   });
 }
 
-void TNewScenarioDialog::Ok() {
+void NewScenarioDialog::Ok() {
   const Status s = ScenarioNew(host_.Ws(), host_.Run().scenario, nameEdit->text().toStdString(),
                                commentEdit->text().toStdString());
   if (!s) {
@@ -222,7 +221,7 @@ void TNewScenarioDialog::Ok() {
 
 // ---- "Значение переменной" ----
 
-TValueDialog::TValueDialog(PageHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+ValueDialog::ValueDialog(PageHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setModal(false);
   valueEdit = new QLineEdit(this);
   minEdit = new QLineEdit(this);
@@ -265,7 +264,7 @@ TValueDialog::TValueDialog(PageHost& host, QWidget* parent) : QDialog(parent), h
           [this] { emit AttributeListAsked(Resolve()); });
 }
 
-void TValueDialog::Open(int varPos) {
+void ValueDialog::Open(int varPos) {
   Workspace& ws = host_.Ws();
   const TProcessor* proc = ws.CurrentProc();
   if (!proc || !proc->PVs.Valid(varPos)) return;
@@ -297,14 +296,14 @@ void TValueDialog::Open(int varPos) {
   raise();
 }
 
-int TValueDialog::Resolve() {
+int ValueDialog::Resolve() {
   Workspace& ws = host_.Ws();
   const TProcessor* proc = ws.CurrentProc();
   if (ws.CurApp != app_ || ws.CurProc != procPos_ || !proc || proc->Order != procOrder_) return 0;
   return PVPosByOrder(*proc, varOrder_);
 }
 
-void TValueDialog::Apply() {
+void ValueDialog::Apply() {
   const int pos = Resolve();
   if (pos == 0) {
     host_.Prompt().Warn(std::string(kValueVariableGone));

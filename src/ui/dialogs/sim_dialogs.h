@@ -20,10 +20,10 @@ class PageHost;
 
 // "Настройка шага": modeless; "Изменить" adds (or, opened on a row, replaces) a step and stays
 // open.
-class TStepEditorDialog : public QDialog {
+class StepEditorDialog : public QDialog {
   Q_OBJECT
  public:
-  TStepEditorDialog(PageHost& host, QWidget* parent = nullptr);
+  StepEditorDialog(PageHost& host, QWidget* parent = nullptr);
 
   // initW: empty from the add button (edit false), or on the step in table row `pos`.
   void Open(bool edit, int pos);
@@ -52,10 +52,10 @@ class TStepEditorDialog : public QDialog {
 };
 
 // "Новый сценарий": "Ок" makes the new scenario, an empty "Имя" is refused and keeps the old one.
-class TNewScenarioDialog : public QDialog {
+class NewScenarioDialog : public QDialog {
   Q_OBJECT
  public:
-  TNewScenarioDialog(PageHost& host, QWidget* parent = nullptr);
+  NewScenarioDialog(PageHost& host, QWidget* parent = nullptr);
 
   QLineEdit* nameEdit;
   QLineEdit* commentEdit;
@@ -73,10 +73,10 @@ class TNewScenarioDialog : public QDialog {
 // "Значение переменной": modeless, opened for one variable of the current processor; its
 // "Изменить" finds the variable again by identity and does nothing, saying so, when it is gone
 // or another processor became current meanwhile.
-class TValueDialog : public QDialog {
+class ValueDialog : public QDialog {
   Q_OBJECT
  public:
-  TValueDialog(PageHost& host, QWidget* parent = nullptr);
+  ValueDialog(PageHost& host, QWidget* parent = nullptr);
 
   void Open(int varPos);
 

@@ -37,7 +37,7 @@ constexpr int kPanelWidth = 220;
 
 }  // namespace
 
-TCalibTableTab::TCalibTableTab(PageHost& host, QWidget* parent)
+CalibrationTableTab::CalibrationTableTab(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), load_([this] { return LoadTableNow(); }) {
   auto* panel = new QWidget(this);
   panel->setFixedWidth(kPanelWidth);
@@ -81,17 +81,17 @@ TCalibTableTab::TCalibTableTab(PageHost& host, QWidget* parent)
   layout->addWidget(panel);
   layout->addWidget(area_, 1);
 
-  connect(varList, &QComboBox::activated, this, &TCalibTableTab::Chosen);
-  connect(calibButton, &QPushButton::clicked, this, &TCalibTableTab::Calibrate);
+  connect(varList, &QComboBox::activated, this, &CalibrationTableTab::Chosen);
+  connect(calibButton, &QPushButton::clicked, this, &CalibrationTableTab::Calibrate);
 }
 
-TCalibTableTab::~TCalibTableTab() = default;
+CalibrationTableTab::~CalibrationTableTab() = default;
 
-void TCalibTableTab::SetTableLoader(TableLoadHook load) {
+void CalibrationTableTab::SetTableLoader(TableLoadHook load) {
   load_ = std::move(load);
 }
 
-void TCalibTableTab::Fill() {
+void CalibrationTableTab::Fill() {
   Workspace& ws = host_.Ws();
   const TProcessor* proc = ws.CurrentProc();
   candidates_ = proc ? CalibCandidates(*proc) : std::vector<int>{};
@@ -111,7 +111,7 @@ void TCalibTableTab::Fill() {
   }
 }
 
-void TCalibTableTab::Chosen(int index) {
+void CalibrationTableTab::Chosen(int index) {
   if (index < 0 || index >= static_cast<int>(candidates_.size())) return;
   const CalibChoice choice = CalibChoose(host_.Ws(), candidates_[static_cast<size_t>(index)]);
   const TPV* pv = CalibChosenVar(host_.Ws(), choice);
@@ -125,7 +125,7 @@ void TCalibTableTab::Chosen(int index) {
   ShowSettings(*pv);
 }
 
-void TCalibTableTab::ShowSettings(const TPV& pv) {
+void CalibrationTableTab::ShowSettings(const TPV& pv) {
   const CalibPanel p = CalibPanelOf(pv);
   const QSignalBlocker b(kindBox);
   kindBox->setCurrentIndex(p.kind);
@@ -135,7 +135,7 @@ void TCalibTableTab::ShowSettings(const TPV& pv) {
   averageEdit->setText(Q(p.averageTime));
 }
 
-void TCalibTableTab::BuildCharts(const TPV& pv) {
+void CalibrationTableTab::BuildCharts(const TPV& pv) {
   area_->verticalScrollBar()->setValue(0);
   constexpr const char* kLabels[] = {"", "Смещение", "Ошибка"};
   for (size_t k = 0; k < charts_.size(); ++k) {
@@ -175,13 +175,13 @@ void TCalibTableTab::BuildCharts(const TPV& pv) {
 }
 
 // The charts follow the choice: the replay plots the variable chosen last.
-void TCalibTableTab::NameCharts(const TPV& pv) {
+void CalibrationTableTab::NameCharts(const TPV& pv) {
   charts_[0].label->setText(Q(pv.name));
   charts_[0].label->adjustSize();
   charts_[0].view->chart()->setTitle(Q(pv.name));
 }
 
-void TCalibTableTab::LayoutCharts() {
+void CalibrationTableTab::LayoutCharts() {
   const QSize viewport = area_->viewport()->size();
   const TrendCellSize cell = TrendCell(viewport.width(), viewport.height(), 1);
   const int band = cell.h / 3;
@@ -196,8 +196,8 @@ void TCalibTableTab::LayoutCharts() {
   }
 }
 
-void TCalibTableTab::SetPoints(const std::vector<double>& x,
-                               const std::array<std::vector<double>, kCalibSeries>& y) {
+void CalibrationTableTab::SetPoints(const std::vector<double>& x,
+                                    const std::array<std::vector<double>, kCalibSeries>& y) {
   for (size_t s = 0; s < series_.size(); ++s) {
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(x.size()));
@@ -208,7 +208,7 @@ void TCalibTableTab::SetPoints(const std::vector<double>& x,
 }
 
 // Qt Charts does not follow its points: each chart's axes are set to span them.
-void TCalibTableTab::FitAxes() {
+void CalibrationTableTab::FitAxes() {
   for (size_t k = 0; k < charts_.size(); ++k) {
     double x0 = std::numeric_limits<double>::infinity(), x1 = -x0, y0 = x0, y1 = -x0;
     for (size_t s = 0; s < series_.size(); ++s) {
@@ -235,7 +235,7 @@ void TCalibTableTab::FitAxes() {
   }
 }
 
-bool TCalibTableTab::LoadTableNow() {
+bool CalibrationTableTab::LoadTableNow() {
   Workspace& ws = host_.Ws();
   TProcessor* proc = ws.CurrentProc();
   if (!proc) return false;
@@ -249,7 +249,7 @@ bool TCalibTableTab::LoadTableNow() {
   return true;
 }
 
-std::optional<CalibGrid> TCalibTableTab::TableGrid() {
+std::optional<CalibGrid> CalibrationTableTab::TableGrid() {
   Workspace& ws = host_.Ws();
   const XlsTable& table = host_.ValueTable();
   const auto own = [&] {
@@ -271,7 +271,7 @@ std::optional<CalibGrid> TCalibTableTab::TableGrid() {
   return grid;
 }
 
-void TCalibTableTab::Calibrate() {
+void CalibrationTableTab::Calibrate() {
   CalibPanel panel;
   panel.kind = kindBox->currentIndex();
   panel.hiLimit = Text(hiEdit);
@@ -294,25 +294,25 @@ void TCalibTableTab::Calibrate() {
   emit Replayed();
 }
 
-std::vector<std::pair<double, double>> TCalibTableTab::Points(int s) const {
+std::vector<std::pair<double, double>> CalibrationTableTab::Points(int s) const {
   std::vector<std::pair<double, double>> out;
   if (s < 0 || s >= kCalibSeries || !series_[static_cast<size_t>(s)]) return out;
   for (const QPointF& p : series_[static_cast<size_t>(s)]->points()) out.emplace_back(p.x(), p.y());
   return out;
 }
 
-std::string TCalibTableTab::ChartTitle(int k) const {
+std::string CalibrationTableTab::ChartTitle(int k) const {
   const TrendChartView* view = ChartView(k);
   return view ? view->chart()->title().toStdString() : std::string();
 }
 
-std::string TCalibTableTab::ChartLabel(int k) const {
+std::string CalibrationTableTab::ChartLabel(int k) const {
   if (k < 0 || k >= static_cast<int>(charts_.size()) || !charts_[static_cast<size_t>(k)].label)
     return {};
   return charts_[static_cast<size_t>(k)].label->text().toStdString();
 }
 
-TrendChartView* TCalibTableTab::ChartView(int k) const {
+TrendChartView* CalibrationTableTab::ChartView(int k) const {
   if (k < 0 || k >= static_cast<int>(charts_.size())) return nullptr;
   return charts_[static_cast<size_t>(k)].view;
 }

@@ -27,11 +27,11 @@ namespace vantrel::ui {
 class PageHost;
 class TrendChartView;
 
-class TCalibTableTab : public QWidget {
+class CalibrationTableTab : public QWidget {
   Q_OBJECT
  public:
-  explicit TCalibTableTab(PageHost& host, QWidget* parent = nullptr);
-  ~TCalibTableTab() override;
+  explicit CalibrationTableTab(PageHost& host, QWidget* parent = nullptr);
+  ~CalibrationTableTab() override;
 
   // CalibListFill: the CVs of the current processor's shown set; the chosen one, when it is
   // still among them, with its calibration kind.

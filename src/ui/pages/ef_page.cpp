@@ -34,7 +34,7 @@ constexpr int kTermRowHeight = 20;
 
 }  // namespace
 
-TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+EstimatorPage::EstimatorPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName("EF");
   // The parts are made in the order of the page, which is also the order of the focus.
   QHBoxLayout* top = BuildTopBar();
@@ -51,7 +51,7 @@ TEFPage::TEFPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host)
   layout->addLayout(bottom);
 }
 
-QHBoxLayout* TEFPage::BuildTopBar() {
+QHBoxLayout* EstimatorPage::BuildTopBar() {
   Workspace& ws = host_.Ws();
   output_ = new QComboBox(this);
   output_->setObjectName("ComboBox1");
@@ -60,7 +60,7 @@ QHBoxLayout* TEFPage::BuildTopBar() {
   comment_ = new QLineEdit(this);
   comment_->setObjectName("Edit36");
   auto* ok = Button("EFOk", "OK", this);
-  connect(ok, &QPushButton::clicked, this, &TEFPage::Ok);
+  connect(ok, &QPushButton::clicked, this, &EstimatorPage::Ok);
   table_ = new QRadioButton(QStringLiteral("таблица"), this);
   table_->setObjectName("RadioButton8");
   formula_ = new QRadioButton(QStringLiteral("формула"), this);
@@ -87,7 +87,7 @@ QHBoxLayout* TEFPage::BuildTopBar() {
   return top;
 }
 
-void TEFPage::BuildTermGrid() {
+void EstimatorPage::BuildTermGrid() {
   Workspace& ws = host_.Ws();
   termView_ = new QTableView(this);
   termView_->setObjectName("StringGrid10");
@@ -106,11 +106,11 @@ void TEFPage::BuildTermGrid() {
   removeAction->setObjectName("EFRemoveTermAction");
   termView_->addAction(addAction);
   termView_->addAction(removeAction);
-  connect(addAction, &QAction::triggered, this, &TEFPage::AddTerm);
-  connect(removeAction, &QAction::triggered, this, &TEFPage::RemoveTerm);
+  connect(addAction, &QAction::triggered, this, &EstimatorPage::AddTerm);
+  connect(removeAction, &QAction::triggered, this, &EstimatorPage::RemoveTerm);
 }
 
-void TEFPage::BuildFormulaPanel() {
+void EstimatorPage::BuildFormulaPanel() {
   Workspace& ws = host_.Ws();
   formulaPanel_ = new QWidget(this);
   formulaPanel_->setObjectName("Panel31");
@@ -134,7 +134,7 @@ void TEFPage::BuildFormulaPanel() {
   formulaLayout->addWidget(memo_, 1);
 }
 
-QHBoxLayout* TEFPage::BuildLowerBar() {
+QHBoxLayout* EstimatorPage::BuildLowerBar() {
   QGroupBox* optimisation = BuildOptimisation();
   BuildLabEntry();
   optimisation->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
@@ -144,7 +144,7 @@ QHBoxLayout* TEFPage::BuildLowerBar() {
   return lower;
 }
 
-QGroupBox* TEFPage::BuildOptimisation() {
+QGroupBox* EstimatorPage::BuildOptimisation() {
   auto* optimisation = new QGroupBox(QStringLiteral(" Оптимизация "), this);
   direction_ = new QComboBox(optimisation);
   direction_->setObjectName("ComboBox19");
@@ -160,7 +160,7 @@ QGroupBox* TEFPage::BuildOptimisation() {
   return optimisation;
 }
 
-void TEFPage::BuildLabEntry() {
+void EstimatorPage::BuildLabEntry() {
   lab_ = new QGroupBox(QStringLiteral(" Данные для калибровки "), this);
   lab_->setObjectName("GroupBox7");
   labLast_ = new QLabel(lab_);
@@ -173,7 +173,7 @@ void TEFPage::BuildLabEntry() {
   labValue_ = new QLineEdit(lab_);
   labValue_->setObjectName("LabValue");
   auto* send = Button("LabSend", "Передать показания", lab_);
-  connect(send, &QPushButton::clicked, this, &TEFPage::LabEntry);
+  connect(send, &QPushButton::clicked, this, &EstimatorPage::LabEntry);
   auto* lastRow = new QHBoxLayout();
   lastRow->addWidget(new QLabel(QStringLiteral("Предыдущее значение функции:"), lab_));
   lastRow->addWidget(labLast_, 1);
@@ -191,13 +191,13 @@ void TEFPage::BuildLabEntry() {
   lab_->hide();
 }
 
-QHBoxLayout* TEFPage::BuildBottomBar() {
+QHBoxLayout* EstimatorPage::BuildBottomBar() {
   auto* back = Button("EFBack", "Назад", this);
   connect(back, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
   auto* add = Button("EFAddTerm", "Добавить слагаемое", this);
-  connect(add, &QPushButton::clicked, this, &TEFPage::AddTerm);
+  connect(add, &QPushButton::clicked, this, &EstimatorPage::AddTerm);
   auto* remove = Button("EFRemoveTerm", "Удалить слагаемое", this);
-  connect(remove, &QPushButton::clicked, this, &TEFPage::RemoveTerm);
+  connect(remove, &QPushButton::clicked, this, &EstimatorPage::RemoveTerm);
   auto* bottom = new QHBoxLayout();
   bottom->addWidget(back);
   bottom->addWidget(add);
@@ -206,17 +206,17 @@ QHBoxLayout* TEFPage::BuildBottomBar() {
   return bottom;
 }
 
-void TEFPage::AddTerm() {
+void EstimatorPage::AddTerm() {
   ShowReply(EditTermAddAsk(host_.Ws()));
 }
 
-void TEFPage::RemoveTerm() {
+void EstimatorPage::RemoveTerm() {
   Workspace& ws = host_.Ws();
   const int row = termView_->currentIndex().row();
   ShowReply(EditTermRemoveAsk(ws, row), [&ws, row] { return EditTermRemoveApply(ws, row); });
 }
 
-void TEFPage::Fill() {
+void EstimatorPage::Fill() {
   Workspace& ws = host_.Ws();
   const std::optional<EFPageView> v = EFPageFill(ws);
   if (!v) {
@@ -248,7 +248,7 @@ void TEFPage::Fill() {
   labLast_->setText(QString::fromStdString(v->labLabel));
 }
 
-void TEFPage::FillTerms() {
+void EstimatorPage::FillTerms() {
   Workspace& ws = host_.Ws();
   TProcessor* proc = ws.CurrentProc();
   const TEF* ef = proc ? proc->EFs.Find(ws.CurItem) : nullptr;
@@ -263,14 +263,14 @@ void TEFPage::FillTerms() {
   });
 }
 
-void TEFPage::ShowLayout(EFLayout layout) {
+void EstimatorPage::ShowLayout(EFLayout layout) {
   if (layout == EFLayout::Unchanged) return;
   termView_->setVisible(layout == EFLayout::Table);
   formulaPanel_->setVisible(layout == EFLayout::Formula);
 }
 
-void TEFPage::ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm,
-                        int editedTerm) {
+void EstimatorPage::ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm,
+                              int editedTerm) {
   if (reply.kind == EditReply::Kind::Dialog) {
     const int mode = reply.mode.value_or(0);
     host_.Nav().editMode = static_cast<uint8_t>(mode);
@@ -280,11 +280,11 @@ void TEFPage::ShowReply(const EditReply& reply, const std::function<EditReply()>
   host_.ApplyReply(reply, onConfirm);
 }
 
-void TEFPage::Optimisation() {
+void EstimatorPage::Optimisation() {
   EditEFOptimisation(host_.Ws(), direction_->currentIndex(), enabled_->isChecked());
 }
 
-void TEFPage::Ok() {
+void EstimatorPage::Ok() {
   EFPageFields f;
   f.name = name_->text().toStdString();
   f.comment = comment_->text().toStdString();
@@ -295,7 +295,7 @@ void TEFPage::Ok() {
   ShowReply(EditEFPageOk(host_.Ws(), f));
 }
 
-void TEFPage::LabEntry() {
+void EstimatorPage::LabEntry() {
   const ArchiveState& archive = host_.Run().archive;
   const QDate d = labDate_->date();
   const QTime t = labTime_->time();

@@ -26,10 +26,10 @@ namespace vantrel::ui {
 
 class GridModel;
 
-class TEFPage : public QWidget {
+class EstimatorPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TEFPage(PageHost& host, QWidget* parent = nullptr);
+  explicit EstimatorPage(PageHost& host, QWidget* parent = nullptr);
 
   // FillEstimatorPage.
   void Fill();

@@ -23,7 +23,7 @@ constexpr int kLinkWidths[] = {170, 170, 240, 150, 90};
 
 }  // namespace
 
-TIntegrationTab::TIntegrationTab(PageHost& host, QWidget* parent)
+IntegrationTab::IntegrationTab(PageHost& host, QWidget* parent)
     : QWidget(parent),
       host_(host),
       form5_(std::make_unique<TForm5>(host, [this] { Changed(); })),
@@ -35,9 +35,9 @@ TIntegrationTab::TIntegrationTab(PageHost& host, QWidget* parent)
   BuildLinks();
 }
 
-TIntegrationTab::~TIntegrationTab() = default;
+IntegrationTab::~IntegrationTab() = default;
 
-void TIntegrationTab::BuildSources() {
+void IntegrationTab::BuildSources() {
   grid3_ = new QTableView(this);
   grid3_->setObjectName("StringGrid3");
   model3_ = SetUpGrid(grid3_);
@@ -49,9 +49,9 @@ void TIntegrationTab::BuildSources() {
 
   sourceMenu_ = new QMenu(this);
   sourceMenu_->setObjectName("sourceMenu");
-  sourceMenu_->addAction("Добавить источник", this, &TIntegrationTab::AddSource)
+  sourceMenu_->addAction("Добавить источник", this, &IntegrationTab::AddSource)
       ->setObjectName("N40");
-  sourceMenu_->addAction("Удалить источник", this, &TIntegrationTab::DeleteSource)
+  sourceMenu_->addAction("Удалить источник", this, &IntegrationTab::DeleteSource)
       ->setObjectName("N41");
   connect(grid3_, &QTableView::customContextMenuRequested, this,
           [this](const QPoint& pos) { sourceMenu_->popup(grid3_->viewport()->mapToGlobal(pos)); });
@@ -59,9 +59,9 @@ void TIntegrationTab::BuildSources() {
   QPushButton* add = Button("BitBtn17", "Добавить источник", this);
   QPushButton* edit = Button("BitBtn23", "Редактировать", this);
   QPushButton* remove = Button("BitBtn18", "Удалить", this);
-  connect(add, &QPushButton::clicked, this, &TIntegrationTab::AddSource);
+  connect(add, &QPushButton::clicked, this, &IntegrationTab::AddSource);
   connect(edit, &QPushButton::clicked, this, [this] { EditSource(SelectedRow(grid3_)); });
-  connect(remove, &QPushButton::clicked, this, &TIntegrationTab::DeleteSource);
+  connect(remove, &QPushButton::clicked, this, &IntegrationTab::DeleteSource);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add);
@@ -73,12 +73,12 @@ void TIntegrationTab::BuildSources() {
   layout->addLayout(buttons);
 }
 
-void TIntegrationTab::BuildLinks() {
+void IntegrationTab::BuildLinks() {
   combo10_ = new QComboBox(this);
   combo10_->setObjectName("ComboBox10");
   for (std::string_view text : kLinkOrderTexts) combo10_->addItem(Q(text));
   combo10_->setCurrentIndex(0);
-  connect(combo10_, &QComboBox::activated, this, &TIntegrationTab::ChooseOrder);
+  connect(combo10_, &QComboBox::activated, this, &IntegrationTab::ChooseOrder);
 
   grid5_ = new QTableView(this);
   grid5_->setObjectName("StringGrid5");
@@ -90,10 +90,10 @@ void TIntegrationTab::BuildLinks() {
 
   linkMenu_ = new QMenu(this);
   linkMenu_->setObjectName("linkMenu");
-  linkMenu_->addAction("Добавить связь", this, &TIntegrationTab::AddLink)->setObjectName("N27");
+  linkMenu_->addAction("Добавить связь", this, &IntegrationTab::AddLink)->setObjectName("N27");
   linkMenu_->addAction("Редактировать связь", this, [this] { EditLink(SelectedRow(grid5_)); })
       ->setObjectName("N28");
-  linkMenu_->addAction("Удалить связь", this, &TIntegrationTab::DeleteLink)->setObjectName("N29");
+  linkMenu_->addAction("Удалить связь", this, &IntegrationTab::DeleteLink)->setObjectName("N29");
   linkMenu_->addSeparator();
   linkMenu_->addAction("Обновить ОРС-связи", this, [this] { host_.OpcRefresh(); })
       ->setObjectName("N18");
@@ -103,9 +103,9 @@ void TIntegrationTab::BuildLinks() {
   QPushButton* add = Button("BitBtn20", "Добавить связь", this);
   QPushButton* edit = Button("BitBtn21", "Редактировать", this);
   QPushButton* remove = Button("BitBtn22", "Удалить", this);
-  connect(add, &QPushButton::clicked, this, &TIntegrationTab::AddLink);
+  connect(add, &QPushButton::clicked, this, &IntegrationTab::AddLink);
   connect(edit, &QPushButton::clicked, this, [this] { EditLink(SelectedRow(grid5_)); });
-  connect(remove, &QPushButton::clicked, this, &TIntegrationTab::DeleteLink);
+  connect(remove, &QPushButton::clicked, this, &IntegrationTab::DeleteLink);
 
   auto* bar = new QHBoxLayout;
   bar->addStretch();
@@ -121,7 +121,7 @@ void TIntegrationTab::BuildLinks() {
   layout->addLayout(buttons);
 }
 
-void TIntegrationTab::Fill() {
+void IntegrationTab::Fill() {
   Workspace& ws = host_.Ws();
   const TApp* app = ws.CurrentApp();
   const TProcessor* proc = ws.CurrentProc();
@@ -138,12 +138,12 @@ void TIntegrationTab::Fill() {
   FitColumns(grid5_, kLinkWidths);
 }
 
-void TIntegrationTab::ShowLinks() {
+void IntegrationTab::ShowLinks() {
   model5_->SetGrid(LinkGridRows(links_), static_cast<int>(kLinksHeaders.size()),
                    [this](int row, int column) { return LinkGridCell(links_, row, column); });
 }
 
-void TIntegrationTab::ShowLinkValues(const TProcessor& proc) {
+void IntegrationTab::ShowLinkValues(const TProcessor& proc) {
   Workspace& ws = host_.Ws();
   const TApp* app = ws.CurrentApp();
   if (!app || &proc != ws.CurrentProc() || app->Serial != filledFor_.app ||
@@ -154,17 +154,17 @@ void TIntegrationTab::ShowLinkValues(const TProcessor& proc) {
   model5_->Refresh();
 }
 
-void TIntegrationTab::Changed() {
+void IntegrationTab::Changed() {
   Fill();
   host_.OpcLinksChanged();
 }
 
-int TIntegrationTab::SelectedRow(const QTableView* grid) {
+int IntegrationTab::SelectedRow(const QTableView* grid) {
   const QModelIndex index = grid->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 
-void TIntegrationTab::AddSource() {
+void IntegrationTab::AddSource() {
   const SourceDialogOpen open = OpenSourceAdd(host_.Ws());
   if (open.show) {
     form5_->Open(open);
@@ -173,12 +173,12 @@ void TIntegrationTab::AddSource() {
   }
 }
 
-void TIntegrationTab::EditSource(int row) {
+void IntegrationTab::EditSource(int row) {
   const SourceDialogOpen open = OpenSourceEdit(host_.Ws(), row);
   if (open.show) form5_->Open(open);
 }
 
-void TIntegrationTab::DeleteSource() {
+void IntegrationTab::DeleteSource() {
   const int row = SelectedRow(grid3_);
   host_.ApplyReply(SourceDeleteAsk(host_.Ws(), row), [this, row] {
     const EditReply r = SourceDeleteApply(host_.Ws(), row);
@@ -187,7 +187,7 @@ void TIntegrationTab::DeleteSource() {
   });
 }
 
-void TIntegrationTab::AddLink() {
+void IntegrationTab::AddLink() {
   const LinkDialogOpen open = OpenLinkAdd(host_.Ws());
   if (open.show) {
     formLink_->Open(open);
@@ -196,7 +196,7 @@ void TIntegrationTab::AddLink() {
   }
 }
 
-void TIntegrationTab::EditLink(int row) {
+void IntegrationTab::EditLink(int row) {
   const LinkDialogOpen open = OpenLinkEdit(host_.Ws(), links_, row);
   if (open.show) {
     formLink_->Open(open);
@@ -205,7 +205,7 @@ void TIntegrationTab::EditLink(int row) {
   }
 }
 
-void TIntegrationTab::DeleteLink() {
+void IntegrationTab::DeleteLink() {
   const int row = SelectedRow(grid5_);
   const int link = LinkAtRow(links_, row);
   host_.ApplyReply(LinkDeleteAsk(host_.Ws(), links_, row), [this, link] {
@@ -215,7 +215,7 @@ void TIntegrationTab::DeleteLink() {
   });
 }
 
-void TIntegrationTab::ChooseOrder(int index) {
+void IntegrationTab::ChooseOrder(int index) {
   OrderLinkGrid(links_, static_cast<LinkOrder>(index));
   ShowLinks();
 }

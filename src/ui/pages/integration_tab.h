@@ -20,11 +20,11 @@ class GridModel;
 class TForm5;
 class TFormLink;
 
-class TIntegrationTab : public QWidget {
+class IntegrationTab : public QWidget {
   Q_OBJECT
  public:
-  explicit TIntegrationTab(PageHost& host, QWidget* parent = nullptr);
-  ~TIntegrationTab() override;
+  explicit IntegrationTab(PageHost& host, QWidget* parent = nullptr);
+  ~IntegrationTab() override;
 
   // Both grids from the current processor, the link grid sorted or filtered as the list says
   // (FillSourceAndLinkGrids).

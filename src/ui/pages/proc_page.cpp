@@ -38,7 +38,7 @@ constexpr int kWheelColumnsLeft = 8;
 
 }  // namespace
 
-TProcPage::TProcPage(PageHost& host, QWidget* parent)
+ProcessorPage::ProcessorPage(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), tabs_(new QTabWidget(this)) {
   setObjectName("Processor");
   const char* names[] = {"Параметры", "Переменные",        "Интеграция",
@@ -50,11 +50,11 @@ TProcPage::TProcPage(PageHost& host, QWidget* parent)
   }
   BuildParams(tabs[kParams]);
   BuildVariables(tabs[kVariables]);
-  integration_ = new TIntegrationTab(host_, tabs[kIntegration]);
+  integration_ = new IntegrationTab(host_, tabs[kIntegration]);
   (new QVBoxLayout(tabs[kIntegration]))->addWidget(integration_);
   BuildAllAttributes(tabs[kAllAttributes]);
-  mvWatchdog_ = new TMVWatchdogTab(host_, tabs[kMVWatchdog]);
-  procWatchdog_ = new TProcWatchdogTab(host_, tabs[kProcWatchdog]);
+  mvWatchdog_ = new MVWatchdogTab(host_, tabs[kMVWatchdog]);
+  procWatchdog_ = new ProcessorWatchdogTab(host_, tabs[kProcWatchdog]);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (index == kAllAttributes) FillVarSetChoice();
   });
@@ -70,7 +70,7 @@ TProcPage::TProcPage(PageHost& host, QWidget* parent)
   layout->addLayout(bottom);
 }
 
-void TProcPage::BuildParams(QWidget* tab) {
+void ProcessorPage::BuildParams(QWidget* tab) {
   edit1_ = new QLineEdit(tab);
   edit1_->setObjectName("Edit1");
   edit2_ = new QLineEdit(tab);
@@ -102,13 +102,13 @@ void TProcPage::BuildParams(QWidget* tab) {
   layout->addWidget(ok, 0, Qt::AlignLeft);
   layout->addStretch();
 
-  connect(ok, &QPushButton::clicked, this, &TProcPage::ApplyParams);
-  connect(browse, &QPushButton::clicked, this, &TProcPage::ChooseArchive);
+  connect(ok, &QPushButton::clicked, this, &ProcessorPage::ApplyParams);
+  connect(browse, &QPushButton::clicked, this, &ProcessorPage::ChooseArchive);
   connect(archive_, &QLineEdit::textEdited, this,
           [this](const QString& text) { host_.Run().archiveField = text.toStdString(); });
 }
 
-void TProcPage::BuildVariables(QWidget* tab) {
+void ProcessorPage::BuildVariables(QWidget* tab) {
   grid4_ = new QTableView(tab);
   grid4_->setObjectName("StringGrid4");
   model4_ = SetUpGrid(grid4_);
@@ -116,14 +116,14 @@ void TProcPage::BuildVariables(QWidget* tab) {
   grid4_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(grid4_, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { OpenVariable(index.row()); });
-  connect(grid4_, &QTableView::customContextMenuRequested, this, &TProcPage::PopupMenu);
+  connect(grid4_, &QTableView::customContextMenuRequested, this, &ProcessorPage::PopupMenu);
 
   popup_ = new QMenu(this);
   editAction_ =
       popup_->addAction("Изменить параметры", this, [this] { OpenVariable(SelectedRow()); });
-  deleteAction_ = popup_->addAction("Удалить переменную", this, &TProcPage::DeleteVariable);
-  popup_->addAction("Добавить переменную", this, &TProcPage::AddVariable);
-  popup_->addAction("Указать в файле", this, &TProcPage::OpenValueTable);
+  deleteAction_ = popup_->addAction("Удалить переменную", this, &ProcessorPage::DeleteVariable);
+  popup_->addAction("Добавить переменную", this, &ProcessorPage::AddVariable);
+  popup_->addAction("Указать в файле", this, &ProcessorPage::OpenValueTable);
 
   auto* add = new QPushButton("Добавить", tab);
   add->setObjectName("add");
@@ -133,10 +133,10 @@ void TProcPage::BuildVariables(QWidget* tab) {
   remove->setObjectName("delete");
   auto* file = new QPushButton("Указать в файле", tab);
   file->setObjectName("fromFile");
-  connect(file, &QPushButton::clicked, this, &TProcPage::OpenValueTable);
-  connect(add, &QPushButton::clicked, this, &TProcPage::AddVariable);
+  connect(file, &QPushButton::clicked, this, &ProcessorPage::OpenValueTable);
+  connect(add, &QPushButton::clicked, this, &ProcessorPage::AddVariable);
   connect(edit, &QPushButton::clicked, this, [this] { OpenVariable(SelectedRow()); });
-  connect(remove, &QPushButton::clicked, this, &TProcPage::DeleteVariable);
+  connect(remove, &QPushButton::clicked, this, &ProcessorPage::DeleteVariable);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add);
@@ -149,7 +149,7 @@ void TProcPage::BuildVariables(QWidget* tab) {
   layout->addLayout(buttons);
 }
 
-void TProcPage::BuildAllAttributes(QWidget* tab) {
+void ProcessorPage::BuildAllAttributes(QWidget* tab) {
   combo16_ = new QComboBox(tab);
   combo16_->setObjectName("ComboBox16");
   combo16_->setMinimumContentsLength(16);
@@ -159,7 +159,7 @@ void TProcPage::BuildAllAttributes(QWidget* tab) {
   combo15_->setCurrentIndex(static_cast<int>(AttrRoleFilter::All));
   auto* refresh = new QPushButton("Обновить", tab);
   refresh->setObjectName("Button4");
-  connect(refresh, &QPushButton::clicked, this, &TProcPage::FillAllAttributesGrid);
+  connect(refresh, &QPushButton::clicked, this, &ProcessorPage::FillAllAttributesGrid);
 
   grid15_ = new QTableView(tab);
   grid15_->setObjectName("StringGrid15");
@@ -179,12 +179,12 @@ void TProcPage::BuildAllAttributes(QWidget* tab) {
   layout->addWidget(grid15_);
 }
 
-void TProcPage::RefillAllAttributes() {
+void ProcessorPage::RefillAllAttributes() {
   FillVarSetChoice();
   FillAllAttributesGrid();
 }
 
-void TProcPage::Fill() {
+void ProcessorPage::Fill() {
   TApp* app = host_.Ws().CurrentApp();
   TProcessor* proc = host_.Ws().CurrentProc();
   if (!app || !proc) return;
@@ -209,7 +209,7 @@ void TProcPage::Fill() {
   if (tabs_->currentIndex() == kAllAttributes) FillVarSetChoice();
 }
 
-void TProcPage::ApplyParams() {
+void ProcessorPage::ApplyParams() {
   TApp* app = host_.Ws().CurrentApp();
   TProcessor* proc = host_.Ws().CurrentProc();
   if (!app || !proc) return;
@@ -226,7 +226,7 @@ void TProcPage::ApplyParams() {
   if (reply.badField >= 0) MarkRefused(edit17_);
 }
 
-void TProcPage::ChooseArchive() {
+void ProcessorPage::ChooseArchive() {
   const auto chosen = host_.Prompt().ChooseSave(kArchiveFilter);
   if (!chosen) return;
   ArchiveChooseFile(host_.Run().archive, chosen->path);
@@ -234,17 +234,17 @@ void TProcPage::ChooseArchive() {
   archive_->setText(Q(chosen->path));
 }
 
-int TProcPage::SelectedRow() const {
+int ProcessorPage::SelectedRow() const {
   const QModelIndex index = grid4_->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 
-void TProcPage::OpenVariable(int row) {
+void ProcessorPage::OpenVariable(int row) {
   if (row < 1) return;  // the header row opens nothing
   host_.ApplyReply(EditOpenVariable(host_.Ws(), row), {});
 }
 
-void TProcPage::AddVariable() {
+void ProcessorPage::AddVariable() {
   // The variable page fills itself with a new variable's defaults (mode 1); the variable is
   // created by its "OK".
   EditReply r;
@@ -253,13 +253,13 @@ void TProcPage::AddVariable() {
   host_.ApplyReply(r, {});
 }
 
-void TProcPage::DeleteVariable() {
+void ProcessorPage::DeleteVariable() {
   Workspace& ws = host_.Ws();
   host_.ApplyReply(EditDeleteVariableAsk(ws, SelectedRow()),
                    [&ws] { return EditDeleteVariableApply(ws); });
 }
 
-void TProcPage::PopupMenu(const QPoint& pos) {
+void ProcessorPage::PopupMenu(const QPoint& pos) {
   const TProcessor* proc = host_.Ws().CurrentProc();
   const bool any = proc && proc->PVN() > 0;
   editAction_->setVisible(any);
@@ -267,7 +267,7 @@ void TProcPage::PopupMenu(const QPoint& pos) {
   popup_->popup(grid4_->viewport()->mapToGlobal(pos));
 }
 
-void TProcPage::FillVarSetChoice() {
+void ProcessorPage::FillVarSetChoice() {
   const QSignalBlocker block(combo16_);
   combo16_->clear();
   if (const TProcessor* proc = host_.Ws().CurrentProc()) {
@@ -276,7 +276,7 @@ void TProcPage::FillVarSetChoice() {
   combo16_->setCurrentIndex(combo16_->count() > 0 ? 0 : -1);
 }
 
-void TProcPage::FillAllAttributesGrid() {
+void ProcessorPage::FillAllAttributesGrid() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (!proc) return;
   const auto filter = static_cast<AttrRoleFilter>(std::max(combo15_->currentIndex(), 0));
@@ -291,7 +291,7 @@ void TProcPage::FillAllAttributesGrid() {
   grid15_->horizontalScrollBar()->setValue(0);
 }
 
-bool TProcPage::eventFilter(QObject* watched, QEvent* event) {
+bool ProcessorPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid15_->viewport() && event->type() == QEvent::Wheel) {
     // The wheel moves the first visible column, never the rows.
     const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
@@ -304,7 +304,7 @@ bool TProcPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TProcPage::OpenValueTable() {
+void ProcessorPage::OpenValueTable() {
   if (!valueTable_) valueTable_ = new TFormXLS(host_, this);
   valueTable_->Open();
 }

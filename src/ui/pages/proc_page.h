@@ -21,14 +21,14 @@ namespace vantrel::ui {
 
 class GridModel;
 class TFormXLS;
-class TMVWatchdogTab;
-class TProcWatchdogTab;
-class TIntegrationTab;
+class MVWatchdogTab;
+class ProcessorWatchdogTab;
+class IntegrationTab;
 
-class TProcPage : public QWidget {
+class ProcessorPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TProcPage(PageHost& host, QWidget* parent = nullptr);
+  explicit ProcessorPage(PageHost& host, QWidget* parent = nullptr);
 
   // Fills the page from the current processor.
   void Fill();
@@ -36,7 +36,7 @@ class TProcPage : public QWidget {
   // processor's sets.
   void RefillAllAttributes();
   // The tab "Интеграция", which the window tells of every exchange with the plant.
-  TIntegrationTab& Integration() { return *integration_; }
+  IntegrationTab& Integration() { return *integration_; }
 
   // The tabs, in their fixed order.
   enum Tab { kParams, kVariables, kIntegration, kMVWatchdog, kProcWatchdog, kAllAttributes };
@@ -74,7 +74,7 @@ class TProcPage : public QWidget {
   QAction* editAction_;
   QAction* deleteAction_;
   TFormXLS* valueTable_ = nullptr;  // the value table window, made at its first opening
-  TIntegrationTab* integration_;    // "Интеграция"
+  IntegrationTab* integration_;     // "Интеграция"
   // "Все атрибуты переменных"
   QComboBox* combo16_;  // "Набор переменных:"
   QComboBox* combo15_;  // "Тип переменных:"
@@ -82,8 +82,8 @@ class TProcPage : public QWidget {
   GridModel* model15_;
   AllAttributesTable table15_;
   // "Сторож MV" and "Сторож процессора"
-  TMVWatchdogTab* mvWatchdog_;
-  TProcWatchdogTab* procWatchdog_;
+  MVWatchdogTab* mvWatchdog_;
+  ProcessorWatchdogTab* procWatchdog_;
 };
 
 }  // namespace vantrel::ui

@@ -36,7 +36,7 @@ void SetText(QLineEdit* edit, const std::string& text) {
 
 }  // namespace
 
-TRelPropPage::TRelPropPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+RelationPage::RelationPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   setObjectName("RelProp");
   heading_ = new QLabel(this);
   heading_->setObjectName("RelHeading");
@@ -74,7 +74,7 @@ TRelPropPage::TRelPropPage(PageHost& host, QWidget* parent) : QWidget(parent), h
   control_ = new QCheckBox(QStringLiteral("применить в управлении"), this);
   control_->setObjectName("CheckControl");
   auto* ok = Button("RelOk", "OK", this);
-  connect(ok, &QPushButton::clicked, this, &TRelPropPage::Ok);
+  connect(ok, &QPushButton::clicked, this, &RelationPage::Ok);
   auto* back = Button("RelBack", "Назад", this);
   connect(back, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageTun); });
   auto* buttonsRow = new QHBoxLayout();
@@ -100,7 +100,7 @@ TRelPropPage::TRelPropPage(PageHost& host, QWidget* parent) : QWidget(parent), h
   ShowKind(-1);
 }
 
-QWidget* TRelPropPage::BuildLinear() {
+QWidget* RelationPage::BuildLinear() {
   auto* panel = new QGroupBox(QStringLiteral("Output = K*Input+a"), this);
   panel->setObjectName("PanelLinear");
   linearK_ = Edit("EditLinearK", panel);
@@ -114,7 +114,7 @@ QWidget* TRelPropPage::BuildLinear() {
   return panel;
 }
 
-QWidget* TRelPropPage::BuildAlgebraic() {
+QWidget* RelationPage::BuildAlgebraic() {
   auto* panel = new QGroupBox(QStringLiteral("Вид функции"), this);
   panel->setObjectName("PanelAlgebraic");
   fx_ = Edit("EditFx", panel);
@@ -146,7 +146,7 @@ QWidget* TRelPropPage::BuildAlgebraic() {
   return panel;
 }
 
-QWidget* TRelPropPage::BuildTransfer() {
+QWidget* RelationPage::BuildTransfer() {
   auto* panel = new QGroupBox(QStringLiteral("Передаточная функция"), this);
   panel->setObjectName("PanelTransfer");
   k_ = Edit("EditK", panel);
@@ -201,7 +201,7 @@ QWidget* TRelPropPage::BuildTransfer() {
   return panel;
 }
 
-void TRelPropPage::ShowKind(int kind) {
+void RelationPage::ShowKind(int kind) {
   equalityPanel_->setVisible(kind == kTFEquality);
   linearPanel_->setVisible(kind == kTFLinear);
   algebraicPanel_->setVisible(kind == kTFAlgebraic);
@@ -209,14 +209,14 @@ void TRelPropPage::ShowKind(int kind) {
   kCheckPanel_->setVisible(kind == kTFTransfer && kFunction_->isChecked());
 }
 
-void TRelPropPage::Open(int input, int output) {
+void RelationPage::Open(int input, int output) {
   const std::optional<RelPageView> v = RelPageOpen(host_.Ws(), input, output);
   open_ = v.has_value();
   if (open_) cell_ = v->cell;
   Fill();
 }
 
-void TRelPropPage::Fill() {
+void RelationPage::Fill() {
   Workspace& ws = host_.Ws();
   const auto at = open_ ? RelCellFind(ws, cell_) : std::nullopt;
   const std::optional<RelPageView> v = at ? RelPageOpen(ws, at->first, at->second) : std::nullopt;
@@ -237,18 +237,18 @@ void TRelPropPage::Fill() {
   Redraw();
 }
 
-void TRelPropPage::CheckFx() {
+void RelationPage::CheckFx() {
   fxMemo_->clear();
   checkFx_ = LastCheck{Text(fx_), RelFormulaCheck(host_.Ws(), Text(fx_))};
   fxMemo_->setPlainText(QString::fromStdString(checkFx_->result.message));
 }
 
-void TRelPropPage::CheckK() {
+void RelationPage::CheckK() {
   checkK_ = LastCheck{Text(k_), RelFormulaCheck(host_.Ws(), Text(k_))};
   kCheckLabel_->setText(QString::fromStdString(checkK_->result.message));
 }
 
-RelPageFields TRelPropPage::Fields() const {
+RelPageFields RelationPage::Fields() const {
   RelPageFields f;
   f.kind = kinds_->checkedId();
   f.linearK = Text(linearK_);
@@ -264,7 +264,7 @@ RelPageFields TRelPropPage::Fields() const {
   return f;
 }
 
-void TRelPropPage::SetFields(const RelPageFields& f) {
+void RelationPage::SetFields(const RelPageFields& f) {
   const QSignalBlocker b1(kinds_), b2(kFunction_), b3(control_);
   kinds_->setExclusive(false);
   for (QAbstractButton* b : kinds_->buttons()) b->setChecked(kinds_->id(b) == f.kind);
@@ -282,7 +282,7 @@ void TRelPropPage::SetFields(const RelPageFields& f) {
   ShowKind(f.kind);
 }
 
-std::optional<FormulaCheckResult> TRelPropPage::FormulaCheckOfFields() const {
+std::optional<FormulaCheckResult> RelationPage::FormulaCheckOfFields() const {
   const int kind = kinds_->checkedId();
   const std::optional<LastCheck>* last = nullptr;
   if (kind == kTFAlgebraic) last = &checkFx_;
@@ -293,7 +293,7 @@ std::optional<FormulaCheckResult> TRelPropPage::FormulaCheckOfFields() const {
   return (*last)->result;
 }
 
-void TRelPropPage::Redraw() {
+void RelationPage::Redraw() {
   Workspace& ws = host_.Ws();
   const TApp* app = ws.CurrentApp();
   const std::string unit = app ? app->timeUnit : std::string();
@@ -306,7 +306,7 @@ void TRelPropPage::Redraw() {
   step_->Show(RelPageStepResponse(ws, cell_, Fields(), FormulaCheckOfFields()), unit);
 }
 
-void TRelPropPage::Ok() {
+void RelationPage::Ok() {
   if (!open_) return;
   // "OK" checks the formula it stores, and shows what the check found as "Проверка" does.
   const RelPageFields typed = Fields();

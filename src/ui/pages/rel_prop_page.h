@@ -20,10 +20,10 @@ namespace vantrel::ui {
 
 class StepView;
 
-class TRelPropPage : public QWidget {
+class RelationPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TRelPropPage(PageHost& host, QWidget* parent = nullptr);
+  explicit RelationPage(PageHost& host, QWidget* parent = nullptr);
 
   // Opens the page on relation (input, output) of the current matrix and fills it.
   void Open(int input, int output);

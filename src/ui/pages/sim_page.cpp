@@ -73,67 +73,67 @@ QLabel* BoldLabel(QWidget* parent) {
 
 }  // namespace
 
-TSimPage::TSimPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+SimulationPage::SimulationPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
   tabs_ = new QTabWidget(this);
   tabs_->addTab(BuildParamsTab(), "Параметры");
   tabs_->addTab(BuildInitTab(), "Нач.условия");
   tabs_->addTab(BuildScenarioTab(), "Сценарий");
-  calibTable_ = new TCalibTableTab(host_, this);
+  calibTable_ = new CalibrationTableTab(host_, this);
   tabs_->addTab(calibTable_, "Калибровка по таблице");
   identification_ = new IdentificationTab(host_, this);
   tabs_->addTab(identification_, "Идентификация");
   tabs_->addTab(BuildCalibTab(), "Калибровка");
   tabs_->addTab(BuildControlTab(), "Управление");
-  trends_ = new TTrendCharts(host_.Ws(), host_.Prompt(), this);
+  trends_ = new TrendCharts(host_.Ws(), host_.Prompt(), this);
   tabs_->addTab(trends_, "Тренды");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_, 1);
   layout->addWidget(BuildBottomBar());
 
-  stepEditor_ = new TStepEditorDialog(host_, this);
-  newScenario_ = new TNewScenarioDialog(host_, this);
-  valueDialog_ = new TValueDialog(host_, this);
-  connect(stepEditor_, &TStepEditorDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
-  connect(newScenario_, &TNewScenarioDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
-  connect(valueDialog_, &TValueDialog::Applied, this, [this] { Fill(); });
-  connect(valueDialog_, &TValueDialog::AttributeListAsked, this, [this](int pos) {
+  stepEditor_ = new StepEditorDialog(host_, this);
+  newScenario_ = new NewScenarioDialog(host_, this);
+  valueDialog_ = new ValueDialog(host_, this);
+  connect(stepEditor_, &StepEditorDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
+  connect(newScenario_, &NewScenarioDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
+  connect(valueDialog_, &ValueDialog::Applied, this, [this] { Fill(); });
+  connect(valueDialog_, &ValueDialog::AttributeListAsked, this, [this](int pos) {
     if (hooks_.attributeList && pos > 0) hooks_.attributeList(pos);
   });
-  connect(trends_, &TTrendCharts::RebuildAsked, this, [this] { TrendsRebuild(); });
-  connect(calibTable_, &TCalibTableTab::Replayed, this, [this] { ControlGridRefresh(); });
+  connect(trends_, &TrendCharts::RebuildAsked, this, [this] { TrendsRebuild(); });
+  connect(calibTable_, &CalibrationTableTab::Replayed, this, [this] { ControlGridRefresh(); });
 
   run_ = std::make_unique<RunController>(host_.Ws(), host_.Run(), MakeRunHooks());
   runTimer_ = new QTimer(this);
   countdownTimer_ = new QTimer(this);
   runTimer_->setInterval(host_.Run().runInterval);
   countdownTimer_->setInterval(1000);
-  connect(runTimer_, &QTimer::timeout, this, &TSimPage::RunTimerTick);
-  connect(countdownTimer_, &QTimer::timeout, this, &TSimPage::CountdownTimerTick);
+  connect(runTimer_, &QTimer::timeout, this, &SimulationPage::RunTimerTick);
+  connect(countdownTimer_, &QTimer::timeout, this, &SimulationPage::CountdownTimerTick);
   runTimer_->start();
   countdownTimer_->start();
 }
 
-TSimPage::~TSimPage() = default;
+SimulationPage::~SimulationPage() = default;
 
-void TSimPage::SetHooks(Hooks hooks) {
+void SimulationPage::SetHooks(Hooks hooks) {
   hooks_ = std::move(hooks);
   // The controller keeps the engine's hooks by value.
   run_ = std::make_unique<RunController>(host_.Ws(), host_.Run(), MakeRunHooks());
 }
 
-void TSimPage::SetClock(std::function<ArchiveDateTime()> now) {
+void SimulationPage::SetClock(std::function<ArchiveDateTime()> now) {
   Hooks hooks = hooks_;
   hooks.now = std::move(now);
   SetHooks(std::move(hooks));
 }
 
-void TSimPage::SetOpcState(const std::string& text) {
+void SimulationPage::SetOpcState(const std::string& text) {
   opcLabel->setText(Q(text));
   // The trends say it too: what they draw while the plant is lost is frozen, not measured.
   trends_->SetPlantWarning(text == kOpcStateFailed ? text : std::string());
 }
 
-RunHooks TSimPage::MakeRunHooks() {
+RunHooks SimulationPage::MakeRunHooks() {
   RunHooks h;
   h.controlGridRefresh = [this] { ControlGridRefresh(); };
   h.simPageFill = [this] { Fill(); };
@@ -164,7 +164,7 @@ RunHooks TSimPage::MakeRunHooks() {
 
 // ---- the bottom bar and the timers ----
 
-QWidget* TSimPage::BuildBottomBar() {
+QWidget* SimulationPage::BuildBottomBar() {
   auto* bar = new QWidget(this);
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(0, 0, 0, 0);
@@ -233,7 +233,7 @@ QWidget* TSimPage::BuildBottomBar() {
   return bar;
 }
 
-void TSimPage::AfterRun() {
+void SimulationPage::AfterRun() {
   const RunState& st = host_.Run();
   startButton->setVisible(!st.stopShown);
   stopButton->setVisible(st.stopShown);
@@ -246,7 +246,7 @@ void TSimPage::AfterRun() {
   }
 }
 
-void TSimPage::RunTimerTick() {
+void SimulationPage::RunTimerTick() {
   // A box shown inside a tick runs an event loop of its own, where the timer would tick again.
   if (inTick_) return;
   inTick_ = true;
@@ -261,14 +261,14 @@ void TSimPage::RunTimerTick() {
   if (runTimer_->isActive() && spent.elapsed() >= runTimer_->interval()) runTimer_->start();
 }
 
-void TSimPage::CountdownTimerTick() {
+void SimulationPage::CountdownTimerTick() {
   run_->CountdownTick();
   countdownLabel->setText(Q(host_.Run().countdownText));
 }
 
 // ---- "Параметры" ----
 
-QWidget* TSimPage::BuildParamsTab() {
+QWidget* SimulationPage::BuildParamsTab() {
   auto* tab = new QWidget(this);
   runNEdit = new QLineEdit("10", tab);
   runNEdit->setMaximumWidth(80);
@@ -323,7 +323,7 @@ QWidget* TSimPage::BuildParamsTab() {
   return tab;
 }
 
-void TSimPage::ApplyParameters() {
+void SimulationPage::ApplyParameters() {
   RunParameters p;
   p.runN = runNEdit->text().toStdString();
   p.simMode = simModeCheck->isChecked();
@@ -339,7 +339,7 @@ void TSimPage::ApplyParameters() {
 
 // ---- the grids ----
 
-QWidget* TSimPage::BuildInitTab() {
+QWidget* SimulationPage::BuildInitTab() {
   auto* tab = new QWidget(this);
   initGrid = new QTableView(tab);
   SetUpGrid(initGrid)->deleteLater();  // the view's set-up, with a model that takes edits
@@ -361,7 +361,7 @@ QWidget* TSimPage::BuildInitTab() {
   return tab;
 }
 
-void TSimPage::ApplyInitialConditions() {
+void SimulationPage::ApplyInitialConditions() {
   TProcessor* proc = host_.Ws().CurrentProc();
   if (!proc) return;
   const Status s = vantrel::ApplyInitialConditions(*proc, initTexts_);
@@ -374,7 +374,7 @@ void TSimPage::ApplyInitialConditions() {
   Fill();
 }
 
-QWidget* TSimPage::BuildCalibTab() {
+QWidget* SimulationPage::BuildCalibTab() {
   auto* tab = new QWidget(this);
   calibGrid = new QTableView(tab);
   calibModel_ = SetUpGrid(calibGrid);
@@ -383,7 +383,7 @@ QWidget* TSimPage::BuildCalibTab() {
   return tab;
 }
 
-QWidget* TSimPage::BuildControlTab() {
+QWidget* SimulationPage::BuildControlTab() {
   auto* tab = new QWidget(this);
   appNameLabel_ = BoldLabel(tab);
   setNameLabel_ = BoldLabel(tab);
@@ -425,7 +425,7 @@ QWidget* TSimPage::BuildControlTab() {
   return tab;
 }
 
-bool TSimPage::eventFilter(QObject* watched, QEvent* event) {
+bool SimulationPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonDblClick && watched == controlGrid->viewport()) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (!controlGrid->indexAt(mouse->position().toPoint()).isValid()) ControlGridDoubleClicked(-1);
@@ -438,7 +438,7 @@ bool TSimPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void TSimPage::ControlGridDoubleClicked(int row) {
+void SimulationPage::ControlGridDoubleClicked(int row) {
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (!proc) return;
   if (proc->PVN() == 0) {
@@ -449,7 +449,7 @@ void TSimPage::ControlGridDoubleClicked(int row) {
   if (const int pos = ControlGridVar(*proc, controlRows_, row)) valueDialog_->Open(pos);
 }
 
-void TSimPage::ControlGridRefresh() {
+void SimulationPage::ControlGridRefresh() {
   controlModel_->Refresh();
   calibModel_->Refresh();
   const TApp* app = host_.Ws().CurrentApp();
@@ -464,7 +464,7 @@ void TSimPage::ControlGridRefresh() {
   setReqLabel_->setText(Q(l.setReq));
 }
 
-void TSimPage::SyncOpcSwitch() {
+void SimulationPage::SyncOpcSwitch() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   const bool on = proc && proc->OPCmode;
   if (opcCheck->isChecked() == on) return;
@@ -476,7 +476,7 @@ void TSimPage::SyncOpcSwitch() {
   if (hooks_.opcSwitch) hooks_.opcSwitch(on);
 }
 
-void TSimPage::Fill() {
+void SimulationPage::Fill() {
   Workspace& ws = host_.Ws();
   TApp* app = ws.CurrentApp();
   TProcessor* proc = ws.CurrentProc();
@@ -568,21 +568,21 @@ void TSimPage::Fill() {
 
 // ---- "Тренды" ----
 
-void TSimPage::TrendsSetup() {
+void SimulationPage::TrendsSetup() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   // The charts are built for the set the page shows (the set list of "Параметры" shows it too).
   trends_->Setup(proc ? proc->VSID : 0);
   host_.Run().TrendsCreated = trends_->Created();
 }
 
-void TSimPage::TrendsRebuild() {
+void SimulationPage::TrendsRebuild() {
   trends_->Build(setBox->currentIndex() + 1);
   host_.Run().TrendsCreated = true;
 }
 
 // ---- "Сценарий" ----
 
-QWidget* TSimPage::BuildScenarioTab() {
+QWidget* SimulationPage::BuildScenarioTab() {
   auto* tab = new QWidget(this);
   const auto tool = [tab](const char* name, QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(tab);
@@ -645,7 +645,7 @@ QWidget* TSimPage::BuildScenarioTab() {
   return tab;
 }
 
-void TSimPage::ScenarioShow() {
+void SimulationPage::ScenarioShow() {
   const TScenario& scn = host_.Run().scenario;
   scnModel_->SetGrid(ScenarioGridRows(scn), kScenarioGridCols, [this](int r, int c) {
     GridCell cell;
@@ -661,7 +661,7 @@ void TSimPage::ScenarioShow() {
     w->setEnabled(scn.Enabled);
 }
 
-void TSimPage::ScenarioLabelShow() {
+void SimulationPage::ScenarioLabelShow() {
   // The steps fired during a run move the label on.
   const TScenario& scn = host_.Run().scenario;
   const QString text = Q(scn.NextLabel);
@@ -670,26 +670,26 @@ void TSimPage::ScenarioLabelShow() {
     scnNextLabel->setVisible(scn.NextLabelVisible);
 }
 
-int TSimPage::ScenarioSelectedRow() const {
+int SimulationPage::ScenarioSelectedRow() const {
   const QModelIndex i = scnTable->currentIndex();
   return i.isValid() ? i.row() : 0;
 }
 
-void TSimPage::ScenarioNewClicked() {
+void SimulationPage::ScenarioNewClicked() {
   const TScenario& scn = host_.Run().scenario;
   if (ScenarioNewAsks(scn) && !host_.Prompt().Confirm(std::string(kScenarioNewQuestion))) return;
   newScenario_->show();
   newScenario_->raise();
 }
 
-void TSimPage::ScenarioOpenClicked() {
+void SimulationPage::ScenarioOpenClicked() {
   const auto picked = host_.Prompt().ChooseOpen(std::string(kScenarioFileFilter));
   const Status s = ScenarioOpen(host_.Ws(), host_.Run().scenario, picked);
   if (!s) host_.Prompt().Warn(s.message());
   ScenarioShow();
 }
 
-void TSimPage::ScenarioSaveClicked() {
+void SimulationPage::ScenarioSaveClicked() {
   const auto choice = host_.Prompt().ChooseSave(std::string(kScenarioFileFilter));
   std::optional<std::string> picked;
   if (choice) {
@@ -703,13 +703,13 @@ void TSimPage::ScenarioSaveClicked() {
   ScenarioShow();
 }
 
-void TSimPage::ScenarioMove(bool up) {
+void SimulationPage::ScenarioMove(bool up) {
   const int row = ActionUPDOWN(host_.Ws(), host_.Run().scenario, up, ScenarioSelectedRow());
   ScenarioShow();
   if (row >= 1) scnTable->setCurrentIndex(scnModel_->index(row, 0));
 }
 
-void TSimPage::ScenarioDelete() {
+void SimulationPage::ScenarioDelete() {
   ActionDel(host_.Ws(), host_.Run().scenario, ScenarioSelectedRow());
   ScenarioShow();
 }

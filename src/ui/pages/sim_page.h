@@ -30,17 +30,17 @@ namespace vantrel::ui {
 class GridModel;
 class IdentificationTab;
 class PageHost;
-class TCalibTableTab;
-class TNewScenarioDialog;
-class TStepEditorDialog;
-class TTrendCharts;
-class TValueDialog;
+class CalibrationTableTab;
+class NewScenarioDialog;
+class StepEditorDialog;
+class TrendCharts;
+class ValueDialog;
 
-class TSimPage : public QWidget {
+class SimulationPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TSimPage(PageHost& host, QWidget* parent = nullptr);
-  ~TSimPage() override;
+  explicit SimulationPage(PageHost& host, QWidget* parent = nullptr);
+  ~SimulationPage() override;
 
   // SimPageFill: the whole page from the current processor.
   void Fill();
@@ -74,14 +74,14 @@ class TSimPage : public QWidget {
   RunController& Controller() { return *run_; }
   QTimer* RunTimer() const { return runTimer_; }
   QTimer* CountdownTimer() const { return countdownTimer_; }
-  TTrendCharts* Trends() const { return trends_; }
+  TrendCharts* Trends() const { return trends_; }
   // "Калибровка по таблице"; the window gives it its table loader (SetTableLoader).
-  TCalibTableTab* CalibTable() const { return calibTable_; }
+  CalibrationTableTab* CalibTable() const { return calibTable_; }
   // "Идентификация"; the window gives it the same table loader.
   IdentificationTab* Identification() const { return identification_; }
-  TValueDialog* ValueDialog() const { return valueDialog_; }
-  TStepEditorDialog* StepEditor() const { return stepEditor_; }
-  TNewScenarioDialog* NewScenarioDialog() const { return newScenario_; }
+  ValueDialog* ValueEditor() const { return valueDialog_; }
+  StepEditorDialog* StepEditor() const { return stepEditor_; }
+  NewScenarioDialog* NewScenarioEditor() const { return newScenario_; }
   QTabWidget* Tabs() const { return tabs_; }
   const std::vector<int>& ControlRows() const { return controlRows_; }
 
@@ -176,12 +176,12 @@ class TSimPage : public QWidget {
   QLabel* setModeLabel_;
   QLabel* setReqLabel_;
   std::vector<QLabel*> unitLabels_;
-  TTrendCharts* trends_;
-  TCalibTableTab* calibTable_;
+  TrendCharts* trends_;
+  CalibrationTableTab* calibTable_;
   IdentificationTab* identification_;
-  TStepEditorDialog* stepEditor_;
-  TNewScenarioDialog* newScenario_;
-  TValueDialog* valueDialog_;
+  StepEditorDialog* stepEditor_;
+  NewScenarioDialog* newScenario_;
+  ValueDialog* valueDialog_;
 };
 
 }  // namespace vantrel::ui

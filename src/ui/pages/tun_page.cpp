@@ -69,7 +69,8 @@ QAction* MenuAction(QWidget* owner, const char* name, const char* text) {
 
 }  // namespace
 
-TTunPage::TTunPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(host) {
+RelationMatrixPage::RelationMatrixPage(PageHost& host, QWidget* parent)
+    : QWidget(parent), host_(host) {
   setObjectName("Tune");
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TunTabs");
@@ -100,14 +101,14 @@ TTunPage::TTunPage(PageHost& host, QWidget* parent) : QWidget(parent), host_(hos
   layout->addLayout(bottom);
 }
 
-void TTunPage::BuildParameters(QWidget* tab) {
+void RelationMatrixPage::BuildParameters(QWidget* tab) {
   name_ = new QLineEdit(tab);
   name_->setObjectName("Edit27");
   comment_ = new QLineEdit(tab);
   comment_->setObjectName("Edit39");
   auto* rename = new QPushButton(QStringLiteral("Изменить"), tab);
   rename->setObjectName("TunRename");
-  connect(rename, &QPushButton::clicked, this, &TTunPage::Rename);
+  connect(rename, &QPushButton::clicked, this, &RelationMatrixPage::Rename);
   auto* form = new QFormLayout();
   form->addRow(QStringLiteral("Имя"), name_);
   form->addRow(QStringLiteral("Комментарий"), comment_);
@@ -118,7 +119,7 @@ void TTunPage::BuildParameters(QWidget* tab) {
   sets_->setObjectName("ComboBox13");
   auto* syncButton = new QPushButton(QStringLiteral("Синхронизировать"), sync);
   syncButton->setObjectName("TunSync");
-  connect(syncButton, &QPushButton::clicked, this, &TTunPage::Synchronise);
+  connect(syncButton, &QPushButton::clicked, this, &RelationMatrixPage::Synchronise);
   auto* syncLayout = new QHBoxLayout(sync);
   syncLayout->addWidget(sets_, 1);
   syncLayout->addWidget(syncButton);
@@ -142,7 +143,7 @@ void TTunPage::BuildParameters(QWidget* tab) {
   layout->addWidget(gains, 1);
 }
 
-void TTunPage::ShowGainChecks(const TProcessor& proc, const TTun& tun) {
+void RelationMatrixPage::ShowGainChecks(const TProcessor& proc, const TTun& tun) {
   const GainCheck check = CheckGains(GainMatrixOf(tun, proc));
   gainCondition_->setText(QStringLiteral("Число обусловленности: ") +
                           QString::fromStdString(GainConditionText(check)));
@@ -153,7 +154,7 @@ void TTunPage::ShowGainChecks(const TProcessor& proc, const TTun& tun) {
   if (check.findings.empty()) gainFindings_->addItem(QStringLiteral("Замечаний нет"));
 }
 
-void TTunPage::BuildObject(QWidget* tab) {
+void RelationMatrixPage::BuildObject(QWidget* tab) {
   auto* split = new QSplitter(Qt::Vertical, tab);
   relView_ = new QTableView(split);
   relView_->setObjectName("StringGrid6");
@@ -196,7 +197,7 @@ void TTunPage::BuildObject(QWidget* tab) {
   layout->addWidget(split);
 }
 
-void TTunPage::BuildMV(QWidget* tab) {
+void RelationMatrixPage::BuildMV(QWidget* tab) {
   mvView_ = new QTableView(tab);
   mvView_->setObjectName("StringGrid8");
   mvModel_ = SetUpEditGrid(mvView_,
@@ -215,7 +216,7 @@ void TTunPage::BuildMV(QWidget* tab) {
   layout->addWidget(ok, 0, Qt::AlignLeft);
 }
 
-void TTunPage::BuildCV(QWidget* tab) {
+void RelationMatrixPage::BuildCV(QWidget* tab) {
   Workspace& ws = host_.Ws();
   corrector_ = new QCheckBox(
       QStringLiteral("Добавить корректирующие звенья для ускорения регулирования"), tab);
@@ -245,7 +246,7 @@ void TTunPage::BuildCV(QWidget* tab) {
   layout->addWidget(ok, 0, Qt::AlignLeft);
 }
 
-void TTunPage::Fill() {
+void RelationMatrixPage::Fill() {
   Workspace& ws = host_.Ws();
   const EditReply ask = TunAssociationAsk(ws);
   if (ask.kind == EditReply::Kind::Confirm && host_.Prompt().Confirm(ask.text)) {
@@ -285,7 +286,7 @@ void TTunPage::Fill() {
   if (refillProcessorAttributes) refillProcessorAttributes();
 }
 
-void TTunPage::CellAction(int row, int column) {
+void RelationMatrixPage::CellAction(int row, int column) {
   const RelGridAction a = TunCellAction(host_.Ws(), row, column);
   switch (a.kind) {
     case RelGridAction::Kind::Relation:
@@ -300,7 +301,8 @@ void TTunPage::CellAction(int row, int column) {
   }
 }
 
-void TTunPage::ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) {
+void RelationMatrixPage::ShowReply(const EditReply& reply,
+                                   const std::function<EditReply()>& onConfirm) {
   if (reply.kind == EditReply::Kind::Dialog) {
     const int mode = reply.mode.value_or(0);
     host_.Nav().editMode = static_cast<uint8_t>(mode);
@@ -310,7 +312,7 @@ void TTunPage::ShowReply(const EditReply& reply, const std::function<EditReply()
   host_.ApplyReply(reply, onConfirm);
 }
 
-void TTunPage::ShowSelectedResponse() {
+void RelationMatrixPage::ShowSelectedResponse() {
   Workspace& ws = host_.Ws();
   const QModelIndex index = relView_->currentIndex();
   const TStepResponse r = index.isValid() ? StoredStepResponse(ws, index.row(), index.column())
@@ -318,17 +320,17 @@ void TTunPage::ShowSelectedResponse() {
   step_->Show(r, TimeUnit(ws));
 }
 
-void TTunPage::Rename() {
+void RelationMatrixPage::Rename() {
   Workspace& ws = host_.Ws();
   ShowReply(EditTunNameOk(ws, name_->text().toStdString(), comment_->text().toStdString()));
   if (const TTun* tun = CurrentTun(ws)) host_.SetHeader(tun->name + "    " + tun->comment);
 }
 
-void TTunPage::Synchronise() {
+void RelationMatrixPage::Synchronise() {
   ShowReply(EditTunSync(host_.Ws(), sets_->currentIndex() + 1));
 }
 
-void TTunPage::DynamicsOk(EditGridModel* model, bool mv) {
+void RelationMatrixPage::DynamicsOk(EditGridModel* model, bool mv) {
   Workspace& ws = host_.Ws();
   const std::vector<GridEdit> edits = model->Edits();
   const EditReply reply = mv ? EditTunMVGridOk(ws, edits) : EditTunCVGridOk(ws, edits);

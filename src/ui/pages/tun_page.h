@@ -26,10 +26,10 @@ class EditGridModel;
 class GridModel;
 class StepView;
 
-class TTunPage : public QWidget {
+class RelationMatrixPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TTunPage(PageHost& host, QWidget* parent = nullptr);
+  explicit RelationMatrixPage(PageHost& host, QWidget* parent = nullptr);
 
   // FillMatrixPage: the association question, then every field and grid for the current matrix.
   void Fill();

@@ -25,7 +25,7 @@
 
 namespace vantrel::ui {
 
-TVarSetPage::TVarSetPage(PageHost& host, QWidget* parent)
+VariableSetPage::VariableSetPage(PageHost& host, QWidget* parent)
     : QWidget(parent),
       host_(host),
       edit37_(new QLineEdit(this)),
@@ -54,9 +54,9 @@ TVarSetPage::TVarSetPage(PageHost& host, QWidget* parent)
   back->setObjectName("back");
 
   popup_ = new QMenu(this);
-  popup_->addAction("Добавить переменную", this, &TVarSetPage::AddMember);
-  popup_->addAction("Удалить переменную", this, &TVarSetPage::RemoveMember);
-  popup_->addAction("Добавить все", this, &TVarSetPage::AddAll);
+  popup_->addAction("Добавить переменную", this, &VariableSetPage::AddMember);
+  popup_->addAction("Удалить переменную", this, &VariableSetPage::RemoveMember);
+  popup_->addAction("Добавить все", this, &VariableSetPage::AddAll);
 
   auto* form = new QFormLayout;
   form->addRow("Имя", edit37_);
@@ -88,13 +88,13 @@ TVarSetPage::TVarSetPage(PageHost& host, QWidget* parent)
   });
   connect(grid14_, &QTableView::customContextMenuRequested, this,
           [this](const QPoint& pos) { popup_->popup(grid14_->viewport()->mapToGlobal(pos)); });
-  connect(add, &QPushButton::clicked, this, &TVarSetPage::AddMember);
-  connect(remove, &QPushButton::clicked, this, &TVarSetPage::RemoveMember);
-  connect(addAll, &QPushButton::clicked, this, &TVarSetPage::AddAll);
+  connect(add, &QPushButton::clicked, this, &VariableSetPage::AddMember);
+  connect(remove, &QPushButton::clicked, this, &VariableSetPage::RemoveMember);
+  connect(addAll, &QPushButton::clicked, this, &VariableSetPage::AddAll);
   connect(back, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
 }
 
-void TVarSetPage::Fill() {
+void VariableSetPage::Fill() {
   Workspace& ws = host_.Ws();
   TProcessor* proc = ws.CurrentProc();
   TVarSet* set = proc ? proc->VSs.Find(ws.CurItem) : nullptr;
@@ -123,23 +123,23 @@ void TVarSetPage::Fill() {
   }
 }
 
-int TVarSetPage::SelectedRow() const {
+int VariableSetPage::SelectedRow() const {
   const QModelIndex index = grid14_->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 
-void TVarSetPage::AddMember() {
+void VariableSetPage::AddMember() {
   ShowReply(host_, EditSetAddMemberAsk(host_.Ws()));
 }
 
-void TVarSetPage::RemoveMember() {
+void VariableSetPage::RemoveMember() {
   Workspace& ws = host_.Ws();
   const int row = SelectedRow();
   host_.ApplyReply(EditSetRemoveMemberAsk(ws, row),
                    [&ws, row] { return EditSetRemoveMemberApply(ws, row); });
 }
 
-void TVarSetPage::AddAll() {
+void VariableSetPage::AddAll() {
   host_.ApplyReply(EditSetAddAll(host_.Ws()), {});
 }
 

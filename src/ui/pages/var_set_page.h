@@ -15,10 +15,10 @@ namespace vantrel::ui {
 
 class GridModel;
 
-class TVarSetPage : public QWidget {
+class VariableSetPage : public QWidget {
   Q_OBJECT
  public:
-  explicit TVarSetPage(PageHost& host, QWidget* parent = nullptr);
+  explicit VariableSetPage(PageHost& host, QWidget* parent = nullptr);
 
   // Fills the page from the current set, after rebuilding its role lists.
   void Fill();

@@ -48,7 +48,7 @@ constexpr std::array<std::string_view, 2> kAttrListModes{"Все атрибут�
 
 }  // namespace
 
-TVariablePage::TVariablePage(PageHost& host, QWidget* parent)
+VariablePage::VariablePage(PageHost& host, QWidget* parent)
     : QWidget(parent), host_(host), panel4_(new QLabel("Атрибуты переменной", this)) {
   setObjectName("Variable");
   panel4_->setObjectName("Panel4");
@@ -125,22 +125,22 @@ TVariablePage::TVariablePage(PageHost& host, QWidget* parent)
   layout->addLayout(body, 1);
   layout->addLayout(buttons);
 
-  connect(combo3_, &QComboBox::activated, this, &TVariablePage::RoleChosen);
-  connect(combo5_, &QComboBox::activated, this, &TVariablePage::TypeChosen);
-  connect(combo14_, &QComboBox::activated, this, &TVariablePage::FillAttrList);
-  connect(buttonVarProp_, &QPushButton::clicked, this, &TVariablePage::ShowHideAttributes);
-  connect(ok, &QPushButton::clicked, this, &TVariablePage::Ok);
-  connect(back, &QPushButton::clicked, this, &TVariablePage::Back);
+  connect(combo3_, &QComboBox::activated, this, &VariablePage::RoleChosen);
+  connect(combo5_, &QComboBox::activated, this, &VariablePage::TypeChosen);
+  connect(combo14_, &QComboBox::activated, this, &VariablePage::FillAttrList);
+  connect(buttonVarProp_, &QPushButton::clicked, this, &VariablePage::ShowHideAttributes);
+  connect(ok, &QPushButton::clicked, this, &VariablePage::Ok);
+  connect(back, &QPushButton::clicked, this, &VariablePage::Back);
   Lay(VarPageLayoutOf(kRoleCV, kIoBasic));
 }
 
-QLineEdit* TVariablePage::Field(const char* name) {
+QLineEdit* VariablePage::Field(const char* name) {
   auto* e = new QLineEdit(this);
   e->setObjectName(name);
   return e;
 }
 
-QWidget* TVariablePage::BuildForm() {
+QWidget* VariablePage::BuildForm() {
   auto* form = new QWidget(this);
   form->setObjectName("form");
   const auto field = [form](const char* name) {
@@ -226,7 +226,7 @@ QWidget* TVariablePage::BuildForm() {
   return form;
 }
 
-void TVariablePage::Lay(const VarPageLayout& layout) {
+void VariablePage::Lay(const VarPageLayout& layout) {
   layout_ = layout;
   QPalette palette = panel4_->palette();
   const QColor title = layout.title ? QColor(layout.title->r, layout.title->g, layout.title->b)
@@ -255,7 +255,7 @@ void TVariablePage::Lay(const VarPageLayout& layout) {
   form_->setMinimumSize(kRightColumnX + kGroupWidth + kLeftColumnX, std::max(y[0], y[1]));
 }
 
-VarPageFields TVariablePage::ReadFields() const {
+VarPageFields VariablePage::ReadFields() const {
   VarPageFields f;
   f.name = Text(edit5_);
   f.unit = Text(edit7_);
@@ -285,7 +285,7 @@ VarPageFields TVariablePage::ReadFields() const {
   return f;
 }
 
-void TVariablePage::WriteFields(const VarPageFields& f) {
+void VariablePage::WriteFields(const VarPageFields& f) {
   const QSignalBlocker b3(combo3_), b5(combo5_), b12(combo12_), b20(combo20_);
   edit5_->setText(Q(f.name));
   edit7_->setText(Q(f.unit));
@@ -314,7 +314,7 @@ void TVariablePage::WriteFields(const VarPageFields& f) {
   checkBox13_->setChecked(f.essential);
 }
 
-QLineEdit* TVariablePage::EditOf(VarField field) const {
+QLineEdit* VariablePage::EditOf(VarField field) const {
   switch (field) {
     case VarField::InitValue:
       return edit18_;
@@ -351,7 +351,7 @@ QLineEdit* TVariablePage::EditOf(VarField field) const {
   }
 }
 
-void TVariablePage::Fill() {
+void VariablePage::Fill() {
   Workspace& ws = host_.Ws();
   mode_ = host_.Nav().editMode;
   HideAttrList();
@@ -375,18 +375,18 @@ void TVariablePage::Fill() {
   Lay(VarPageLayoutOf(pv->role, pv->io));
 }
 
-void TVariablePage::RoleChosen(int index) {
+void VariablePage::RoleChosen(int index) {
   Lay(VarPageLayoutForRoleChoice(index, combo5_->currentIndex()));
   FillAttrList();
 }
 
-void TVariablePage::TypeChosen(int index) {
+void VariablePage::TypeChosen(int index) {
   VarPageLayout layout = layout_;
   ApplyTypeChoice(layout, index);
   Lay(layout);
 }
 
-void TVariablePage::ShowHideAttributes() {
+void VariablePage::ShowHideAttributes() {
   if (listShown_) {
     groupBox1_->hide();
     listShown_ = false;
@@ -402,7 +402,7 @@ void TVariablePage::ShowHideAttributes() {
   grid13_->setColumnWidth(2, width * 20 / 100);
 }
 
-void TVariablePage::FillAttrList() {
+void VariablePage::FillAttrList() {
   const std::string role = RoleChoiceText(combo3_->currentIndex());
   const bool inputsOnly = combo14_->currentIndex() == 1;
   if (mode_ == kEditNewVar) {
@@ -412,13 +412,13 @@ void TVariablePage::FillAttrList() {
   }
 }
 
-void TVariablePage::HideAttrList() {
+void VariablePage::HideAttrList() {
   groupBox1_->hide();
   listShown_ = false;
   attrModel_->Clear();
 }
 
-void TVariablePage::Ok() {
+void VariablePage::Ok() {
   VarPageFields fields = ReadFields();
   if (mode_ != kEditNewVar && shown_) MarkUntouchedFields(fields, *shown_);
   fields.attributes = attrModel_->ChangedValues();
@@ -428,7 +428,7 @@ void TVariablePage::Ok() {
   if (r.badField >= 0) MarkRefused(EditOf(static_cast<VarField>(r.badField)));
 }
 
-void TVariablePage::Back() {
+void VariablePage::Back() {
   HideAttrList();
   host_.ShowPage(mode_ == kEditSetVar ? kPageSet : kPageProc);
 }

@@ -23,10 +23,10 @@ namespace vantrel::ui {
 
 class AttrListModel;
 
-class TVariablePage : public QWidget {
+class VariablePage : public QWidget {
   Q_OBJECT
  public:
-  explicit TVariablePage(PageHost& host, QWidget* parent = nullptr);
+  explicit VariablePage(PageHost& host, QWidget* parent = nullptr);
 
   // Fills the page for the edit mode of the navigation state: a new variable's defaults in
   // mode 1, the variable CurVar otherwise. The attribute list is hidden and emptied.

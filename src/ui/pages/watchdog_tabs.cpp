@@ -27,7 +27,7 @@ void Occupy(QWidget* tab, QWidget* content) {
 
 }  // namespace
 
-TMVWatchdogTab::TMVWatchdogTab(PageHost& host, QWidget* tab)
+MVWatchdogTab::MVWatchdogTab(PageHost& host, QWidget* tab)
     : QWidget(tab),
       host_(host),
       grid16_(new QTableView(this)),
@@ -44,15 +44,15 @@ TMVWatchdogTab::TMVWatchdogTab(PageHost& host, QWidget* tab)
   popup_->setObjectName("PopupMenuWatchdog");
   popup_->addAction("Добавить сторож", this, [this] { Open(false); })->setObjectName("N37");
   popup_->addAction("Редактировать сторож", this, [this] { Open(true); })->setObjectName("N38");
-  popup_->addAction("Удалить сторож", this, &TMVWatchdogTab::Delete)->setObjectName("N39");
+  popup_->addAction("Удалить сторож", this, &MVWatchdogTab::Delete)->setObjectName("N39");
 
   QPushButton* add = Button("BitBtn24", "Добавить сторож", this);
   QPushButton* edit = Button("BitBtn25", "Редактировать", this);
   QPushButton* remove = Button("BitBtn26", "Удалить", this);
   connect(add, &QPushButton::clicked, this, [this] { Open(false); });
   connect(edit, &QPushButton::clicked, this, [this] { Open(true); });
-  connect(remove, &QPushButton::clicked, this, &TMVWatchdogTab::Delete);
-  connect(form12_.get(), &TForm12::applied, this, &TMVWatchdogTab::Fill);
+  connect(remove, &QPushButton::clicked, this, &MVWatchdogTab::Delete);
+  connect(form12_.get(), &TForm12::applied, this, &MVWatchdogTab::Fill);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add);
@@ -64,9 +64,9 @@ TMVWatchdogTab::TMVWatchdogTab(PageHost& host, QWidget* tab)
   layout->addLayout(buttons);
 }
 
-TMVWatchdogTab::~TMVWatchdogTab() = default;
+MVWatchdogTab::~MVWatchdogTab() = default;
 
-void TMVWatchdogTab::Fill() {
+void MVWatchdogTab::Fill() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (!proc) return;
   model16_->SetGrid(MVWatchdogRows(*proc), static_cast<int>(kMVWatchdogHeaders.size()),
@@ -77,18 +77,18 @@ void TMVWatchdogTab::Fill() {
   FitColumns(grid16_, kMVWatchdogWidths);
 }
 
-int TMVWatchdogTab::SelectedRow() const {
+int MVWatchdogTab::SelectedRow() const {
   const QModelIndex index = grid16_->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 
-void TMVWatchdogTab::Open(bool edit) {
+void MVWatchdogTab::Open(bool edit) {
   const WatchdogOpen open = OpenWatchdogDialog(host_.Ws(), edit, SelectedRow());
   if (open.reply.kind != EditReply::Kind::None) host_.ApplyReply(open.reply, {});
   if (open.form) form12_->Open(*open.form);
 }
 
-void TMVWatchdogTab::Delete() {
+void MVWatchdogTab::Delete() {
   Workspace& ws = host_.Ws();
   const int row = SelectedRow();
   const EditReply ask = DeleteWatchdogAsk(ws, row);
@@ -101,7 +101,7 @@ void TMVWatchdogTab::Delete() {
   if (deleted) Fill();  // a refusal keeps the grid and its selection
 }
 
-TProcWatchdogTab::TProcWatchdogTab(PageHost& host, QWidget* tab)
+ProcessorWatchdogTab::ProcessorWatchdogTab(PageHost& host, QWidget* tab)
     : QWidget(tab),
       host_(host),
       grid17_(new QTableView(this)),
@@ -110,10 +110,10 @@ TProcWatchdogTab::TProcWatchdogTab(PageHost& host, QWidget* tab)
   Occupy(tab, this);
   grid17_->setObjectName("StringGrid17");
   grid17_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  connect(grid17_, &QTableView::doubleClicked, this, &TProcWatchdogTab::Open);
+  connect(grid17_, &QTableView::doubleClicked, this, &ProcessorWatchdogTab::Open);
   QPushButton* edit = Button("BitBtn28", "Редактировать", this);
-  connect(edit, &QPushButton::clicked, this, &TProcWatchdogTab::Open);
-  connect(form14_.get(), &TForm14::applied, this, &TProcWatchdogTab::Fill);
+  connect(edit, &QPushButton::clicked, this, &ProcessorWatchdogTab::Open);
+  connect(form14_.get(), &TForm14::applied, this, &ProcessorWatchdogTab::Fill);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(edit);
@@ -123,9 +123,9 @@ TProcWatchdogTab::TProcWatchdogTab(PageHost& host, QWidget* tab)
   layout->addLayout(buttons);
 }
 
-TProcWatchdogTab::~TProcWatchdogTab() = default;
+ProcessorWatchdogTab::~ProcessorWatchdogTab() = default;
 
-void TProcWatchdogTab::Fill() {
+void ProcessorWatchdogTab::Fill() {
   if (!host_.Ws().CurrentProc()) return;
   model17_->SetGrid(kProcWatchdogRows, static_cast<int>(kProcWatchdogHeaders.size()),
                     [&ws = host_.Ws()](int row, int column) {
@@ -135,7 +135,7 @@ void TProcWatchdogTab::Fill() {
   FitColumns(grid17_, kProcWatchdogWidths);
 }
 
-void TProcWatchdogTab::Open() {
+void ProcessorWatchdogTab::Open() {
   if (const auto form = OpenProcWatchdogDialog(host_.Ws())) form14_->Open(*form);
 }
 

@@ -18,12 +18,12 @@ class GridModel;
 class TForm12;
 class TForm14;
 
-class TMVWatchdogTab final : public QWidget {
+class MVWatchdogTab final : public QWidget {
   Q_OBJECT
  public:
   // Lays itself out over the whole of `tab`.
-  TMVWatchdogTab(PageHost& host, QWidget* tab);
-  ~TMVWatchdogTab() override;
+  MVWatchdogTab(PageHost& host, QWidget* tab);
+  ~MVWatchdogTab() override;
 
   // The grid from the current processor.
   void Fill();
@@ -41,11 +41,11 @@ class TMVWatchdogTab final : public QWidget {
   std::unique_ptr<TForm12> form12_;
 };
 
-class TProcWatchdogTab final : public QWidget {
+class ProcessorWatchdogTab final : public QWidget {
   Q_OBJECT
  public:
-  TProcWatchdogTab(PageHost& host, QWidget* tab);
-  ~TProcWatchdogTab() override;
+  ProcessorWatchdogTab(PageHost& host, QWidget* tab);
+  ~ProcessorWatchdogTab() override;
 
   void Fill();
   TForm14& Dialog() { return *form14_; }
