@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "../tests/ident/step_test.h"
 #include "ident/ident.h"
 #include "ident/relation_form.h"
 #include "ratio_reporter.h"
+#include "support/step_test.h"
 
 namespace vantrel {
 namespace {
