@@ -16,8 +16,9 @@
 #include "engine/cycle.h"
 #include "model/text.h"
 #include "ratio_reporter.h"
+#include "support/recording_page_host.h"
+#include "support/silent_prompter.h"
 #include "ui/charts/trend_charts.h"
-#include "ui/page_host.h"
 #include "ui/pages/sim_page.h"
 
 namespace vantrel::ui {
@@ -25,43 +26,16 @@ namespace {
 
 constexpr int kDrawnPoints = 10000;
 
-class SilentPrompter final : public Prompter {
- public:
-  void Inform(const std::string&) override {}
-  void Warn(const std::string&) override {}
-  bool Confirm(const std::string&) override { return true; }
-  bool Ask(const std::string&) override { return true; }
-  int Choose(const std::string&, const std::vector<std::string>&, int escape) override {
-    return escape;
-  }
-  std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
-  std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
-};
-
-struct BenchHost final : PageHost {
-  Workspace ws;
-  RunState run;
-  SilentPrompter prompt;
-  Navigation nav;
-  Workspace& Ws() override { return ws; }
-  RunState& Run() override { return run; }
-  Prompter& Prompt() override { return prompt; }
-  Navigation& Nav() override { return nav; }
-  void ShowPage(int) override {}
-  void RefreshPage() override {}
-  void RebuildTree() override {}
-  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
-  void SetHeader(const std::string&) override {}
-};
-
 // The demo application running on a shown page whose trend tab is in front, every series of
 // every chart holding kDrawnPoints points that the charts have drawn.
 struct Fixture {
-  BenchHost host;
+  RecordingPageHost host;
+  SilentPrompter prompter;
   std::unique_ptr<SimulationPage> page;
 
   Fixture() {
     SetDecimalSeparator('.');
+    host.prompter = &prompter;
     if (!AppOpen(host.ws, std::filesystem::path(VANTREL_SOURCE_DIR) / "examples/heater.flt")) {
       std::fprintf(stderr, "examples/heater.flt did not open\n");
       std::exit(1);

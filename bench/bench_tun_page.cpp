@@ -22,41 +22,14 @@
 #include "model/tables.h"
 #include "model/text.h"
 #include "ratio_reporter.h"
+#include "support/recording_page_host.h"
+#include "support/silent_prompter.h"
 #include "ui/pages/tun_page.h"
 
 namespace vantrel {
 namespace {
 
 constexpr int kSide = 100;
-
-class SilentPrompter final : public ui::Prompter {
- public:
-  void Inform(const std::string&) override {}
-  void Warn(const std::string&) override {}
-  bool Confirm(const std::string&) override { return false; }
-  bool Ask(const std::string&) override { return false; }
-  int Choose(const std::string&, const std::vector<std::string>&, int escape) override {
-    return escape;
-  }
-  std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
-  std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
-};
-
-struct Host final : ui::PageHost {
-  Workspace ws;
-  RunState run;
-  SilentPrompter prompt;
-  ui::Navigation nav;
-  Workspace& Ws() override { return ws; }
-  RunState& Run() override { return run; }
-  ui::Prompter& Prompt() override { return prompt; }
-  ui::Navigation& Nav() override { return nav; }
-  void ShowPage(int) override {}
-  void RefreshPage() override {}
-  void RebuildTree() override {}
-  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
-  void SetHeader(const std::string&) override {}
-};
 
 // The processor holds 100 variables, so the inputs and the outputs are the same variables (as in
 // bench_matrix). The relations take every kind the grid writes: linear functions with and
@@ -111,9 +84,11 @@ void BuildMatrix(Workspace& ws) {
 
 // The page as the window shows it: maximised-sized, the relation grid's sheet in front.
 struct PageFixture {
-  Host host;
+  ui::RecordingPageHost host;
+  ui::SilentPrompter prompter;
   ui::RelationMatrixPage page{host};
   PageFixture() {
+    host.prompter = &prompter;
     BuildMatrix(host.ws);
     page.resize(1280, 800);
     page.findChild<QTabWidget*>("TunTabs")->setCurrentIndex(1);

@@ -18,23 +18,11 @@
 #include "files/app_file.h"
 #include "large_app.h"
 #include "ratio_reporter.h"
+#include "support/silent_prompter.h"
 #include "ui/main_form.h"
 
 namespace vantrel {
 namespace {
-
-class SilentPrompter final : public ui::Prompter {
- public:
-  void Inform(const std::string&) override {}
-  void Warn(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-  bool Confirm(const std::string&) override { return true; }
-  bool Ask(const std::string&) override { return false; }
-  int Choose(const std::string&, const std::vector<std::string>&, int escape) override {
-    return escape;
-  }
-  std::optional<std::string> ChooseOpen(const std::string&) override { return std::nullopt; }
-  std::optional<SaveChoice> ChooseSave(const std::string&) override { return std::nullopt; }
-};
 
 const std::filesystem::path& LargestFile() {
   static QTemporaryDir dir;
@@ -62,7 +50,7 @@ void BM_AppOpenAlone(benchmark::State& state) {
 
 void BM_OpenIntoWindow(benchmark::State& state) {
   const std::filesystem::path& file = LargestFile();
-  SilentPrompter prompter;
+  ui::SilentPrompter prompter;
   QTemporaryDir recovery;
   ui::TMainForm form(prompter, recovery.path().toStdString());
   form.resize(1400, 900);

@@ -49,6 +49,10 @@ struct Choice {
   std::vector<int> orders;
   std::vector<std::string> texts;
   std::string coefficient;  // the term dialog's coefficient field
+  // The term dialog opened on a term of the estimator: that term (0: a new or the free term) and
+  // the entry of the list shown chosen (-1: none).
+  int editedTerm = 0;
+  int chosen = -1;
 };
 
 struct EditReply {

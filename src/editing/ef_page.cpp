@@ -131,6 +131,10 @@ EditReply EditTermOpenAsk(Workspace& ws, int row) {
   r.choice.title = freeTerm ? "Свободный член выражения" : "Изменить слагаемое";
   // The exact number, so that an unchanged coefficient is stored as it was.
   r.choice.coefficient = FormatRealExact(freeTerm ? ef.c : ef.K[row]);
+  if (!freeTerm) {
+    r.choice.editedTerm = row;
+    r.choice.chosen = ef.PVID[row] - 1;  // the list holds every variable in table order
+  }
   for (int pos = 1; pos <= c.proc->PVN(); ++pos) {
     r.choice.positions.push_back(pos);
     r.choice.orders.push_back(PVOrderAt(*c.proc, pos));

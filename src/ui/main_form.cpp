@@ -244,13 +244,6 @@ void TMainForm::CreatePages() {
   auto* proc = AddPage<ProcessorPage>(kPageProc);
   AddPage<VariableSetPage>(kPageSet);
   auto* tun = AddPage<RelationMatrixPage>(kPageTun);
-  tun->openChoice = [this](const Choice& choice, int mode) {
-    EditReply reply;
-    reply.kind = EditReply::Kind::Dialog;
-    reply.mode = mode;
-    reply.choice = choice;
-    dialogs_->OpenFor(reply);
-  };
   tun->openPriority = [this](const RelGridAction& action) {
     TFormPriority& dialog = action.kind == RelGridAction::Kind::InputPriority
                                 ? dialogs_->MVPriority()
@@ -259,16 +252,7 @@ void TMainForm::CreatePages() {
     dialog.Open(action.varPos);
   };
   tun->refillProcessorAttributes = [proc] { proc->RefillAllAttributes(); };
-  auto* ef = AddPage<EstimatorPage>(kPageEF);
-  ef->openTerm = [this](const Choice& choice, int mode, int editedTerm) {
-    int chosen = -1;
-    if (const TProcessor* p = ws_.CurrentProc(); p && editedTerm > 0) {
-      if (const TEF* e = p->EFs.Find(ws_.CurItem); e && editedTerm <= kMaxMembers) {
-        chosen = e->PVID[editedTerm] - 1;  // the list holds every variable in table order
-      }
-    }
-    dialogs_->Term().Open(choice, mode, editedTerm, chosen);
-  };
+  AddPage<EstimatorPage>(kPageEF);
   auto* sim = AddPage<SimulationPage>(kPageSim);
   // The plant link: item lines in the large box of the start page, connection lines in the box
   // below it, the state on the simulation page.
@@ -672,44 +656,8 @@ void TMainForm::ShowUnsaved(const TApp* app) {
   UpdateTitle();
 }
 
-void TMainForm::ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) {
-  using Kind = EditReply::Kind;
-  switch (reply.kind) {
-    case Kind::None:
-      break;
-    case Kind::Message:
-      prompt_->Inform(reply.text);
-      break;
-    case Kind::Notice:
-    case Kind::Error:
-      prompt_->Warn(reply.text);
-      break;
-    case Kind::Confirm:
-      if (prompt_->Confirm(reply.text) && onConfirm) ApplyReply(onConfirm(), {});
-      break;
-    case Kind::Dialog:
-      break;  // the page that asked opens its dialog with reply.choice
-  }
-  Follow(reply);
+void TMainForm::ReplyShown(const EditReply&) {
   ShowUnsaved(ws_.CurrentApp());
-}
-
-// What a reply asks of the window besides its box. The grids' column headers are computed with
-// their cells, so a reset of the headers needs nothing more here.
-void TMainForm::Follow(const EditReply& reply) {
-  if (reply.timerIntervalMs) {
-    run_.runInterval = *reply.timerIntervalMs;
-    run_.runTimerEnabled = *reply.timerIntervalMs > 0;
-  }
-  if (reply.clearMemos) ClearMemos();
-  if (reply.mode) nav_.editMode = static_cast<uint8_t>(*reply.mode);
-  if (reply.rebuildTree) RebuildTree();
-  if (reply.page) {
-    ShowPage(*reply.page);
-  } else if (reply.refresh) {
-    RefreshPage();
-  }
-  if (reply.clearHeader) SetHeader({});
 }
 
 void TMainForm::ClearMemos() {

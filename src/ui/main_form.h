@@ -52,7 +52,6 @@ class TMainForm final : public QMainWindow, public PageHost {
   void ShowPage(int pageState) override;
   void RefreshPage() override;
   void RebuildTree() override;
-  void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) override;
   void SetHeader(const std::string& text) override;
   Dialogs* Dlg() override { return dialogs_.get(); }
   void OpcRefresh() override;
@@ -72,6 +71,8 @@ class TMainForm final : public QMainWindow, public PageHost {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void ClearMemos() override;
+  void ReplyShown(const EditReply& reply) override;
 
  private:
   // One page of the stack and what fills it when PageShow shows it.
@@ -106,8 +107,6 @@ class TMainForm final : public QMainWindow, public PageHost {
   void SyncTreeSelection();
   void UpdateTreeMenu();
   void UpdateTitle();
-  void Follow(const EditReply& reply);
-  void ClearMemos();
 
   // The commands of the tree's pop-up menu and of the "Файл" menu.
   void NewApp();

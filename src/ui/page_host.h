@@ -2,7 +2,7 @@
 // state, showing another page, rebuilding the tree, and showing an editing command's reply.
 // Pages are thin: they show what the editing and engine functions compute and hand the user's
 // commands to them; the window (TMainForm) implements this for the real program, and page tests
-// can implement it with a few lines.
+// use a recording host. A reply is shown by one piece of code, here, for both.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +40,10 @@ class PageHost {
   // Fills the page that is shown again.
   virtual void RefreshPage() = 0;
   virtual void RebuildTree() = 0;
-  // Shows an editing command's reply: its box (a Confirm reply runs `onConfirm` on OK), then the
-  // page, mode, tree and refresh it asks for.
-  virtual void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm) = 0;
+  // Shows an editing command's reply: its box (a Confirm reply runs `onConfirm` on OK and shows
+  // that reply in turn) or the dialog a Dialog reply opens, then the timer interval, memos, edit
+  // mode, tree, page or refresh and header it asks for.
+  void ApplyReply(const EditReply& reply, const std::function<EditReply()>& onConfirm = {});
   // The header label above the pages.
   virtual void SetHeader(const std::string& text) = 0;
   // The dialogs the pages open (created once by the window and reused); none in a host that
@@ -57,6 +58,12 @@ class PageHost {
   // The value table of the table window (`XlsTable`): one per workbench, tagged with the
   // processor and file it was read for (XlsTableIsFor), so a processor never takes another's.
   XlsTable& ValueTable() { return valueTable_; }
+
+ protected:
+  // A reply's clearMemos: the start page's two memos (a host without them has nothing to clear).
+  virtual void ClearMemos() {}
+  // Every reply once it is shown: the window shows the applications' changed marks.
+  virtual void ReplyShown(const EditReply&) {}
 
  private:
   XlsTable valueTable_;

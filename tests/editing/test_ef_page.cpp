@@ -179,13 +179,15 @@ TEST(EFPage, TermRowsOpenTheTermDialog) {
     int mode;
     const char* title;
     const char* coefficient;
+    int editedTerm;  // and the variable shown chosen, by its list entry
+    int chosen;
   };
   const Case cases[] = {
-      {1, Kind::Dialog, kEditChangeTerm, "Изменить слагаемое", "0.30000000000000004"},
-      {2, Kind::Dialog, kEditChangeTerm, "Изменить слагаемое", "4"},
-      {3, Kind::Dialog, kEditFreeTerm, "Свободный член выражения", "-1.25"},
-      {0, Kind::None, 0, "", ""},
-      {4, Kind::None, 0, "", ""},
+      {1, Kind::Dialog, kEditChangeTerm, "Изменить слагаемое", "0.30000000000000004", 1, 1},
+      {2, Kind::Dialog, kEditChangeTerm, "Изменить слагаемое", "4", 2, 4},
+      {3, Kind::Dialog, kEditFreeTerm, "Свободный член выражения", "-1.25", 0, -1},
+      {0, Kind::None, 0, "", "", 0, -1},
+      {4, Kind::None, 0, "", "", 0, -1},
   };
   for (const Case& c : cases) {
     const EditReply r = EditTermOpenAsk(f.ws, c.row);
@@ -194,6 +196,8 @@ TEST(EFPage, TermRowsOpenTheTermDialog) {
     EXPECT_EQ(r.mode, c.mode) << c.row;
     EXPECT_EQ(r.choice.title, c.title) << c.row;
     EXPECT_EQ(r.choice.coefficient, c.coefficient) << c.row;
+    EXPECT_EQ(r.choice.editedTerm, c.editedTerm) << c.row;
+    EXPECT_EQ(r.choice.chosen, c.chosen) << c.row;
     EXPECT_EQ(r.choice.positions, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(r.choice.texts[1], "V2(MV)");
   }

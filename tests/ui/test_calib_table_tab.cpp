@@ -13,9 +13,10 @@
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "recording_page_host.h"
 #include "sim/table_calibration.h"
 #include "support/plant_fixture.h"
+#include "support/recording_page_host.h"
+#include "support/widget_input.h"
 #include "ui/pages/calib_table_tab.h"
 #include "ui/pages/sim_page.h"
 

@@ -23,7 +23,7 @@
 #include "engine/transfer.h"
 #include "files/app_file.h"
 #include "model/tables.h"
-#include "scripted_prompter.h"
+#include "support/scripted_prompter.h"
 #include "ui/main_form.h"
 #include "ui/pages/tun_page.h"
 

@@ -13,7 +13,8 @@
 #include "editing/tree_commands.h"
 #include "editing/var_page.h"
 #include "model/tables.h"
-#include "recording_page_host.h"
+#include "support/recording_page_host.h"
+#include "support/widget_input.h"
 
 namespace vantrel::ui {
 namespace {
@@ -44,7 +45,7 @@ class DialogsWindow : public ::testing::Test {
 };
 
 TEST_F(DialogsWindow, TheTermDialogAddsATermToItsEstimator) {
-  ShowReply(host, EditTermAddAsk(host.ws));
+  host.ApplyReply(EditTermAddAsk(host.ws));
   ASSERT_TRUE(Term().isVisible());
   EXPECT_EQ(Term().windowTitle(), "Добавить слагаемое");
   auto* coefficient = Child<QLineEdit>(&Term(), "coefficient");
@@ -81,7 +82,7 @@ TEST_F(DialogsWindow, TheTermDialogEditsTheFreeTermWithoutAList) {
 }
 
 TEST_F(DialogsWindow, ATermDialogWhoseEstimatorIsGoneClosesAndSaysSo) {
-  ShowReply(host, EditTermAddAsk(host.ws));
+  host.ApplyReply(EditTermAddAsk(host.ws));
   EditDeleteApply(host.ws, kPageEF);
   host.ws.CurItem = EFAdd(proc());  // another estimator in its place
   ChooseItem(Child<QListWidget>(&Term(), "list"), 0);

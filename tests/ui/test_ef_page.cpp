@@ -23,61 +23,22 @@
 #include "editing/tree_commands.h"
 #include "model/enums.h"
 #include "model/tables.h"
-#include "scripted_prompter.h"
+#include "support/recording_page_host.h"
 #include "ui/pages/ef_page.h"
 
 namespace vantrel::ui {
 namespace {
 
-// The window as the page sees it: boxes from a script, the page shown recorded and filled.
-struct Host final : PageHost {
-  Workspace ws;
-  RunState run;
-  ScriptedPrompter prompt;
-  Navigation nav;
-  std::vector<int> shown;
-  int rebuilds = 0;
-  std::string header;
-  std::function<void()> fill;
-
-  Workspace& Ws() override { return ws; }
-  RunState& Run() override { return run; }
-  Prompter& Prompt() override { return prompt; }
-  Navigation& Nav() override { return nav; }
-  void ShowPage(int state) override {
-    nav.pageState = state;
-    shown.push_back(state);
-  }
-  void RefreshPage() override {
-    if (fill) fill();
-  }
-  void RebuildTree() override { ++rebuilds; }
-  void ApplyReply(const EditReply& r, const std::function<EditReply()>& onConfirm) override {
-    using Kind = EditReply::Kind;
-    if (r.kind == Kind::Message) prompt.Inform(r.text);
-    if (r.kind == Kind::Notice || r.kind == Kind::Error) prompt.Warn(r.text);
-    if (r.kind == Kind::Confirm && prompt.Confirm(r.text) && onConfirm) ApplyReply(onConfirm(), {});
-    if (r.rebuildTree) RebuildTree();
-    if (r.page) {
-      ShowPage(*r.page);
-    } else if (r.refresh) {
-      RefreshPage();
-    }
-  }
-  void SetHeader(const std::string& text) override { header = text; }
-};
-
 // An estimator (the current item) of a processor holding V1..V4; its terms V2 * 0.1 (flag 1)
 // and V3 * 1/3, free term 2.5.
 struct Fixture {
-  Host host;
+  RecordingPageHost host;
   EstimatorPage page{host};
   struct Opened {
     int mode;
     int term;
     std::string title;
   };
-  std::vector<Opened> terms;
 
   Fixture() {
     Workspace& ws = host.ws;
@@ -95,13 +56,18 @@ struct Fixture {
     }
     e.Ctrl[1] = 1;
     e.c = 2.5;
-    host.fill = [this] { page.Fill(); };
-    page.openTerm = [this](const Choice& c, int mode, int term) {
-      terms.push_back({mode, term, c.title});
-    };
+    host.nav.pageState = kPageEF;
+    host.pages[kPageEF] = [this] { page.Fill(); };
     ws.OptAllRequest = false;
     page.resize(900, 600);
     page.show();
+  }
+  // The term dialogs opened, in order.
+  std::vector<Opened> terms() const {
+    std::vector<Opened> out;
+    for (const EditReply& r : host.DialogsOpened())
+      out.push_back({r.mode.value_or(0), r.choice.editedTerm, r.choice.title});
+    return out;
   }
   TProcessor& proc() { return host.ws.Apps[1].Procs[1]; }
   TEF& ef() { return proc().EFs[host.ws.CurItem]; }
@@ -170,7 +136,7 @@ TEST(EFPage, OkCheckAndOptimisationSettings) {
   f.Find<QPushButton>("EFOk")->click();
   EXPECT_EQ(f.ef().name, "Пар");
   EXPECT_EQ(f.ef().outputID, 4);
-  EXPECT_EQ(f.host.rebuilds, 1);
+  EXPECT_EQ(f.host.treeRebuilds, 1);
   EXPECT_EQ(f.host.header, "Пар    пара");  // filled again
 
   QComboBox* direction = f.Find<QComboBox>("ComboBox19");
@@ -205,15 +171,19 @@ TEST(EFPage, TermCommandsOpenTheTermDialogOrAsk) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
   }
-  ASSERT_EQ(f.terms.size(), 3u);
-  EXPECT_EQ(f.terms[0].mode, kEditAddTerm);
-  EXPECT_EQ(f.terms[0].title, "Добавить слагаемое");
-  EXPECT_EQ(f.terms[1].mode, kEditChangeTerm);
-  EXPECT_EQ(f.terms[1].term, 2);
-  EXPECT_EQ(f.terms[1].title, "Изменить слагаемое");
-  EXPECT_EQ(f.terms[2].mode, kEditFreeTerm);
-  EXPECT_EQ(f.terms[2].term, 0);
+  const std::vector<Fixture::Opened> terms = f.terms();
+  ASSERT_EQ(terms.size(), 3u);
+  EXPECT_EQ(terms[0].mode, kEditAddTerm);
+  EXPECT_EQ(terms[0].title, "Добавить слагаемое");
+  EXPECT_EQ(terms[1].mode, kEditChangeTerm);
+  EXPECT_EQ(terms[1].term, 2);
+  EXPECT_EQ(terms[1].title, "Изменить слагаемое");
+  EXPECT_EQ(terms[2].mode, kEditFreeTerm);
+  EXPECT_EQ(terms[2].term, 0);
   EXPECT_EQ(f.host.nav.editMode, kEditFreeTerm);
+  // The host opened the window's own term dialog, on the last term asked for.
+  EXPECT_TRUE(f.host.dialogs->Term().isVisible());
+  EXPECT_EQ(f.host.dialogs->Term().windowTitle(), "Свободный член выражения");
 
   grid->setCurrentIndex(grid->model()->index(1, 0));
   f.host.prompt.answers = {true};

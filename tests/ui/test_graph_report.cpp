@@ -31,32 +31,16 @@
 #include "model/tables.h"
 #include "model/text.h"
 #include "reports/series_chooser.h"
+#include "support/recording_page_host.h"
 #include "ui/charts/graph_report_form.h"
 #include "ui/dialogs/archive_filter_form.h"
 #include "ui/dialogs/var_load_form.h"
 #include "ui/page_host.h"
-#include "ui/scripted_prompter.h"
 
 namespace vantrel::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct GraphHost final : PageHost {
-  Workspace ws;
-  RunState run;
-  ScriptedPrompter prompt;
-  Navigation nav;
-  Workspace& Ws() override { return ws; }
-  RunState& Run() override { return run; }
-  Prompter& Prompt() override { return prompt; }
-  Navigation& Nav() override { return nav; }
-  void ShowPage(int) override {}
-  void RefreshPage() override {}
-  void RebuildTree() override {}
-  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
-  void SetHeader(const std::string&) override {}
-};
 
 ArchiveDateTime At(int minute) {
   return ArchiveDateTime{2024, 5, 17, 10, minute, 0};
@@ -135,7 +119,7 @@ class GraphWindow : public ::testing::Test {
     return y;
   }
 
-  GraphHost host_;
+  RecordingPageHost host_;
   fs::path dir_;
   std::unique_ptr<TFormGraphReport> form_;
 };

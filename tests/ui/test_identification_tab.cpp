@@ -27,7 +27,7 @@
 #include "model/human_numbers.h"
 #include "model/tables.h"
 #include "model/text.h"
-#include "scripted_prompter.h"
+#include "support/scripted_prompter.h"
 #include "ui/charts/step_view.h"
 #include "ui/main_form.h"
 #include "ui/pages/ident_tab.h"

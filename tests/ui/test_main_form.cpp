@@ -25,7 +25,7 @@
 
 #include "editing/recovery.h"
 #include "files/app_file.h"
-#include "scripted_prompter.h"
+#include "support/scripted_prompter.h"
 #include "ui/dialogs/about_form.h"
 #include "ui/main_form.h"
 #include "ui/widgets/dialog_title_width.h"

@@ -19,7 +19,7 @@
 #include <regex>
 #include <thread>
 
-#include "scripted_prompter.h"
+#include "support/scripted_prompter.h"
 #include "support/ua_test_server.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"

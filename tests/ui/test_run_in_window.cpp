@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_prompter.h"
+#include "support/scripted_prompter.h"
 #include "ui/charts/trend_chart_view.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"

@@ -28,41 +28,17 @@
 #include "sim/scenario_editor.h"
 #include "sim/sim_page_grids.h"
 #include "sim/trends.h"
+#include "support/recording_page_host.h"
 #include "ui/charts/trend_chart_view.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/dialogs/sim_dialogs.h"
 #include "ui/page_host.h"
 #include "ui/pages/sim_page.h"
-#include "ui/scripted_prompter.h"
 
 namespace vantrel::ui {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TestHost final : PageHost {
-  Workspace ws;
-  RunState run;
-  ScriptedPrompter scripted;
-  Prompter* prompt = &scripted;
-  Navigation nav;
-  std::vector<int> shown;
-  int rebuilds = 0;
-  std::string header;
-
-  Workspace& Ws() override { return ws; }
-  RunState& Run() override { return run; }
-  Prompter& Prompt() override { return *prompt; }
-  Navigation& Nav() override { return nav; }
-  void ShowPage(int state) override {
-    nav.pageState = state;
-    shown.push_back(state);
-  }
-  void RefreshPage() override {}
-  void RebuildTree() override { ++rebuilds; }
-  void ApplyReply(const EditReply&, const std::function<EditReply()>&) override {}
-  void SetHeader(const std::string& text) override { header = text; }
-};
 
 class SimPageWindow : public ::testing::Test {
  protected:
@@ -107,7 +83,7 @@ class SimPageWindow : public ::testing::Test {
     emit box->activated(i);
   }
 
-  TestHost host_;
+  RecordingPageHost host_;
   fs::path dir_;
   std::unique_ptr<SimulationPage> page_;
 };
@@ -184,11 +160,11 @@ TEST_F(SimPageWindow, InitialConditionsEditedAndAppliedByOk) {
   EXPECT_EQ(Proc().PVs[pos].InitValue, 12.5);
   EXPECT_EQ(Proc().PVs[pos].unitstr, "т/ч");
   EXPECT_EQ(m->index(1, 2).data().toString(), "12.5");
-  EXPECT_EQ(host_.rebuilds, 1);
+  EXPECT_EQ(host_.treeRebuilds, 1);
 
   ASSERT_TRUE(m->setData(m->index(2, 2), ","));
   QTest::mouseClick(page_->initOk, Qt::LeftButton);
-  EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
+  EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
 }
 
 TEST_F(SimPageWindow, TicksAdvanceTimeAndRefreshTheGrid) {
@@ -254,8 +230,8 @@ TEST_F(SimPageWindow, ManualStepsActOnlyWhileStopped) {
   page_->runNEdit->setText("x");
   QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
   EXPECT_EQ(App().runN, 3);
-  ASSERT_FALSE(host_.scripted.boxes.empty());
-  EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
+  ASSERT_FALSE(host_.prompt.boxes.empty());
+  EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
 }
 
 // Accelerate halves the interval down to seven and the window still answers.
@@ -290,7 +266,7 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   NewScenarioDialog* nd = page_->NewScenarioEditor();
   ASSERT_TRUE(nd->isVisible());
   QTest::mouseClick(nd->okButton, Qt::LeftButton);  // no name
-  EXPECT_EQ(host_.scripted.Last(), "Заполните имя сценария");
+  EXPECT_EQ(host_.prompt.Last(), "Заполните имя сценария");
   EXPECT_TRUE(nd->isVisible());
   nd->nameEdit->setText("Скачок");
   QTest::mouseClick(nd->okButton, Qt::LeftButton);
@@ -324,15 +300,15 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   EXPECT_EQ(page_->scnTable->model()->index(2, 7).data().toString(), "5");
 
   // Saved under a name without extension, then a new scenario, then the file opened again.
-  host_.scripted.savePaths.push_back(Prompter::SaveChoice{Path("step"), false});
+  host_.prompt.savePaths.push_back(Prompter::SaveChoice{Path("step"), false});
   QTest::mouseClick(page_->scnSave, Qt::LeftButton);
   ASSERT_TRUE(fs::exists(Path("step.scn")));
-  host_.scripted.answers.push_back(true);
+  host_.prompt.answers.push_back(true);
   QTest::mouseClick(page_->scnNew, Qt::LeftButton);
   nd->nameEdit->setText("Пустой");
   QTest::mouseClick(nd->okButton, Qt::LeftButton);
   EXPECT_EQ(host_.run.scenario.Count, 0);
-  host_.scripted.openPaths.push_back(Path("step.scn"));
+  host_.prompt.openPaths.push_back(Path("step.scn"));
   QTest::mouseClick(page_->scnOpen, Qt::LeftButton);
   ASSERT_EQ(host_.run.scenario.Count, 2);
   EXPECT_EQ(page_->scnName->text(), "Скачок");
@@ -358,10 +334,10 @@ TEST_F(SimPageWindow, ScenarioSaveAsksBeforeReplacing) {
   ASSERT_TRUE(ScenarioNew(host_.ws, host_.run.scenario, "S", "").ok());
   page_->Fill();
   { std::ofstream(Path("old.scn")) << "keep"; }
-  host_.scripted.savePaths.push_back(Prompter::SaveChoice{Path("old"), true});
-  host_.scripted.answers.push_back(false);
+  host_.prompt.savePaths.push_back(Prompter::SaveChoice{Path("old"), true});
+  host_.prompt.answers.push_back(false);
   QTest::mouseClick(page_->scnSave, Qt::LeftButton);
-  EXPECT_EQ(host_.scripted.Last(), "Заменить существующий файл " + Path("old.scn") + "?");
+  EXPECT_EQ(host_.prompt.Last(), "Заменить существующий файл " + Path("old.scn") + "?");
   std::ifstream in(Path("old.scn"));
   std::string content;
   std::getline(in, content);
@@ -430,7 +406,7 @@ TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   Proc().PVs.Remove(ti);
   page_->ValueEditor()->maxEdit->setText("1");
   QTest::mouseClick(page_->ValueEditor()->applyButton, Qt::LeftButton);
-  EXPECT_EQ(host_.scripted.Last(), std::string(kValueVariableGone));
+  EXPECT_EQ(host_.prompt.Last(), std::string(kValueVariableGone));
   // The rows held by the page name no variable any more; a double click on one does nothing.
   emit page_->controlGrid->doubleClicked(
       page_->controlGrid->model()->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));
@@ -451,12 +427,12 @@ TEST_F(SimPageWindow, EmptyControlGridDoubleClickSaysSo) {
   page_->Fill();
   page_->ControlGridRefresh();
   ASSERT_EQ(Proc().PVN(), 0);
-  const size_t before = host_.scripted.boxes.size();
+  const size_t before = host_.prompt.boxes.size();
   QWidget* area = page_->controlGrid->viewport();
   QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() - 5));
-  ASSERT_EQ(host_.scripted.boxes.size(), before + 1);
-  EXPECT_EQ(host_.scripted.boxes.back().kind, "warn");
-  EXPECT_EQ(host_.scripted.Last(), std::string(kNoVariablesYet));
+  ASSERT_EQ(host_.prompt.boxes.size(), before + 1);
+  EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
+  EXPECT_EQ(host_.prompt.Last(), std::string(kNoVariablesYet));
 }
 
 // A Prompter that notes whether the run timer was running while its box was shown.
@@ -481,14 +457,14 @@ class WatchingPrompter final : public Prompter {
 // An archive error holds the run timer while its box is shown.
 TEST_F(SimPageWindow, ArchiveErrorHoldsTimerWhileShown) {
   WatchingPrompter watching(page_->RunTimer());
-  host_.prompt = &watching;
+  host_.prompter = &watching;
   host_.run.archiveField = Path("no/such/folder/arc.csv");
   QTest::mouseClick(page_->startButton, Qt::LeftButton);
   ASSERT_TRUE(page_->RunTimer()->isActive());
   page_->RunTimerTick();
   ASSERT_EQ(watching.activeWhileShown, std::vector<bool>{false});
   EXPECT_TRUE(page_->RunTimer()->isActive());  // running again once the box is closed
-  host_.prompt = &host_.scripted;
+  host_.prompter = &host_.prompt;
 }
 
 TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
@@ -576,7 +552,7 @@ TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   EXPECT_GT(fs::file_size(Path("c.svg")), 0u);
   EXPECT_GT(fs::file_size(Path("c.png")), 0u);
   EXPECT_FALSE(view->WriteSvg(Path("no/such/c.svg")));
-  host_.scripted.savePaths.push_back(Prompter::SaveChoice{Path("pic"), false});
+  host_.prompt.savePaths.push_back(Prompter::SaveChoice{Path("pic"), false});
   view->SaveSvg();
   EXPECT_TRUE(fs::exists(Path("pic.svg")));
 }

@@ -24,7 +24,7 @@
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "model/tables.h"
-#include "scripted_prompter.h"
+#include "support/recording_page_host.h"
 #include "ui/charts/step_view.h"
 #include "ui/pages/rel_prop_page.h"
 #include "ui/pages/tun_page.h"
@@ -32,50 +32,10 @@
 namespace vantrel::ui {
 namespace {
 
-// The window as the pages see it: boxes from a script, the page shown recorded and filled.
-struct Host final : PageHost {
-  Workspace ws;
-  RunState run;
-  ScriptedPrompter prompt;
-  Navigation nav;
-  std::vector<int> shown;
-  int rebuilds = 0;
-  std::string header;
-  std::function<void(int)> fill;  // fills the page of a state
-
-  Workspace& Ws() override { return ws; }
-  RunState& Run() override { return run; }
-  Prompter& Prompt() override { return prompt; }
-  Navigation& Nav() override { return nav; }
-  void ShowPage(int state) override {
-    nav.pageState = state;
-    shown.push_back(state);
-    if (fill) fill(state);
-  }
-  void RefreshPage() override {
-    if (fill) fill(nav.pageState);
-  }
-  void RebuildTree() override { ++rebuilds; }
-  void ApplyReply(const EditReply& r, const std::function<EditReply()>& onConfirm) override {
-    using Kind = EditReply::Kind;
-    if (r.kind == Kind::Message) prompt.Inform(r.text);
-    if (r.kind == Kind::Notice || r.kind == Kind::Error) prompt.Warn(r.text);
-    if (r.kind == Kind::Confirm && prompt.Confirm(r.text) && onConfirm) ApplyReply(onConfirm(), {});
-    if (r.mode) nav.editMode = static_cast<uint8_t>(*r.mode);
-    if (r.rebuildTree) RebuildTree();
-    if (r.page) {
-      ShowPage(*r.page);
-    } else if (r.refresh) {
-      RefreshPage();
-    }
-  }
-  void SetHeader(const std::string& text) override { header = text; }
-};
-
 // One application whose processor holds V1 (CV), V2 (MV), V3 (DV), V4 (CV), V5 (MV), all in its
 // set; the matrix (current item) follows the set: inputs V2, V5, V3; outputs V1, V4.
 struct Fixture {
-  Host host;
+  RecordingPageHost host;
   RelationMatrixPage tun{host};
   RelationPage rel{host};
   std::vector<int> relations;  // the relation page openings, as input * 100 + output
@@ -95,9 +55,7 @@ struct Fixture {
     if (associate) TunBuild(matrix(), proc(), 1);
     ws.CurItem = 1;
     host.nav.pageState = kPageTun;
-    host.fill = [this](int state) {
-      if (state == kPageTun) tun.Fill();
-    };
+    host.pages[kPageTun] = [this] { tun.Fill(); };
     tun.openRelation = [this](int i, int j) {
       relations.push_back(i * 100 + j);
       rel.Open(i, j);
@@ -374,9 +332,7 @@ TEST(TunPage, OkAsksBeforeStoringABrokenFormulaAndTheMatrixShowsIt) {
 
 TEST(TunPage, PopUpCommandsAndPriorityCells) {
   Fixture f;
-  std::vector<std::pair<int, std::vector<std::string>>> choices;
   std::vector<RelGridAction> priorities;
-  f.tun.openChoice = [&choices](const Choice& c, int mode) { choices.push_back({mode, c.texts}); };
   f.tun.openPriority = [&priorities](const RelGridAction& a) { priorities.push_back(a); };
   f.host.ShowPage(kPageTun);
   f.tun.show();
@@ -385,10 +341,12 @@ TEST(TunPage, PopUpCommandsAndPriorityCells) {
   auto trigger = [&f](const char* name) { f.tun.findChild<QAction*>(name)->trigger(); };
 
   trigger("TunAddInput");
+  const std::vector<EditReply> choices = f.host.DialogsOpened();
   ASSERT_EQ(choices.size(), 1u);
-  EXPECT_EQ(choices[0].first, kEditAddInput);
-  EXPECT_EQ(choices[0].second, (std::vector<std::string>{"V1(CV)", "V4(CV)"}));
+  EXPECT_EQ(choices[0].mode, kEditAddInput);
+  EXPECT_EQ(choices[0].choice.texts, (std::vector<std::string>{"V1(CV)", "V4(CV)"}));
   EXPECT_EQ(f.host.nav.editMode, kEditAddInput);
+  EXPECT_TRUE(f.host.dialogs->VarChoice().isVisible());  // the window's own choice dialog
 
   Fixture::DoubleClick(grid, 2, 3);  // the priority of input 2 (V5)
   ASSERT_EQ(priorities.size(), 1u);
@@ -421,7 +379,7 @@ TEST(TunPage, ParametersAndDynamicsGrids) {
   f.Find<QLineEdit>(f.tun, "Edit27")->setText(QStringLiteral("Модель печи"));
   f.Click(f.tun, "TunRename");
   EXPECT_EQ(f.matrix().name, "Модель печи");
-  EXPECT_EQ(f.host.rebuilds, 1);
+  EXPECT_EQ(f.host.treeRebuilds, 1);
   EXPECT_EQ(f.host.header, "Модель печи    Модель управлений");
 
   QTableView* mv = f.Grid("StringGrid8");

@@ -10,7 +10,8 @@
 #include "editing/dialog_target.h"
 #include "editing/tree_commands.h"
 #include "model/tables.h"
-#include "recording_page_host.h"
+#include "support/recording_page_host.h"
+#include "support/widget_input.h"
 #include "ui/pages/var_set_page.h"
 #include "ui/pages/variable_page.h"
 

@@ -12,7 +12,8 @@
 #include "editing/tree_commands.h"
 #include "model/enums.h"
 #include "model/tables.h"
-#include "recording_page_host.h"
+#include "support/recording_page_host.h"
+#include "support/widget_input.h"
 #include "ui/pages/variable_page.h"
 #include "ui/widgets/refused_field.h"
 

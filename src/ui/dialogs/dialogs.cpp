@@ -16,16 +16,7 @@ void Dialogs::OpenFor(const EditReply& reply) {
   if (mode == kEditAddMember || mode == kEditAddInput || mode == kEditAddOutput) {
     varChoice_->Open(reply);
   } else {
-    term_->Open(reply.choice, mode);
-  }
-}
-
-void ShowReply(PageHost& host, const EditReply& reply,
-               const std::function<EditReply()>& onConfirm) {
-  if (reply.kind != EditReply::Kind::Dialog) {
-    host.ApplyReply(reply, onConfirm);
-  } else if (Dialogs* dialogs = host.Dlg()) {
-    dialogs->OpenFor(reply);
+    term_->Open(reply.choice, mode, reply.choice.editedTerm, reply.choice.chosen);
   }
 }
 

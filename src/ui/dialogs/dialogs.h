@@ -2,7 +2,6 @@
 // it) and reused for every opening, as the workbench's secondary windows are.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "editing/edit_reply.h"
@@ -27,8 +26,8 @@ class Dialogs {
   TFormPriority& Priority() { return *priority_; }      // an output's, in the last grid row
   TFormPriority& MVPriority() { return *mvPriority_; }  // an input's, in the last grid column
 
-  // Opens the dialog a command's Dialog reply asks for: the term dialog for a new estimator
-  // term, the variable choice for a set member or a matrix input or output.
+  // Opens the dialog a command's Dialog reply asks for: the term dialog for an estimator term,
+  // the variable choice for a set member or a matrix input or output.
   void OpenFor(const EditReply& reply);
 
  private:
@@ -37,10 +36,5 @@ class Dialogs {
   std::unique_ptr<TFormPriority> priority_;
   std::unique_ptr<TFormPriority> mvPriority_;
 };
-
-// Shows a command's reply through the host, or opens the dialog of a Dialog reply (nothing
-// opens in a host without dialogs).
-void ShowReply(PageHost& host, const EditReply& reply,
-               const std::function<EditReply()>& onConfirm = {});
 
 }  // namespace vantrel::ui

@@ -95,9 +95,7 @@ void EstimatorPage::BuildTermGrid() {
   termView_->verticalHeader()->setDefaultSectionSize(kTermRowHeight);
   termView_->horizontalHeader()->setStretchLastSection(true);
   connect(termView_, &QTableView::doubleClicked, this, [this, &ws](const QModelIndex& index) {
-    const TEF* ef = ws.CurrentProc() ? ws.CurrentProc()->EFs.Find(ws.CurItem) : nullptr;
-    const int row = index.row();
-    ShowReply(EditTermOpenAsk(ws, row), {}, ef && row <= ef->PVNum ? row : 0);
+    host_.ApplyReply(EditTermOpenAsk(ws, index.row()));
   });
   termView_->setContextMenuPolicy(Qt::ActionsContextMenu);
   auto* addAction = new QAction(QStringLiteral("Добавить слагаемое"), termView_);
@@ -207,13 +205,13 @@ QHBoxLayout* EstimatorPage::BuildBottomBar() {
 }
 
 void EstimatorPage::AddTerm() {
-  ShowReply(EditTermAddAsk(host_.Ws()));
+  host_.ApplyReply(EditTermAddAsk(host_.Ws()));
 }
 
 void EstimatorPage::RemoveTerm() {
   Workspace& ws = host_.Ws();
   const int row = termView_->currentIndex().row();
-  ShowReply(EditTermRemoveAsk(ws, row), [&ws, row] { return EditTermRemoveApply(ws, row); });
+  host_.ApplyReply(EditTermRemoveAsk(ws, row), [&ws, row] { return EditTermRemoveApply(ws, row); });
 }
 
 void EstimatorPage::Fill() {
@@ -269,17 +267,6 @@ void EstimatorPage::ShowLayout(EFLayout layout) {
   formulaPanel_->setVisible(layout == EFLayout::Formula);
 }
 
-void EstimatorPage::ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm,
-                              int editedTerm) {
-  if (reply.kind == EditReply::Kind::Dialog) {
-    const int mode = reply.mode.value_or(0);
-    host_.Nav().editMode = static_cast<uint8_t>(mode);
-    if (openTerm) openTerm(reply.choice, mode, editedTerm);
-    return;
-  }
-  host_.ApplyReply(reply, onConfirm);
-}
-
 void EstimatorPage::Optimisation() {
   EditEFOptimisation(host_.Ws(), direction_->currentIndex(), enabled_->isChecked());
 }
@@ -292,7 +279,7 @@ void EstimatorPage::Ok() {
   f.direction = direction_->currentIndex();
   f.enabled = enabled_->isChecked();
   f.formula = expression_->text().toStdString();
-  ShowReply(EditEFPageOk(host_.Ws(), f));
+  host_.ApplyReply(EditEFPageOk(host_.Ws(), f));
 }
 
 void EstimatorPage::LabEntry() {
@@ -316,7 +303,7 @@ void EstimatorPage::LabEntry() {
     return ArchiveValueAt(archive.ArchiveFileName, dateText, timeText, column, archive.Format);
   };
   const EditReply reply = EditEFLabEntry(host_.Ws(), {date, time, value}, lookup);
-  ShowReply(reply);
+  host_.ApplyReply(reply);
   if (reply.badField >= 0) MarkRefused(labValue_);
 }
 

@@ -36,11 +36,6 @@ class EstimatorPage : public QWidget {
   // FillEstimatorTerms: the term grid alone (after the term dialog's "OK").
   void FillTerms();
 
-  // What the window connects: the term dialog, with its contents, its mode (kEditAddTerm,
-  // kEditChangeTerm or kEditFreeTerm) and the term it changes (0 for a new one and for the free
-  // term). The dialog's "OK" runs EditTermDialogOk.
-  std::function<void(const Choice& choice, int mode, int editedTerm)> openTerm;
-
  private:
   // The page's parts, top to bottom; a bar is returned as the layout that holds it.
   QHBoxLayout* BuildTopBar();
@@ -54,8 +49,6 @@ class EstimatorPage : public QWidget {
   void AddTerm();
   void RemoveTerm();
   void ShowLayout(EFLayout layout);
-  void ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm = {},
-                 int editedTerm = 0);
   void Optimisation();
   void Ok();
   void LabEntry();

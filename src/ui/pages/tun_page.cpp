@@ -169,20 +169,20 @@ void RelationMatrixPage::BuildObject(QWidget* tab) {
   relView_->setContextMenuPolicy(Qt::ActionsContextMenu);
   Workspace& ws = host_.Ws();
   connect(MenuAction(relView_, "TunAddInput", "Добавить входную переменную"), &QAction::triggered,
-          this, [this, &ws] { ShowReply(EditTunAddInputAsk(ws)); });
+          this, [this, &ws] { host_.ApplyReply(EditTunAddInputAsk(ws)); });
   connect(MenuAction(relView_, "TunAddOutput", "Добавить выходную переменную"), &QAction::triggered,
-          this, [this, &ws] { ShowReply(EditTunAddOutputAsk(ws)); });
+          this, [this, &ws] { host_.ApplyReply(EditTunAddOutputAsk(ws)); });
   connect(MenuAction(relView_, "TunRemoveRow", "Убрать строку"), &QAction::triggered, this,
           [this, &ws] {
             const int row = relView_->currentIndex().row();
-            ShowReply(EditTunRemoveInputAsk(ws, row),
-                      [&ws, row] { return EditTunRemoveInputApply(ws, row); });
+            host_.ApplyReply(EditTunRemoveInputAsk(ws, row),
+                             [&ws, row] { return EditTunRemoveInputApply(ws, row); });
           });
   connect(MenuAction(relView_, "TunRemoveColumn", "Убрать столбец"), &QAction::triggered, this,
           [this, &ws] {
             const int column = relView_->currentIndex().column();
-            ShowReply(EditTunRemoveOutputAsk(ws, column),
-                      [&ws, column] { return EditTunRemoveOutputApply(ws, column); });
+            host_.ApplyReply(EditTunRemoveOutputAsk(ws, column),
+                             [&ws, column] { return EditTunRemoveOutputApply(ws, column); });
           });
   connect(MenuAction(relView_, "TunRelation", "Связь"), &QAction::triggered, this, [this] {
     const QModelIndex index = relView_->currentIndex();
@@ -301,17 +301,6 @@ void RelationMatrixPage::CellAction(int row, int column) {
   }
 }
 
-void RelationMatrixPage::ShowReply(const EditReply& reply,
-                                   const std::function<EditReply()>& onConfirm) {
-  if (reply.kind == EditReply::Kind::Dialog) {
-    const int mode = reply.mode.value_or(0);
-    host_.Nav().editMode = static_cast<uint8_t>(mode);
-    if (openChoice) openChoice(reply.choice, mode);
-    return;
-  }
-  host_.ApplyReply(reply, onConfirm);
-}
-
 void RelationMatrixPage::ShowSelectedResponse() {
   Workspace& ws = host_.Ws();
   const QModelIndex index = relView_->currentIndex();
@@ -322,12 +311,12 @@ void RelationMatrixPage::ShowSelectedResponse() {
 
 void RelationMatrixPage::Rename() {
   Workspace& ws = host_.Ws();
-  ShowReply(EditTunNameOk(ws, name_->text().toStdString(), comment_->text().toStdString()));
+  host_.ApplyReply(EditTunNameOk(ws, name_->text().toStdString(), comment_->text().toStdString()));
   if (const TTun* tun = CurrentTun(ws)) host_.SetHeader(tun->name + "    " + tun->comment);
 }
 
 void RelationMatrixPage::Synchronise() {
-  ShowReply(EditTunSync(host_.Ws(), sets_->currentIndex() + 1));
+  host_.ApplyReply(EditTunSync(host_.Ws(), sets_->currentIndex() + 1));
 }
 
 void RelationMatrixPage::DynamicsOk(EditGridModel* model, bool mv) {
@@ -335,7 +324,7 @@ void RelationMatrixPage::DynamicsOk(EditGridModel* model, bool mv) {
   const std::vector<GridEdit> edits = model->Edits();
   const EditReply reply = mv ? EditTunMVGridOk(ws, edits) : EditTunCVGridOk(ws, edits);
   if (reply.kind != EditReply::Kind::Error) model->ClearEdits();
-  ShowReply(reply);
+  host_.ApplyReply(reply);
   if (reply.badField >= 0) MarkRefused(mv ? mvView_ : cvView_, reply.badRow, reply.badField);
 }
 

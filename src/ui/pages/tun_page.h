@@ -35,9 +35,6 @@ class RelationMatrixPage : public QWidget {
   void Fill();
 
   // What the window connects. Each is called only when set.
-  // The variable-choice dialog for "Добавить входную переменную" / "Добавить выходную
-  // переменную" (mode 20 or 21); the edit mode is already set in the host's navigation.
-  std::function<void(const Choice& choice, int mode)> openChoice;
   // The priority dialog of an input (TFormMVPriority) or an output (TFormPriority); the
   // variable is already the current one. Its "Изменить" fills this page again.
   std::function<void(const RelGridAction& action)> openPriority;
@@ -55,7 +52,6 @@ class RelationMatrixPage : public QWidget {
   void BuildObject(QWidget* tab);
   void BuildMV(QWidget* tab);
   void BuildCV(QWidget* tab);
-  void ShowReply(const EditReply& reply, const std::function<EditReply()>& onConfirm = {});
   void ShowSelectedResponse();
   void ShowGainChecks(const TProcessor& proc, const TTun& tun);
   void Rename();

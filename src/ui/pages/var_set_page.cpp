@@ -19,7 +19,6 @@
 #include "editing/var_page_form.h"
 #include "editing/window_texts.h"
 #include "model/tables.h"
-#include "ui/dialogs/dialogs.h"
 #include "ui/widgets/grid_model.h"
 #include "ui/widgets/qt_helpers.h"
 
@@ -129,7 +128,7 @@ int VariableSetPage::SelectedRow() const {
 }
 
 void VariableSetPage::AddMember() {
-  ShowReply(host_, EditSetAddMemberAsk(host_.Ws()));
+  host_.ApplyReply(EditSetAddMemberAsk(host_.Ws()));
 }
 
 void VariableSetPage::RemoveMember() {
