@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "model/enums.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "sim/sim_page_commands.h"
 #include "sim/sim_page_grids.h"
 
 namespace vantrel {
@@ -330,6 +332,55 @@ TEST_F(SimGrids, ValueDialogSwitchesTheEstimators) {
   e.mode = kModeActive;
   ASSERT_TRUE(ValueDialogApply(ws_, P(), 3, e).ok());
   EXPECT_TRUE(P().EFs[ef].OptOn);
+}
+
+// "Изменить" acts on the variable the dialog was opened for, found again by identity, and
+// resolves a deleted variable or another current processor as the other dialogs do.
+TEST_F(SimGrids, ValueDialogOkFindsItsVariableOrSaysWhyNot) {
+  ws_.CurApp = 1;
+  const DialogTarget target = CurrentTarget(ws_, TargetItem::None, 2);  // "C"
+  const int other = ProcAdd(ws_.Apps[1]);
+  const auto setpoint = [](const char* text) {
+    ValueDialogEdits e;
+    e.second = text;
+    return e;
+  };
+  const auto setpointOfC = [this] {
+    const int pos = PVPosByName(P(), "C");
+    return pos ? V(pos).SV : -1.0;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    ValueDialogEdits edits;
+    TargetState state;
+    EditReply::Kind kind;
+    bool refresh;
+    int badField;
+    double setpointAfter;
+  };
+  const Case cases[] = {
+      {"applied", [] {}, setpoint("7"), TargetState::Ok, EditReply::Kind::None, true, -1, 7},
+      {"typo", [] {}, setpoint("x"), TargetState::Ok, EditReply::Kind::Error, false,
+       static_cast<int>(ValueDialogField::Second), 7},
+      {"another processor", [&] { ws_.CurProc = other; }, setpoint("8"),
+       TargetState::ProcessorChanged, EditReply::Kind::Notice, false, -1, 7},
+      {"moved by a deletion", [&] { ws_.CurProc = 1, P().PVs.Remove(1); }, setpoint("9"),
+       TargetState::Ok, EditReply::Kind::None, true, -1, 9},
+      {"deleted", [&] { P().PVs.Remove(PVPosByName(P(), "C")); }, setpoint("10"), TargetState::Gone,
+       EditReply::Kind::Notice, false, -1, -1},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    const TargetRun run = ValueDialogOk(ws_, target, c.edits);
+    EXPECT_EQ(run.state, c.state) << c.name;
+    EXPECT_EQ(run.reply.kind, c.kind) << c.name;
+    EXPECT_EQ(run.reply.refresh, c.refresh) << c.name;
+    EXPECT_EQ(run.reply.badField, c.badField) << c.name;
+    EXPECT_EQ(setpointOfC(), c.setpointAfter) << c.name;
+    EXPECT_EQ(ws_.CurVar, 0) << c.name;  // the selection is put back
+  }
+  EXPECT_EQ(ValueDialogOk(ws_, target, {}).reply.text, kTargetGoneMessage);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // application pages, the status bar, the about box and the recovery copies.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +12,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +32,7 @@
 #include "support/scripted_prompter.h"
 #include "ui/dialogs/about_form.h"
 #include "ui/main_form.h"
+#include "ui/pages/sim_page.h"
 #include "ui/widgets/dialog_title_width.h"
 
 namespace vantrel::ui {
@@ -639,6 +644,35 @@ TEST_F(MainForm, ChangesAreMarkedUntilSaved) {
   prompt.answers = {false};
   Command("Закрыть приложение");
   EXPECT_EQ(prompt.Last(), "Закрыть приложение Печь (" + (Dir() / "plant.flt").string() + ")?");
+}
+
+// The simulation page's check boxes are commands like any other: a click marks the application
+// changed at once, and setting the box back takes the mark away.
+TEST_F(MainForm, SimPageBoxesMarkTheApplicationChanged) {
+  Command("Добавить приложение (App)");
+  SaveAs("plant");
+  form->ShowPage(kPageSim);
+  auto* sim = form->findChild<SimulationPage*>();
+  ASSERT_NE(sim, nullptr);
+  sim->Tabs()->setCurrentIndex(0);  // "Параметры"
+  const bool all = ws().CurrentApp()->PacketGo;
+  struct Case {
+    const char* name;
+    QAbstractButton* change;
+    QAbstractButton* back;
+  };
+  const Case cases[] = {
+      {"SimMode", sim->simModeCheck, sim->simModeCheck},
+      {"InitInnoToZero", sim->innoZeroCheck, sim->innoZeroCheck},
+      {"PacketGo", all ? sim->oneProcRadio : sim->allProcsRadio,
+       all ? sim->allProcsRadio : sim->oneProcRadio},
+  };
+  for (const Case& c : cases) {
+    QTest::mouseClick(c.change, Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), "plant.flt* — Vantrel Design") << c.name;
+    QTest::mouseClick(c.back, Qt::LeftButton);
+    EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design") << c.name;
+  }
 }
 
 TEST_F(MainForm, AFileIsOpenAsOneApplicationOnly) {

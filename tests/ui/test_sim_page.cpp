@@ -52,6 +52,8 @@ class SimPageWindow : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     page_ = std::make_unique<SimulationPage>(host_);
+    host_.nav.pageState = kPageSim;
+    host_.pages[kPageSim] = [this] { page_->Fill(); };
     // The tests drive the ticks themselves.
     page_->RunTimer()->stop();
     page_->CountdownTimer()->stop();
@@ -406,7 +408,8 @@ TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   Proc().PVs.Remove(ti);
   page_->ValueEditor()->maxEdit->setText("1");
   QTest::mouseClick(page_->ValueEditor()->applyButton, Qt::LeftButton);
-  EXPECT_EQ(host_.prompt.Last(), std::string(kValueVariableGone));
+  EXPECT_EQ(host_.prompt.Last(), std::string(kTargetGoneMessage));  // as the other dialogs say
+  EXPECT_FALSE(page_->ValueEditor()->isVisible());
   // The rows held by the page name no variable any more; a double click on one does nothing.
   emit page_->controlGrid->doubleClicked(
       page_->controlGrid->model()->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));

@@ -11,9 +11,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "model/tables.h"
 #include "sim/scenario_editor.h"
+#include "sim/sim_page_commands.h"
+#include "ui/dialogs/dialog_outcome.h"
 #include "ui/page_host.h"
 #include "ui/widgets/qt_helpers.h"
 #include "ui/widgets/refused_field.h"
@@ -268,10 +271,7 @@ void ValueDialog::Open(int varPos) {
   Workspace& ws = host_.Ws();
   const TProcessor* proc = ws.CurrentProc();
   if (!proc || !proc->PVs.Valid(varPos)) return;
-  app_ = ws.CurApp;
-  procPos_ = ws.CurProc;
-  procOrder_ = proc->Order;
-  varOrder_ = PVOrderAt(*proc, varPos);
+  target_ = CurrentTarget(ws, TargetItem::None, varPos);
   shown_ = ValueDialogOpen(*proc, varPos);
   setWindowTitle(Q(shown_.caption));
   valueEdit->setText(Q(shown_.value));
@@ -298,18 +298,15 @@ void ValueDialog::Open(int varPos) {
 
 int ValueDialog::Resolve() {
   Workspace& ws = host_.Ws();
-  const TProcessor* proc = ws.CurrentProc();
-  if (ws.CurApp != app_ || ws.CurProc != procPos_ || !proc || proc->Order != procOrder_) return 0;
-  return PVPosByOrder(*proc, varOrder_);
+  int pos = 0;
+  RunOnTarget(ws, target_, [&] {
+    pos = ws.CurVar;
+    return EditReply{};
+  });
+  return pos;
 }
 
 void ValueDialog::Apply() {
-  const int pos = Resolve();
-  if (pos == 0) {
-    host_.Prompt().Warn(std::string(kValueVariableGone));
-    close();
-    return;
-  }
   const auto edited = [](const QLineEdit* e,
                          const std::string& shown) -> std::optional<std::string> {
     const std::string text = e->text().toStdString();
@@ -325,15 +322,14 @@ void ValueDialog::Apply() {
   }
   if (modeBox->currentIndex() != shown_.mode) edits.mode = modeBox->currentIndex();
   edits.optChecked = optBox->isChecked();
-  const Status s = ValueDialogApply(host_.Ws(), *host_.Ws().CurrentProc(), pos, edits);
-  if (!s) {
-    host_.Prompt().Warn(s.message());
-    QLineEdit* const fields[] = {valueEdit, minEdit, maxEdit, secondEdit};
-    if (s.field() >= 0 && s.field() < 4) MarkRefused(fields[s.field()]);
+  const TargetRun run = ValueDialogOk(host_.Ws(), target_, edits);
+  if (ShowOutcome(host_, run)) {
+    close();
     return;
   }
-  close();
-  emit Applied();
+  QLineEdit* const fields[] = {valueEdit, minEdit, maxEdit, secondEdit};
+  const int bad = run.reply.badField;
+  if (bad >= 0 && bad < static_cast<int>(std::size(fields))) MarkRefused(fields[bad]);
 }
 
 }  // namespace vantrel::ui

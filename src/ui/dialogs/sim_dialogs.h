@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <string>
 
+#include "editing/dialog_target.h"
 #include "sim/sim_page_grids.h"
 
 class QCheckBox;
@@ -71,8 +72,8 @@ class NewScenarioDialog : public QDialog {
 };
 
 // "Значение переменной": modeless, opened for one variable of the current processor; its
-// "Изменить" finds the variable again by identity and does nothing, saying so, when it is gone
-// or another processor became current meanwhile.
+// "Изменить" finds the variable again by identity and, like the other dialogs that stay open,
+// does nothing and says so when the variable is gone or another processor became current.
 class ValueDialog : public QDialog {
   Q_OBJECT
  public:
@@ -92,7 +93,6 @@ class ValueDialog : public QDialog {
   QPushButton* attributesButton;
 
  signals:
-  void Applied();  // the page fills itself again
   // "Весь список свойств": the variable page's attribute list of the variable (0 when gone).
   void AttributeListAsked(int varPos);
 
@@ -104,10 +104,7 @@ class ValueDialog : public QDialog {
   QLabel* minLabel_;
   QLabel* maxLabel_;
   ValueDialogFields shown_;
-  int app_ = 0;
-  int procOrder_ = 0;
-  int procPos_ = 0;
-  int varOrder_ = 0;
+  DialogTarget target_;
 };
 
 }  // namespace vantrel::ui

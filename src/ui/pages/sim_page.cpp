@@ -28,6 +28,7 @@
 #include "opc/client.h"
 #include "sim/scenario_editor.h"
 #include "sim/scenario_file.h"
+#include "sim/sim_page_commands.h"
 #include "sim/sim_page_grids.h"
 #include "sim/trends.h"
 #include "ui/charts/trend_charts.h"
@@ -95,7 +96,6 @@ SimulationPage::SimulationPage(PageHost& host, QWidget* parent) : QWidget(parent
   valueDialog_ = new ValueDialog(host_, this);
   connect(stepEditor_, &StepEditorDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
   connect(newScenario_, &NewScenarioDialog::ScenarioChanged, this, [this] { ScenarioShow(); });
-  connect(valueDialog_, &ValueDialog::Applied, this, [this] { Fill(); });
   connect(valueDialog_, &ValueDialog::AttributeListAsked, this, [this](int pos) {
     if (hooks_.attributeList && pos > 0) hooks_.attributeList(pos);
   });
@@ -306,18 +306,14 @@ QWidget* SimulationPage::BuildParamsTab() {
   v->addStretch();
 
   connect(paramsOk, &QPushButton::clicked, this, [this] { ApplyParameters(); });
-  connect(simModeCheck, &QCheckBox::clicked, this, [this](bool on) {
-    if (TApp* app = host_.Ws().CurrentApp()) app->SimMode = on;
-  });
-  connect(innoZeroCheck, &QCheckBox::clicked, this, [this](bool on) {
-    if (TProcessor* proc = host_.Ws().CurrentProc()) proc->InitInnoToZero = on;
-  });
-  connect(allProcsRadio, &QRadioButton::clicked, this, [this] {
-    if (TApp* app = host_.Ws().CurrentApp()) app->PacketGo = true;
-  });
-  connect(oneProcRadio, &QRadioButton::clicked, this, [this] {
-    if (TApp* app = host_.Ws().CurrentApp()) app->PacketGo = false;
-  });
+  connect(simModeCheck, &QCheckBox::clicked, this,
+          [this](bool on) { host_.ApplyReply(EditSimMode(host_.Ws(), on)); });
+  connect(innoZeroCheck, &QCheckBox::clicked, this,
+          [this](bool on) { host_.ApplyReply(EditInitInnoToZero(host_.Ws(), on)); });
+  connect(allProcsRadio, &QRadioButton::clicked, this,
+          [this] { host_.ApplyReply(EditPacketGo(host_.Ws(), true)); });
+  connect(oneProcRadio, &QRadioButton::clicked, this,
+          [this] { host_.ApplyReply(EditPacketGo(host_.Ws(), false)); });
   connect(controlModeBox, &QComboBox::activated, this,
           [this](int index) { run_->ModeChange(index); });
   return tab;
