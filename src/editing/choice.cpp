@@ -40,9 +40,11 @@ int MemberCount(const TVarSet& set) {
   return std::clamp(set.VarN, 0, kMaxMembers);
 }
 
-bool IsMemberPos(const TVarSet& set, int pos) {
+// Members are found by identity, so a position list not brought up to date since variables
+// moved still offers the right ones.
+bool IsMemberPos(const TProcessor& proc, const TVarSet& set, int pos) {
   for (int m = 1; m <= MemberCount(set); ++m) {
-    if (set.VarID[m] == pos) return true;
+    if (PVPosFor(proc, set.VarID[m], set.VarOrder[m]) == pos) return true;
   }
   return false;
 }
@@ -123,7 +125,7 @@ EditReply EditSetAddMemberAsk(Workspace& ws) {
   if (c.proc->PVN() == 0) return Say(Kind::Notice, kNoVariables);
   Choice choice;
   for (int pos = 1; pos <= c.proc->PVN(); ++pos) {
-    if (!IsMemberPos(*c.set, pos)) Offer(choice, *c.proc, pos);
+    if (!IsMemberPos(*c.proc, *c.set, pos)) Offer(choice, *c.proc, pos);
   }
   if (choice.positions.empty()) return Say(Kind::Notice, "Все переменные добавлены в набор");
   return OpenDialog("Добавить переменную", kEditAddMember, std::move(choice));

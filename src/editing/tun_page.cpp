@@ -58,15 +58,13 @@ std::string PriorityOf(const TPV* pv) {
 }
 
 // The input of the k-th MV row and the output of the k-th CV row; 0 when there is none.
-int MVInput(const TTun& tun, int k) {
-  if (k < 1 || k > std::min(tun.MVN, kMaxTunSide)) return 0;
-  const int i = tun.MVI[k];
-  return i >= 1 && i <= tun.HVN() ? i : 0;
+int MVInput(const TProcessor& proc, const TTun& tun, int k) {
+  const std::vector<int> inputs = MVInputs(proc, tun);
+  return k >= 1 && k <= static_cast<int>(inputs.size()) ? inputs[static_cast<size_t>(k - 1)] : 0;
 }
-int CVOutput(const TTun& tun, int k) {
-  if (k < 1 || k > std::min(tun.CVN, kMaxTunSide)) return 0;
-  const int j = tun.CVI[k];
-  return j >= 1 && j <= tun.VVN() ? j : 0;
+int CVOutput(const TProcessor& proc, const TTun& tun, int k) {
+  const std::vector<int> outputs = CVOutputs(proc, tun);
+  return k >= 1 && k <= static_cast<int>(outputs.size()) ? outputs[static_cast<size_t>(k - 1)] : 0;
 }
 
 GridCell HeaderCell(std::string_view text) {
@@ -215,10 +213,28 @@ GridCell RelGridCell(const TProcessor& proc, const TTun& tun, int row, int colum
   return cell;
 }
 
+std::vector<int> MVInputs(const TProcessor& proc, const TTun& tun) {
+  std::vector<int> inputs;
+  for (int i = 1; i <= tun.HVN(); ++i) {
+    const TPV* pv = InputVar(proc, tun, i);
+    if (pv && pv->role == kRoleMV) inputs.push_back(i);
+  }
+  return inputs;
+}
+
+std::vector<int> CVOutputs(const TProcessor& proc, const TTun& tun) {
+  std::vector<int> outputs;
+  for (int j = 1; j <= tun.VVN(); ++j) {
+    const TPV* pv = OutputVar(proc, tun, j);
+    if (pv && pv->role == kRoleCV) outputs.push_back(j);
+  }
+  return outputs;
+}
+
 GridCell MVGridCell(const TProcessor& proc, const TTun& tun, int row, int column) {
   if (column < 0 || column >= kDynGridColumns) return {};
   if (row == 0) return HeaderCell(kMVHeaders[static_cast<size_t>(column)]);
-  const int i = MVInput(tun, row);
+  const int i = MVInput(proc, tun, row);
   if (i == 0) return {};
   const TPV* v = InputVar(proc, tun, i);
   switch (column) {
@@ -240,7 +256,7 @@ GridCell MVGridCell(const TProcessor& proc, const TTun& tun, int row, int column
 GridCell CVGridCell(const TProcessor& proc, const TTun& tun, int row, int column) {
   if (column < 0 || column >= kDynGridColumns) return {};
   if (row == 0) return HeaderCell(kCVHeaders[static_cast<size_t>(column)]);
-  const int j = CVOutput(tun, row);
+  const int j = CVOutput(proc, tun, row);
   if (j == 0) return {};
   const TPV* v = OutputVar(proc, tun, j);
   switch (column) {
@@ -270,7 +286,7 @@ std::optional<TunPageView> TunPageFill(Workspace& ws) {
   const Current c = CurrentTun(ws);
   if (!c.tun) return std::nullopt;
   const TProcessor& proc = *c.proc;
-  TTun& tun = *c.tun;
+  const TTun& tun = *c.tun;
   TunPageView v;
   v.name = tun.name;
   v.comment = tun.comment;
@@ -279,20 +295,6 @@ std::optional<TunPageView> TunPageFill(Workspace& ws) {
   if (proc.VSs.Valid(tun.AssociatedVSID)) v.setIndex = tun.AssociatedVSID - 1;
   v.iRegulatorOn = tun.IRegulatorOn;
   v.correctorOn = tun.CorrectorOn;
-
-  // The role lists follow the variables' roles as they are now.
-  tun.MVN = 0;
-  for (int i = 1; i <= tun.HVN(); ++i) {
-    const TPV* pv = InputVar(proc, tun, i);
-    if (pv && pv->role == kRoleMV) tun.MVI[++tun.MVN] = i;
-  }
-  for (int k = tun.MVN + 1; k <= kMaxTunSide; ++k) tun.MVI[k] = 0;
-  tun.CVN = 0;
-  for (int j = 1; j <= tun.VVN(); ++j) {
-    const TPV* pv = OutputVar(proc, tun, j);
-    if (pv && pv->role == kRoleCV) tun.CVI[++tun.CVN] = j;
-  }
-  for (int k = tun.CVN + 1; k <= kMaxTunSide; ++k) tun.CVI[k] = 0;
 
   v.countLabel = "Количество переменных: " + std::to_string(tun.HVN()) + " входных, " +
                  std::to_string(tun.VVN()) + " выходных.";
@@ -374,11 +376,11 @@ EditReply EditTunMVGridOk(Workspace& ws, const std::vector<GridEdit>& edits) {
   TProcessor& proc = *c.proc;
   TTun& tun = *c.tun;
   const auto read = ReadEdits(edits, {MVGridEditable, kMVHeaders, kMVRanges, [&](int row) {
-                                        return NameOf(InputVar(proc, tun, MVInput(tun, row)));
+                                        return NameOf(InputVar(proc, tun, MVInput(proc, tun, row)));
                                       }});
   if (const auto* refusal = std::get_if<EditReply>(&read)) return *refusal;
   for (const ReadEdit& e : std::get<std::vector<ReadEdit>>(read)) {
-    const int i = MVInput(tun, e.row);
+    const int i = MVInput(proc, tun, e.row);
     if (i == 0) continue;
     TPV* v = proc.PVs.Find(tun.HVID[i]);
     switch (e.column) {
@@ -400,9 +402,7 @@ EditReply EditTunMVGridOk(Workspace& ws, const std::vector<GridEdit>& edits) {
     tun.MVTF.resize(tun.HVN(), UnitTransferFunction());
   }
   const TFContext ctx{ws.StepLength, false, 0};
-  for (int k = 1; k <= tun.MVN; ++k) {
-    const int i = MVInput(tun, k);
-    if (i == 0) continue;
+  for (const int i : MVInputs(proc, tun)) {
     TTF& lag = tun.MVTF[i - 1];
     lag.typ = kTFTransfer;
     lag.KFunction = false;
@@ -425,12 +425,12 @@ EditReply EditTunCVGridOk(Workspace& ws, const std::vector<GridEdit>& edits) {
   if (!c.tun) return {};
   TProcessor& proc = *c.proc;
   TTun& tun = *c.tun;
-  const auto read = ReadEdits(edits, {CVGridEditable, kCVHeaders, kCVRanges, [&](int row) {
-                                        return NameOf(OutputVar(proc, tun, CVOutput(tun, row)));
-                                      }});
+  const auto read = ReadEdits(
+      edits, {CVGridEditable, kCVHeaders, kCVRanges,
+              [&](int row) { return NameOf(OutputVar(proc, tun, CVOutput(proc, tun, row))); }});
   if (const auto* refusal = std::get_if<EditReply>(&read)) return *refusal;
   for (const ReadEdit& e : std::get<std::vector<ReadEdit>>(read)) {
-    const int j = CVOutput(tun, e.row);
+    const int j = CVOutput(proc, tun, e.row);
     if (j == 0) continue;
     switch (e.column) {
       case 2:

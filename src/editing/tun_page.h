@@ -44,14 +44,20 @@ inline int RelGridColumns(const TTun& tun) {
 }
 GridCell RelGridCell(const TProcessor& proc, const TTun& tun, int row, int column);
 
-// The dynamics grids: row 0 holds the column headers, row k the k-th MV (input MVI[k]) or CV
-// (output CVI[k]) of the role lists that TunPageFill rewrites.
+// The inputs whose variables are MVs and the outputs whose variables are CVs, in matrix order,
+// as the variables' roles are now: the rows of the dynamics grids. (The matrix's own role lists
+// MVI and CVI are the engine's, set as a run prepares the matrix.)
+std::vector<int> MVInputs(const TProcessor& proc, const TTun& tun);
+std::vector<int> CVOutputs(const TProcessor& proc, const TTun& tun);
+
+// The dynamics grids: row 0 holds the column headers, row k the k-th of those MV inputs or CV
+// outputs.
 inline constexpr int kDynGridColumns = 6;
-inline int MVGridRows(const TTun& tun) {
-  return tun.MVN + 1;
+inline int MVGridRows(const TProcessor& proc, const TTun& tun) {
+  return static_cast<int>(MVInputs(proc, tun).size()) + 1;
 }
-inline int CVGridRows(const TTun& tun) {
-  return tun.CVN + 1;
+inline int CVGridRows(const TProcessor& proc, const TTun& tun) {
+  return static_cast<int>(CVOutputs(proc, tun).size()) + 1;
 }
 GridCell MVGridCell(const TProcessor& proc, const TTun& tun, int row, int column);
 GridCell CVGridCell(const TProcessor& proc, const TTun& tun, int row, int column);
@@ -72,9 +78,8 @@ struct TunPageView {
   std::string countLabel;     // "Количество переменных: ..."
 };
 
-// Fills the page for the current matrix: its fields, and the role lists MVI/MVN and CVI/CVN
-// rewritten from the variables' current roles, which the dynamics grids then list. Nothing when
-// there is no current matrix.
+// What the page shows for the current matrix; nothing when there is no current matrix. It only
+// reads the model.
 std::optional<TunPageView> TunPageFill(Workspace& ws);
 
 // The question asked before the page is filled when the matrix follows no set and the

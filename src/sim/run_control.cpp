@@ -4,6 +4,7 @@
 #include "model/tables.h"
 #include "model/text.h"
 #include "model/typed_number.h"
+#include "sim/sim_page_grids.h"
 
 namespace vantrel {
 
@@ -63,6 +64,7 @@ void RunController::Start() {
   if (!app || !proc) return;
   ArchivePrepare(st_.archive, st_.archiveField);
   AppInit(ws_, *app);
+  for (TProcessor& p : app->Procs) SimPageCopiesStore(p);
   if (ws_.OptAllRequest) OptAll(ws_, *app);
   Call(hooks_.controlGridRefresh);
   if (app->GoApp) {
@@ -115,6 +117,7 @@ void RunController::ManualSteps(int count) {
   proc->running = true;
   ArchivePrepare(st_.archive, st_.archiveField);
   AppInit(ws_, *app);
+  for (TProcessor& p : app->Procs) SimPageCopiesStore(p);
   if (ws_.OptAllRequest) OptAll(ws_, *app);
   for (int i = 0; i < count; ++i) {
     AppManualStep(ws_, *app, hooks_.engine);
@@ -173,6 +176,7 @@ Status RunController::ApplyParameters(const RunParameters& params) {
     Call(hooks_.simPageFill);
   }
   ProcessorPrepare(ws_, *proc);
+  SimPageCopiesStore(*proc);
   Call(hooks_.controlGridRefresh);
   Call(hooks_.trendsSetup);
   return Status::Ok();

@@ -26,7 +26,7 @@ constexpr std::array<std::string_view, 9> kEventTexts = {"Normal",
 constexpr std::array<std::string_view, 5> kDirectionTexts = {" ", "MIN", "MAX", "LIM", "SV"};
 
 const TVarSet* ShownSet(const TProcessor& proc) {
-  return proc.VSs.Find(proc.CurVSID);
+  return proc.VSs.Find(ShownSetPos(proc));
 }
 
 // The member at list position i of a set's list, or nullptr when the entry names no variable.
@@ -161,9 +161,20 @@ std::string EventText(uint8_t eventType) {
   return eventType < kEventTexts.size() ? std::string(kEventTexts[eventType]) : std::string();
 }
 
-std::vector<int> ControlGridBuild(TProcessor& proc) {
-  proc.MVindex = proc.CVindex = proc.DVindex = proc.POVindex = 0;
-  proc.CurMVN = proc.CurCVN = proc.CurDVN = proc.CurPOVN = 0;
+int ShownSetPos(const TProcessor& proc) {
+  if (proc.VSs.Valid(proc.VSID)) return proc.VSID;
+  return proc.VSN() > 0 ? 1 : 0;
+}
+
+namespace {
+
+// Where each group of the control grid starts and how many variables it holds.
+struct GroupCopies {
+  int MVindex = 0, CVindex = 0, DVindex = 0, POVindex = 0;
+  int CurMVN = 0, CurCVN = 0, CurDVN = 0, CurPOVN = 0;
+};
+
+std::vector<int> BuildControlGrid(const TProcessor& proc, GroupCopies& copies) {
   std::vector<int> rows;
   const TVarSet* set = ShownSet(proc);
   if (!set) return rows;
@@ -179,15 +190,15 @@ std::vector<int> ControlGridBuild(TProcessor& proc) {
   struct Group {
     int code;
     uint8_t role;
-    int TProcessor::*index;
-    int TProcessor::*count;
+    int GroupCopies::*index;
+    int GroupCopies::*count;
     bool basic;  // members of this role with io B; the other group takes every other io
   };
   constexpr Group kGroups[] = {
-      {kGroupMV, kRoleMV, &TProcessor::MVindex, &TProcessor::CurMVN, true},
-      {kGroupCV, kRoleCV, &TProcessor::CVindex, &TProcessor::CurCVN, true},
-      {kGroupDV, kRoleDV, &TProcessor::DVindex, &TProcessor::CurDVN, true},
-      {kGroupPOV, 0, &TProcessor::POVindex, &TProcessor::CurPOVN, false},
+      {kGroupMV, kRoleMV, &GroupCopies::MVindex, &GroupCopies::CurMVN, true},
+      {kGroupCV, kRoleCV, &GroupCopies::CVindex, &GroupCopies::CurCVN, true},
+      {kGroupDV, kRoleDV, &GroupCopies::DVindex, &GroupCopies::CurDVN, true},
+      {kGroupPOV, 0, &GroupCopies::POVindex, &GroupCopies::CurPOVN, false},
   };
   for (const Group& g : kGroups) {
     const auto belongs = [&](const TPV* v) {
@@ -200,15 +211,36 @@ std::vector<int> ControlGridBuild(TProcessor& proc) {
                                  : std::any_of(members.begin(), members.end(), belongs);
     if (!present) continue;
     rows.push_back(g.code);
-    proc.*g.index = static_cast<int>(rows.size());
+    copies.*g.index = static_cast<int>(rows.size());
     rows.push_back(g.code);
     for (size_t k = 0; k < members.size(); ++k) {
       if (!belongs(members[k])) continue;
       rows.push_back(positions[k]);
-      ++(proc.*g.count);
+      ++(copies.*g.count);
     }
   }
   return rows;
+}
+
+}  // namespace
+
+std::vector<int> ControlGridBuild(const TProcessor& proc) {
+  GroupCopies copies;
+  return BuildControlGrid(proc, copies);
+}
+
+void SimPageCopiesStore(TProcessor& proc) {
+  GroupCopies c;
+  BuildControlGrid(proc, c);
+  proc.CurVSID = ShownSetPos(proc);
+  proc.MVindex = c.MVindex;
+  proc.CVindex = c.CVindex;
+  proc.DVindex = c.DVindex;
+  proc.POVindex = c.POVindex;
+  proc.CurMVN = c.CurMVN;
+  proc.CurCVN = c.CurCVN;
+  proc.CurDVN = c.CurDVN;
+  proc.CurPOVN = c.CurPOVN;
 }
 
 int ControlGridVar(const TProcessor& proc, const std::vector<int>& rows, int row) {
@@ -380,7 +412,7 @@ ControlLabels ControlGridLabels(const TApp& app, const TProcessor& proc) {
   ControlLabels l;
   l.time = FormatReadable(app.CurTime);
   l.procMode = ModeDisplayText(proc.ActMode);
-  if (const TVarSet* set = proc.VSs.Find(proc.VSID)) {
+  if (const TVarSet* set = ShownSet(proc)) {
     l.setMode = ModeDisplayText(set->ActMode);
     l.setReq = ModeDisplayText(set->ReqMode);
   }

@@ -32,12 +32,19 @@ inline constexpr Rgb kColourEF{196, 253, 151};
 // "Примеч.": the text of a variable's EventType ("" for a code past the table).
 std::string EventText(uint8_t eventType);
 
-// Builds the control grid for the processor's set CurVSID: the group indexes and counts of the
-// processor are set, and the result holds, for each grid row, a variable position or a group
+// The set the simulation page shows and a run takes: VSID, or the first set when VSID names
+// none (the run's preparation makes it so); 0 when the processor has no set.
+int ShownSetPos(const TProcessor& proc);
+
+// Builds the control grid for the shown set: for each grid row, a variable position or a group
 // code (the caption row and the title row of a group both hold its code). With 100 members the
 // grid has more than 100 rows, so the map is a vector of its own, not a field of the processor.
-// An empty vector when CurVSID names no set.
-std::vector<int> ControlGridBuild(TProcessor& proc);
+// An empty vector when the processor has no set.
+std::vector<int> ControlGridBuild(const TProcessor& proc);
+// The simulation page's copies that the processor record keeps, saves and archives: CurVSID
+// (the shown set) and the control grid's group indexes and counts. A run stores them as it
+// starts; showing the page only reads them, so that looking at a processor changes nothing.
+void SimPageCopiesStore(TProcessor& proc);
 
 // A cell of the control grid. `rows` is what ControlGridBuild returned; a row whose variable is
 // gone since (a deletion) shows nothing. Value columns show the variables' present values.

@@ -13,6 +13,7 @@
 #include "model/enums.h"
 #include "model/text.h"
 #include "model/typed_number.h"
+#include "sim/sim_page_grids.h"
 
 namespace vantrel {
 
@@ -115,7 +116,7 @@ TPV* CalibChosenVar(Workspace& ws, const CalibChoice& choice) {
 
 std::vector<int> CalibCandidates(const TProcessor& proc) {
   std::vector<int> out;
-  const TVarSet* set = proc.VSs.Find(proc.CurVSID);
+  const TVarSet* set = proc.VSs.Find(ShownSetPos(proc));
   if (!set) return out;
   for (int i = 1; i <= std::min(set->VarN, kMaxMembers); ++i) {
     const int pos = set->VarID[static_cast<size_t>(i)];

@@ -40,7 +40,8 @@ CalibChoice CalibChoose(Workspace& ws, int pos);
 TPV* CalibChosenVar(Workspace& ws, const CalibChoice& choice);
 
 // CalibCandidates: the positions listed under "Переменная для калибровки", the measured CVs
-// (role CV, io B) among the members of the processor's set CurVSID, in set order.
+// (role CV, io B) among the members of the set the simulation page shows (ShownSetPos), in set
+// order.
 std::vector<int> CalibCandidates(const TProcessor& proc);
 
 // The texts of the tab's left panel.

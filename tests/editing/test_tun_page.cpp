@@ -190,7 +190,7 @@ TEST(TunPageFill, FieldsAndRoleListsFromTheVariablesRoles) {
   // A DV before an MV among the inputs, a variable of no role before a CV among the outputs.
   f.proc().PVs[2].role = kRoleDV;
   f.proc().PVs[1].role = kRolePOV;
-  tun.MVN = 5;  // stale lists are rewritten
+  tun.MVN = 5;  // stale lists of the engine's, left alone: the grids follow the roles
   const auto v = TunPageFill(f.ws);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->name, "Модель");
@@ -200,12 +200,10 @@ TEST(TunPageFill, FieldsAndRoleListsFromTheVariablesRoles) {
   EXPECT_TRUE(v->correctorOn);
   EXPECT_FALSE(v->iRegulatorOn);
   EXPECT_EQ(v->countLabel, "Количество переменных: 3 входных, 2 выходных.");
-  ASSERT_EQ(tun.MVN, 1);
-  EXPECT_EQ(tun.MVI[1], 2);  // the MV is the second input
-  EXPECT_EQ(tun.MVI[2], 0);
-  ASSERT_EQ(tun.CVN, 1);
-  EXPECT_EQ(tun.CVI[1], 2);
-  EXPECT_EQ(MVGridRows(tun), 2);
+  EXPECT_EQ(tun.MVN, 5);                                    // showing the page changes nothing
+  EXPECT_EQ(MVInputs(f.proc(), tun), std::vector<int>{2});  // the MV is the second input
+  EXPECT_EQ(CVOutputs(f.proc(), tun), std::vector<int>{2});
+  EXPECT_EQ(MVGridRows(f.proc(), tun), 2);
   EXPECT_EQ(MVGridCell(f.proc(), tun, 1, 0).text, "V5");
   EXPECT_EQ(CVGridCell(f.proc(), tun, 1, 0).text, "V4");
 
@@ -313,7 +311,7 @@ TEST(DynamicsGrids, MVGridShowsAndStoresWhatTheUserChanged) {
   v5.comment = "подача";
   tun.T[2] = 12.5;
   ASSERT_TRUE(TunPageFill(f.ws));
-  ASSERT_EQ(MVGridRows(tun), 3);
+  ASSERT_EQ(MVGridRows(f.proc(), tun), 3);
   const char* header[] = {"Имя", "Комментарий", "maxMoveUp", "maxMoveDown", "MinMove", "T"};
   for (int col = 0; col < kDynGridColumns; ++col) {
     EXPECT_EQ(MVGridCell(f.proc(), tun, 0, col).text, header[col]);
@@ -362,7 +360,7 @@ TEST(DynamicsGrids, CVGridStoresAndRedesignsTheCorrectors) {
   tun.K0[2] = 0.5;
   f.Relation(1, 2, kTFTransfer).denum = "2 3 1";  // lead 2.5
   ASSERT_TRUE(TunPageFill(f.ws));
-  ASSERT_EQ(CVGridRows(tun), 2);
+  ASSERT_EQ(CVGridRows(f.proc(), tun), 2);
   const char* header[] = {"Имя", "Комментарий", "KI", "KK", "Tpег", "Штраф"};
   const char* row1[] = {"V4", "", "0.5", "0", "0", "3"};
   for (int col = 0; col < kDynGridColumns; ++col) {

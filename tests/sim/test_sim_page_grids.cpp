@@ -62,6 +62,9 @@ TEST_F(SimGrids, ControlGridGroupsTheMembersByRoleAndKind) {
   const std::vector<int> want = {kGroupMV, kGroupMV, 1, kGroupCV,  kGroupCV,  2,
                                  kGroupDV, kGroupDV, 4, kGroupPOV, kGroupPOV, 3};
   EXPECT_EQ(rows, want);  // the basic POV belongs to no group
+  // The record's copies of the groups are stored by a run, not by building the grid.
+  EXPECT_EQ(P().MVindex, 0);
+  SimPageCopiesStore(P());
   EXPECT_EQ(P().MVindex, 1);
   EXPECT_EQ(P().CVindex, 4);
   EXPECT_EQ(P().DVindex, 7);
@@ -162,7 +165,7 @@ TEST_F(SimGrids, StalePositionsShowNothing) {
   EXPECT_EQ(ControlGridVar(P(), rows, 2), 1);
   EXPECT_EQ(ControlGridVar(P(), rows, 99), 0);
   EXPECT_EQ(ControlGridVar(P(), rows, -1), 0);
-  P().CurVSID = 7;  // a set that is gone
+  P().VSs.Remove(1);  // the set is gone
   EXPECT_TRUE(ControlGridBuild(P()).empty());
   EXPECT_EQ(CalibGridRows(P()), 1);
   EXPECT_EQ(InitGridRows(P()), 1);

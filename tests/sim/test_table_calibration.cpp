@@ -345,9 +345,9 @@ TEST(CalibCandidates, MeasuredCVsOfTheShownSetInSetOrder) {
   set.VarID[2] = 1;
   set.VarID[3] = calc;
   set.VarID[4] = 2;
-  proc.CurVSID = 1;
+  proc.VSID = 1;
   EXPECT_EQ(CalibCandidates(proc), (std::vector<int>{second, 2}));
-  proc.CurVSID = 9;
+  while (proc.VSN() > 0) proc.VSs.Remove(1);  // no set to take the candidates from
   EXPECT_TRUE(CalibCandidates(proc).empty());
 }
 

@@ -35,7 +35,7 @@ struct Bench {
     AppAddWithProcessor(host.ws);
     TProcessor& proc = Proc();
     testing::PlantFixture::Build(proc);
-    proc.CurVSID = 1;
+    proc.VSID = 1;
     proc.PVs[2].name = "T101";
     TXlsDescriptor& xls = proc.xls;
     xls.XLSfileName = "plant.xlsx";

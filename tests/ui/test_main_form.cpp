@@ -675,6 +675,25 @@ TEST_F(MainForm, SimPageBoxesMarkTheApplicationChanged) {
   }
 }
 
+// Showing a page only reads the model: an application opened from its file and looked at on
+// every page of the tree stays as its file holds it.
+TEST_F(MainForm, LookingAtEveryPageChangesNothing) {
+  const fs::path file = Dir() / "heater.flt";
+  fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "examples/heater.flt", file);
+  form->OpenAppFile(file.string());
+  ASSERT_EQ(ws().AppN(), 1);
+  const std::vector<std::string> nodes = TreeTexts();
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    QTreeWidgetItemIterator it(Tree());
+    for (size_t k = 0; k < i && *it; ++k) ++it;
+    ASSERT_TRUE(*it);
+    Tree()->scrollToItem(*it);
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->visualItemRect(*it).center());
+    EXPECT_EQ(form->windowTitle(), "heater.flt — Vantrel Design") << nodes[i];
+  }
+  EXPECT_TRUE(prompt.boxes.empty());
+}
+
 TEST_F(MainForm, AFileIsOpenAsOneApplicationOnly) {
   Command("Добавить приложение (App)");
   SaveAs("plant");

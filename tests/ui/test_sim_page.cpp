@@ -413,11 +413,14 @@ TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   // The rows held by the page name no variable any more; a double click on one does nothing.
   emit page_->controlGrid->doubleClicked(
       page_->controlGrid->model()->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));
-  // A set position that names no set shows the first set.
+  // A set position that names no set shows the first set; showing changes nothing, the
+  // parameters' "OK" stores it.
   Proc().VSID = 9;
   page_->Fill();
-  EXPECT_EQ(Proc().VSID, 1);
+  EXPECT_EQ(Proc().VSID, 9);
   EXPECT_EQ(page_->setBox->currentIndex(), 0);
+  page_->paramsOk->click();
+  EXPECT_EQ(Proc().VSID, 1);
   host_.ws.CurProc = 0;  // no current processor while the run goes on
   page_->RunTimerTick();
   page_->ControlGridRefresh();

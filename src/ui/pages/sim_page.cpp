@@ -474,8 +474,8 @@ void SimulationPage::SyncOpcSwitch() {
 
 void SimulationPage::Fill() {
   Workspace& ws = host_.Ws();
-  TApp* app = ws.CurrentApp();
-  TProcessor* proc = ws.CurrentProc();
+  const TApp* app = ws.CurrentApp();
+  const TProcessor* proc = ws.CurrentProc();
   SyncOpcSwitch();
   controlRows_.clear();
   controlProcOrder_ = 0;
@@ -500,28 +500,25 @@ void SimulationPage::Fill() {
   trends_->SetUnit(TrendTimeUnit(app->timeUnit));
 
   // A set position that names no set (none chosen yet, or the set deleted by a path that did
-  // not rebind it) shows the first set, as the run's preparation takes it.
-  if (!proc->VSs.Valid(proc->VSID)) {
-    proc->VSID = proc->VSN() > 0 ? 1 : 0;
-    proc->VSOrder = VSOrderAt(*proc, proc->VSID);
-  }
+  // not rebind it) shows the first set, as the run's preparation takes it; the model keeps what
+  // it holds until the parameters' "OK" or a run stores the set.
+  const int shownSet = ShownSetPos(*proc);
   {
     const QSignalBlocker b(setBox);
     setBox->clear();
     for (const TVarSet& set : proc->VSs) setBox->addItem(Q(set.name));
-    setBox->setCurrentIndex(proc->VSs.Valid(proc->VSID) ? proc->VSID - 1 : -1);
+    setBox->setCurrentIndex(shownSet - 1);
     const QSignalBlocker b3(controlModeBox);
     controlModeBox->setCurrentIndex(proc->ControlMode == 1 ? 1 : 0);
     const QSignalBlocker b4(reqModeBox);
     reqModeBox->setCurrentIndex(std::min<int>(proc->ReqMode, kModeSimulate));
   }
   host_.Run().stopShown = proc->running;
-  const TVarSet* set = proc->VSs.Find(proc->VSID);
+  const TVarSet* set = proc->VSs.Find(shownSet);
   const std::string setName = set ? set->name : std::string();
   appNameLabel_->setText(Q(app->name));
   setNameLabel_->setText(Q(setName));
 
-  proc->CurVSID = proc->VSID;
   controlRows_ = ControlGridBuild(*proc);
   controlProcOrder_ = proc->Order;
   controlModel_->SetGrid(static_cast<int>(controlRows_.size()), kControlGridCols,
@@ -567,7 +564,7 @@ void SimulationPage::Fill() {
 void SimulationPage::TrendsSetup() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   // The charts are built for the set the page shows (the set list of "Параметры" shows it too).
-  trends_->Setup(proc ? proc->VSID : 0);
+  trends_->Setup(proc ? ShownSetPos(*proc) : 0);
   host_.Run().TrendsCreated = trends_->Created();
 }
 

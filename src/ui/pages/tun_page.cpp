@@ -248,10 +248,8 @@ void RelationMatrixPage::BuildCV(QWidget* tab) {
 
 void RelationMatrixPage::Fill() {
   Workspace& ws = host_.Ws();
-  const EditReply ask = TunAssociationAsk(ws);
-  if (ask.kind == EditReply::Kind::Confirm && host_.Prompt().Confirm(ask.text)) {
-    TunAssociationApply(ws);
-  }
+  // The association is the user's command, asked for as the page is shown; the rest only reads.
+  host_.ApplyReply(TunAssociationAsk(ws), [&ws] { return TunAssociationApply(ws); });
   const std::optional<TunPageView> v = TunPageFill(ws);
   const TTun* tun = CurrentTun(ws);
   if (!v || !tun) {
@@ -278,9 +276,9 @@ void RelationMatrixPage::Fill() {
   relModel_->SetGrid(RelGridRows(*tun), RelGridColumns(*tun), TunCells(ws, RelGridCell));
   relView_->horizontalHeader()->resizeSection(0, kFirstColumnWidth);
   mvModel_->ClearEdits();
-  mvModel_->SetGrid(MVGridRows(*tun), kDynGridColumns, TunCells(ws, MVGridCell));
+  mvModel_->SetGrid(MVGridRows(*ws.CurrentProc(), *tun), kDynGridColumns, TunCells(ws, MVGridCell));
   cvModel_->ClearEdits();
-  cvModel_->SetGrid(CVGridRows(*tun), kDynGridColumns, TunCells(ws, CVGridCell));
+  cvModel_->SetGrid(CVGridRows(*ws.CurrentProc(), *tun), kDynGridColumns, TunCells(ws, CVGridCell));
   ShowSelectedResponse();
   ShowGainChecks(*ws.CurrentProc(), *tun);
   if (refillProcessorAttributes) refillProcessorAttributes();

@@ -95,8 +95,8 @@ VariableSetPage::VariableSetPage(PageHost& host, QWidget* parent)
 
 void VariableSetPage::Fill() {
   Workspace& ws = host_.Ws();
-  TProcessor* proc = ws.CurrentProc();
-  TVarSet* set = proc ? proc->VSs.Find(ws.CurItem) : nullptr;
+  const TProcessor* proc = ws.CurrentProc();
+  const TVarSet* set = proc ? proc->VSs.Find(ws.CurItem) : nullptr;
   if (!set) return;
   edit37_->setText(Q(set->name));
   edit38_->setText(Q(set->comment));
@@ -105,7 +105,6 @@ void VariableSetPage::Fill() {
     const QSignalBlocker block(checkBox14_);
     checkBox14_->setChecked(set->VSEssential == 1);
   }
-  VSPrepare(*proc, *set);
   model14_->SetGrid(MembersGridRows(*set), static_cast<int>(kMembersHeaders.size()),
                     [&ws](int row, int column) {
                       const TProcessor* p = ws.CurrentProc();
