@@ -1,5 +1,8 @@
 #include "ui/page_host.h"
 
+#include "import/xls_table.h"
+#include "model/datetime.h"
+#include "model/text.h"
 #include "ui/dialogs/dialogs.h"
 
 namespace vantrel::ui {
@@ -39,6 +42,20 @@ void PageHost::ApplyReply(const EditReply& reply, const std::function<EditReply(
   }
   if (reply.clearHeader) SetHeader({});
   ReplyShown(reply);
+}
+
+bool LoadCurrentValueTable(PageHost& host) {
+  Workspace& ws = host.Ws();
+  TProcessor* proc = ws.CurrentProc();
+  if (!proc) return false;
+  CellTextOptions text;
+  text.separator = DecimalSeparator();
+  text.dates = DateTimeFormatFromLocale();
+  if (const Status s = XlsLoadTable(ws.CurApp, *proc, host.ValueTable(), text); !s) {
+    host.Prompt().Warn(s.message());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace vantrel::ui

@@ -69,4 +69,8 @@ class PageHost {
   XlsTable valueTable_;
 };
 
+// Loads the current processor's value table with the locale's decimal separator and date
+// format; a failure is shown through the host's prompter. False when nothing was loaded.
+bool LoadCurrentValueTable(PageHost& host);
+
 }  // namespace vantrel::ui

@@ -38,7 +38,7 @@ constexpr int kPanelWidth = 220;
 }  // namespace
 
 CalibrationTableTab::CalibrationTableTab(PageHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), load_([this] { return LoadTableNow(); }) {
+    : QWidget(parent), host_(host), load_([this] { return LoadCurrentValueTable(host_); }) {
   auto* panel = new QWidget(this);
   panel->setFixedWidth(kPanelWidth);
   auto* left = new QVBoxLayout(panel);
@@ -233,20 +233,6 @@ void CalibrationTableTab::FitAxes() {
       axis->applyNiceNumbers();  // row numbers and values at round ticks
     }
   }
-}
-
-bool CalibrationTableTab::LoadTableNow() {
-  Workspace& ws = host_.Ws();
-  TProcessor* proc = ws.CurrentProc();
-  if (!proc) return false;
-  CellTextOptions text;
-  text.separator = DecimalSeparator();
-  text.dates = DateTimeFormatFromLocale();
-  if (const Status s = XlsLoadTable(ws.CurApp, *proc, host_.ValueTable(), text); !s) {
-    host_.Prompt().Warn(s.message());
-    return false;
-  }
-  return true;
 }
 
 std::optional<CalibGrid> CalibrationTableTab::TableGrid() {

@@ -81,7 +81,6 @@ class CalibrationTableTab : public QWidget {
   void SetPoints(const std::vector<double>& x,
                  const std::array<std::vector<double>, kCalibSeries>& y);
   void FitAxes();
-  bool LoadTableNow();
   std::optional<CalibGrid> TableGrid();
 
   PageHost& host_;

@@ -107,19 +107,7 @@ class IdentRelationsModel : public QAbstractTableModel {
 };
 
 IdentificationTab::IdentificationTab(PageHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), load_([this] {
-        Workspace& ws = host_.Ws();
-        TProcessor* proc = ws.CurrentProc();
-        if (!proc) return false;
-        CellTextOptions text;
-        text.separator = DecimalSeparator();
-        text.dates = DateTimeFormatFromLocale();
-        if (const Status s = XlsLoadTable(ws.CurApp, *proc, host_.ValueTable(), text); !s) {
-          host_.Prompt().Warn(s.message());
-          return false;
-        }
-        return true;
-      }) {
+    : QWidget(parent), host_(host), load_([this] { return LoadCurrentValueTable(host_); }) {
   auto* panel = new QWidget(this);
   panel->setFixedWidth(kPanelWidth);
   auto* left = new QVBoxLayout(panel);
