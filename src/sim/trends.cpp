@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "model/enums.h"
 #include "model/text.h"
@@ -21,9 +22,31 @@ std::array<double, kTrendSeries> TrendPointValues(const TPV& v) {
           atSetpoint ? v.SV : v.ControlMin};
 }
 
+namespace {
+
+bool Steered(const TPV& v) {
+  return v.role == kRoleCV || v.role == kRoleMV;
+}
+
+}  // namespace
+
+std::array<double, kTrendGuides> TrendGuideValues(const TPV& v) {
+  constexpr double none = std::numeric_limits<double>::quiet_NaN();
+  const bool atSetpoint = v.role == kRoleCV && v.OptimizationDirect == kOptSV;
+  const bool limits = v.role != kRoleDV && v.limited;
+  return {limits ? (atSetpoint ? v.SV : v.ControlMax) : none,
+          limits ? (atSetpoint ? v.SV : v.ControlMin) : none, Steered(v) ? v.SSvalue : none};
+}
+
 std::array<bool, kTrendSeries> TrendSeriesShown(const TPV& v, const TrendSwitches& s) {
-  const bool bounds = s.showBounds && v.role != kRoleDV && v.limited;
-  return {s.showOffsets, s.showOffsets, s.showOffsets, s.opcMode, true, true, bounds, bounds};
+  const bool bounds = s.showBounds && v.role != kRoleDV && v.limited && !s.limitLines;
+  const bool ss = !(s.targetLine && Steered(v));
+  return {s.showOffsets, s.showOffsets, s.showOffsets, s.opcMode, true, ss, bounds, bounds};
+}
+
+std::array<bool, kTrendGuides> TrendGuidesShown(const TPV& v, const TrendSwitches& s) {
+  const bool limits = s.limitLines && v.role != kRoleDV;
+  return {limits, limits, s.targetLine && Steered(v)};
 }
 
 std::string TrendTime(double x) {
@@ -37,13 +60,44 @@ std::string TrendTime(double x) {
 }
 
 std::string TrendTimeUnit(std::string_view timeUnit) {
-  for (const std::string_view minutes : {"мин", "мин.", "min"}) {
-    if (timeUnit == minutes) return "ч:мм";
-  }
-  for (const std::string_view seconds : {"с", "с.", "сек", "сек.", "s", "sec"}) {
-    if (timeUnit == seconds) return "мин:сек";
-  }
-  return std::string(timeUnit);
+  const std::optional<double> seconds = TrendUnitSeconds(timeUnit);
+  if (!seconds) return std::string(timeUnit);
+  return *seconds == 60 ? "ч:мм" : "мин:сек";
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kMinuteUnits = {"мин", "мин.", "min"};
+constexpr std::array<std::string_view, 6> kSecondUnits = {"с", "с.", "сек", "сек.", "s", "sec"};
+
+bool OneOf(std::string_view unit, const auto& names) {
+  return std::find(names.begin(), names.end(), unit) != names.end();
+}
+
+}  // namespace
+
+std::optional<double> TrendUnitSeconds(std::string_view timeUnit) {
+  if (OneOf(timeUnit, kMinuteUnits)) return 60;
+  if (OneOf(timeUnit, kSecondUnits)) return 1;
+  return std::nullopt;
+}
+
+std::string TrendClock(double x, double unitSeconds, bool withSeconds) {
+  const double r = std::round(x * unitSeconds);
+  // Beyond a few thousand years of seconds the text no longer matters; it stays finite.
+  const long long t = std::isfinite(r) ? static_cast<long long>(std::clamp(r, -1e15, 1e15)) : 0;
+  const long long a = t < 0 ? -t : t;
+  const auto two = [](long long n) { return (n <= 9 ? "0" : "") + std::to_string(n); };
+  const long long days = a / 86400;
+  std::string s = t < 0 ? "-" : "";
+  if (days > 0) s += std::to_string(days) + "д ";
+  s += std::to_string(a % 86400 / 3600) + ":" + two(a % 3600 / 60);
+  if (withSeconds) s += ":" + two(a % 60);
+  return s;
+}
+
+bool TrendClockSeconds(double step, double unitSeconds) {
+  return std::fmod(std::round(step * unitSeconds), 60.0) != 0;
 }
 
 double TrendAxisStep(double x) {
@@ -72,6 +126,14 @@ std::string TrendValueText(double x) {
 
 std::string TrendRoleText(uint8_t role) {
   return role <= kRoleDV ? RoleText(role) : "-";
+}
+
+TrendSpan TrendShownSpan(double first, double last, double window) {
+  TrendSpan span{first, last};
+  if (!std::isfinite(first) || !std::isfinite(last)) span = {0, 0};
+  if (window > 0) span.from = std::max(span.from, span.to - window);
+  if (span.to <= span.from) span.to = span.from + 1;
+  return span;
 }
 
 int TrendColumnsOffered(int memberCount, bool created, int presentColumns) {

@@ -117,5 +117,51 @@ TEST(TrendBuffer, KeepsEachPixelColumnsLowestAndHighest) {
   EXPECT_EQ(instant[1].y, 49);
 }
 
+// A window's first row is found by its time; a guide line with gaps is reduced run by run.
+TEST(TrendBuffer, WindowsAndLinesWithGaps) {
+  TrendBuffer b;
+  for (double x : {1.0, 2.0, 2.0, 3.0, 5.0}) b.Push(Row(x, x), 10);
+  const std::pair<double, size_t> firsts[] = {{0, 0}, {1, 0}, {2, 1}, {2.5, 3}, {5, 4}, {6, 5}};
+  for (const auto& [x, i] : firsts) EXPECT_EQ(b.FirstFrom(x), i) << x;
+  EXPECT_EQ(TrendDecimated(b, 0, 100, 3).size(), 2u);  // from the fourth row on
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto ys = [](const std::vector<TrendPoint>& run) {
+    std::vector<double> out;
+    for (const TrendPoint& p : run) out.push_back(p.y);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<double> y;
+    size_t from;
+    int columns;
+    std::vector<std::vector<double>> runs;
+  };
+  const Case cases[] = {
+      {"whole", {1, 2, 3}, 0, 100, {{1, 2, 3}}},
+      {"switched off a while", {1, 2, nan, nan, 3, 4}, 0, 100, {{1, 2}, {3, 4}}},
+      {"off at the ends", {nan, 1, nan}, 0, 100, {{1}}},
+      {"never on", {nan, nan}, 0, 100, {}},
+      {"in the window", {1, nan, 2, 3}, 2, 100, {{2, 3}}},
+      // Each run keeps its own lowest and highest point of each pixel column.
+      {"reduced", {5, 1, 9, 2, nan, 4, 0, 7}, 0, 1, {{1, 9}, {0, 7}}},
+      {"reduced by columns", {5, 1, 9, 2, 6, 4, 0, 7, 3, 8}, 0, 2, {{1, 9, 0, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrendBuffer line;
+    for (size_t k = 0; k < c.y.size(); ++k) {
+      TrendRow r = Row(static_cast<double>(k), 0);
+      r.y[kTrendSeries + kGuideHigh] = c.y[k];
+      line.Push(r, 100);
+    }
+    const auto runs = TrendDecimatedRuns(line, kTrendSeries + kGuideHigh, c.columns, c.from);
+    std::vector<std::vector<double>> got;
+    for (const auto& run : runs) got.push_back(ys(run));
+    EXPECT_EQ(got, c.runs);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -8,7 +8,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QPen>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,6 +48,10 @@ QColor ToQColor(Rgb c) {
   return QColor(c.r, c.g, c.b);
 }
 
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
 
 struct TrendCharts::Chart {
@@ -54,11 +61,14 @@ struct TrendCharts::Chart {
   QCategoryAxis* axisX = nullptr;
   QValueAxis* axisY = nullptr;
   std::array<QLineSeries*, kTrendSeries> series{};
+  // A guide line with gaps is drawn as one Qt series per run of points; spare ones stay empty.
+  std::array<std::vector<QLineSeries*>, kTrendGuides> guides{};
   TrendBuffer points;
-  std::array<bool, kTrendSeries> shown{};
-  // The series whose Qt points lag behind the buffer. A hidden series is handed its points only
+  // The series and then the guide lines shown.
+  std::array<bool, kTrendLines> shown{};
+  // The lines whose Qt points lag behind the buffer. A hidden line is handed its points only
   // when it is shown again.
-  std::array<bool, kTrendSeries> stale{};
+  std::array<bool, kTrendLines> stale{};
   std::array<QLabel*, 4> labels{};
   // The values of the last step for the value labels, which are written with the chart.
   double corr = 0, ss = 0;
@@ -80,6 +90,9 @@ struct TrendCharts::Chart {
   void Clear() {
     points.Clear();
     for (QLineSeries* line : series) line->clear();
+    for (const auto& segments : guides) {
+      for (QLineSeries* line : segments) line->clear();
+    }
     stale.fill(false);
     dirty = true;
   }
@@ -118,6 +131,20 @@ TrendCharts::TrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
   bar->addWidget(bounds_);
   offsets_ = new QCheckBox("Показывать смещения и средн.", this);
   bar->addWidget(offsets_);
+  limitLines_ = new QCheckBox("Границы", this);
+  limitLines_->setObjectName("trendLimitLines");
+  limitLines_->setToolTip("Границы управления (уставка) пунктиром, с легендой");
+  bar->addWidget(limitLines_);
+  targetLine_ = new QCheckBox("Цель", this);
+  targetLine_->setObjectName("trendTargetLine");
+  targetLine_->setToolTip("Установившееся значение, выбранное оптимизатором, пунктиром");
+  bar->addWidget(targetLine_);
+  window_ = new QComboBox(this);
+  window_->setObjectName("trendWindow");
+  window_->setToolTip("Показываемый отрезок времени: последние 10 минут, час или всё");
+  for (const TrendWindowChoice& w : kTrendWindows) window_->addItem(ToQString(w.text));
+  window_->setCurrentIndex(static_cast<int>(kTrendWindows.size()) - 1);
+  bar->addWidget(window_);
   refresh_ = new QPushButton("Обновить", this);
   refresh_->setObjectName("trendRefresh");
   bar->addWidget(refresh_);
@@ -140,6 +167,17 @@ TrendCharts::TrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
   flushTimer_->start();
 
   connect(columnsBox_, &QComboBox::activated, this, [this] { Layout(); });
+  // The guide lines and the window are drawn at once, without waiting for a step.
+  for (QCheckBox* box : {limitLines_, targetLine_}) {
+    connect(box, &QCheckBox::toggled, this, [this] {
+      ApplySwitches();
+      Redraw();
+    });
+  }
+  connect(window_, &QComboBox::currentIndexChanged, this, [this] {
+    for (auto& c : charts_) c->view->ShowAll();
+    Redraw();
+  });
   connect(refresh_, &QPushButton::clicked, this, &TrendCharts::RebuildAsked);
 }
 
@@ -149,8 +187,29 @@ void TrendCharts::SetSetName(const std::string& name) {
   setName_->setText(QString::fromStdString(name));
 }
 
-void TrendCharts::SetUnit(const std::string& unit) {
-  unit_->setText(QString::fromStdString(unit));
+void TrendCharts::SetTimeUnit(const std::string& timeUnit) {
+  unit_->setText(QString::fromStdString(TrendTimeUnit(timeUnit)));
+  const std::optional<double> seconds = TrendUnitSeconds(timeUnit);
+  if (seconds == unitSeconds_) return;
+  unitSeconds_ = seconds;
+  // Without a clock the windows are not known: the whole history is shown.
+  if (!seconds) window_->setCurrentIndex(static_cast<int>(kTrendWindows.size()) - 1);
+  window_->setEnabled(seconds.has_value());
+  for (auto& c : charts_) c->axisTo = -1;  // the labels are written again
+  Redraw();
+}
+
+double TrendCharts::WindowUnits() const {
+  const int i = window_->currentIndex();
+  if (!unitSeconds_ || i < 0 || i >= static_cast<int>(kTrendWindows.size())) return 0;
+  return kTrendWindows[static_cast<size_t>(i)].seconds / *unitSeconds_;
+}
+
+void TrendCharts::Redraw() {
+  for (auto& c : charts_) {
+    c->stale.fill(true);
+    c->dirty = true;
+  }
 }
 
 void TrendCharts::SetTimeText(const std::string& text) {
@@ -172,7 +231,8 @@ void TrendCharts::SetCapacity(int points) {
 }
 
 TrendSwitches TrendCharts::Switches(const TProcessor& proc) {
-  return {proc.OPCmode, bounds_->isChecked(), offsets_->isChecked()};
+  return {proc.OPCmode, bounds_->isChecked(), offsets_->isChecked(), limitLines_->isChecked(),
+          targetLine_->isChecked()};
 }
 
 TProcessor* TrendCharts::ChartsProc() {
@@ -224,6 +284,7 @@ void TrendCharts::Build(int setPos) {
     c->chart = new QChart;
     c->chart->setTitle(name);
     c->chart->legend()->hide();
+    c->chart->legend()->setAlignment(Qt::AlignBottom);
     c->chart->setBackgroundBrush(Qt::white);
     c->axisX = new QCategoryAxis;
     c->axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -233,8 +294,7 @@ void TrendCharts::Build(int setPos) {
     for (int s = 0; s < kTrendSeries; ++s) {
       auto* series = new QLineSeries;
       const TrendSeriesStyle& style = kTrendSeriesStyles[static_cast<size_t>(s)];
-      series->setName(
-          QString::fromUtf8(style.title.data(), static_cast<qsizetype>(style.title.size())));
+      series->setName(ToQString(style.title));
       series->setColor(ToQColor(style.colour));
       c->chart->addSeries(series);
       series->attachAxis(c->axisX);
@@ -242,6 +302,7 @@ void TrendCharts::Build(int setPos) {
       c->series[static_cast<size_t>(s)] = series;
       c->shown[static_cast<size_t>(s)] = true;
     }
+    // The guide lines are off until switched on; their series come with their first points.
     c->view = new TrendChartView(c->chart, prompt_, canvas_);
     c->view->show();
     charts_.push_back(std::move(c));
@@ -311,25 +372,50 @@ void TrendCharts::Update() {
   const TProcessor* proc = ChartsProc();
   if (!app || !proc || charts_.empty()) return;
   const double x = RoundHalfEven(app->CurTime);
-  const TrendSwitches sw = Switches(*proc);
   for (auto& cp : charts_) {
     Chart& c = *cp;
     // The member positions of the set the charts were built for; a position that names no
     // variable any more adds nothing.
     const TPV* v = proc->PVs.Find(c.memberPos);
     if (!v) continue;
-    const auto shown = TrendSeriesShown(*v, sw);
-    c.Push({x, TrendPointValues(*v)}, static_cast<size_t>(capacity_));
-    for (size_t si = 0; si < kTrendSeries; ++si) {
-      if (c.shown[si] != shown[si]) {
-        c.shown[si] = shown[si];
-        c.series[si]->setVisible(shown[si]);
-      }
-    }
+    TrendRow row{x, {}};
+    std::ranges::copy(TrendPointValues(*v), row.y.begin());
+    std::ranges::copy(TrendGuideValues(*v), row.y.begin() + kTrendSeries);
+    c.Push(row, static_cast<size_t>(capacity_));
     c.corr = v->CorrValue;
     c.ss = v->SSvalue;
   }
+  ApplySwitches();
   timeText_ = TrendTime(x);
+}
+
+void TrendCharts::ApplySwitches() {
+  const TProcessor* proc = ChartsProc();
+  if (!proc) return;
+  const TrendSwitches sw = Switches(*proc);
+  for (auto& cp : charts_) {
+    Chart& c = *cp;
+    const TPV* v = proc->PVs.Find(c.memberPos);
+    if (!v) continue;
+    const auto series = TrendSeriesShown(*v, sw);
+    const auto guides = TrendGuidesShown(*v, sw);
+    bool changed = false;
+    for (size_t si = 0; si < kTrendSeries; ++si) {
+      if (c.shown[si] != series[si]) {
+        c.shown[si] = series[si];
+        c.series[si]->setVisible(series[si]);
+        changed = true;
+      }
+    }
+    for (size_t g = 0; g < kTrendGuides; ++g) {
+      if (c.shown[kTrendSeries + g] != guides[g]) {
+        c.shown[kTrendSeries + g] = guides[g];
+        for (QLineSeries* line : c.guides[g]) line->setVisible(guides[g]);
+        changed = true;
+      }
+    }
+    if (changed) ApplyLegend(c);
+  }
 }
 
 void TrendCharts::Clear() {
@@ -344,15 +430,7 @@ void TrendCharts::Flush() {
   for (auto& cp : charts_) {
     Chart& c = *cp;
     if (!c.dirty || !Seen(c)) continue;
-    // The axes first: a range change lays out the series' old points, which are few when the
-    // series were cleared and no more than before otherwise.
-    SetAxes(c);
-    for (int s = 0; s < kTrendSeries; ++s) {
-      const auto si = static_cast<size_t>(s);
-      if (!c.shown[si] || !c.stale[si]) continue;
-      c.series[si]->replace(ToQPoints(TrendDecimated(c.points, s, std::max(c.view->width(), 100))));
-      c.stale[si] = false;
-    }
+    Draw(c);
     const QString corr = QString::fromStdString(TrendValueText(c.corr));
     const QString ss = "SS:" + QString::fromStdString(TrendValueText(c.ss));
     if (c.labels[2]->text() != corr || c.labels[3]->text() != ss) {
@@ -373,31 +451,116 @@ bool TrendCharts::Seen(const Chart& c) const {
   return r.intersects(viewport->rect());
 }
 
-void TrendCharts::SetAxes(Chart& c) {
-  if (c.view->UserView()) return;  // the user looks at a part of the line
+void TrendCharts::Draw(Chart& c) {
   const TrendBuffer& points = c.points;
-  double x0 = 0, x1 = 0;
-  if (points.Count() > 0) {
-    x0 = points.At(0).x;
-    x1 = points.At(points.Count() - 1).x;
+  const size_t n = points.Count();
+  const TrendSpan span =
+      TrendShownSpan(n > 0 ? points.At(0).x : 0, n > 0 ? points.At(n - 1).x : 0, WindowUnits());
+  // A window draws its rows and the one before, whose line enters at the left edge.
+  size_t from = 0;
+  if (WindowUnits() > 0) {
+    from = points.FirstFrom(span.from);
+    if (from > 0) --from;
   }
+  const int width = std::max(c.view->width(), 100);
   double y0 = std::numeric_limits<double>::infinity();
   double y1 = -y0;
-  for (int s = 0; s < kTrendSeries; ++s) {
+  const auto widen = [&](const std::vector<TrendPoint>& line) {
+    if (from == 0) return;
+    for (const TrendPoint& p : line) {
+      if (!std::isfinite(p.y)) continue;
+      y0 = std::min(y0, p.y);
+      y1 = std::max(y1, p.y);
+    }
+  };
+  // The points first (a window's range comes from them: each pixel column keeps its lowest and
+  // highest point), then the axes: a range change lays out the series' old points, which are few
+  // when the series were cleared and no more than before otherwise.
+  std::array<std::vector<TrendPoint>, kTrendSeries> lines;
+  std::array<std::vector<std::vector<TrendPoint>>, kTrendGuides> runs;
+  for (int s = 0; s < kTrendLines; ++s) {
     const auto si = static_cast<size_t>(s);
-    if (!c.shown[si] || points.Count() == 0) continue;
-    y0 = std::min(y0, c.points.Low(s));
-    y1 = std::max(y1, c.points.High(s));
+    if (!c.shown[si]) continue;
+    if (from == 0) {
+      // The whole history: the ranges kept as the points arrived.
+      y0 = std::min(y0, c.points.Low(s));
+      y1 = std::max(y1, c.points.High(s));
+      if (!c.stale[si]) continue;
+    }
+    if (s < kTrendSeries) {
+      lines[si] = TrendDecimated(points, s, width, from);
+      widen(lines[si]);
+    } else {
+      runs[si - kTrendSeries] = TrendDecimatedRuns(points, s, width, from);
+      for (const auto& run : runs[si - kTrendSeries]) widen(run);
+    }
   }
-  if (!std::isfinite(x0) || !std::isfinite(x1)) x0 = x1 = 0;
-  if (x1 <= x0) x1 = x0 + 1;
+  SetAxes(c, span, y0, y1);
+  for (int s = 0; s < kTrendLines; ++s) {
+    const auto si = static_cast<size_t>(s);
+    if (!c.shown[si] || !c.stale[si]) continue;
+    if (s < kTrendSeries) {
+      c.series[si]->replace(ToQPoints(lines[si]));
+    } else {
+      const int g = s - kTrendSeries;
+      const auto& guide = runs[static_cast<size_t>(g)];
+      for (size_t i = 0; i < guide.size(); ++i) GuideSegment(c, g, i)->replace(ToQPoints(guide[i]));
+      for (size_t i = guide.size(); i < c.guides[static_cast<size_t>(g)].size(); ++i) {
+        c.guides[static_cast<size_t>(g)][i]->clear();
+      }
+    }
+    c.stale[si] = false;
+  }
+}
+
+QLineSeries* TrendCharts::GuideSegment(Chart& c, int g, size_t i) {
+  auto& segments = c.guides[static_cast<size_t>(g)];
+  while (segments.size() <= i) {
+    const TrendSeriesStyle& style = kTrendGuideStyles[static_cast<size_t>(g)];
+    auto* line = new QLineSeries;
+    line->setName(ToQString(style.title));
+    QPen pen(ToQColor(style.colour));
+    pen.setStyle(g == kGuideTarget ? Qt::DashDotLine : Qt::DashLine);
+    pen.setWidth(g == kGuideTarget ? 2 : 1);
+    line->setPen(pen);
+    c.chart->addSeries(line);
+    line->attachAxis(c.axisX);
+    line->attachAxis(c.axisY);
+    line->setVisible(c.shown[static_cast<size_t>(kTrendSeries + g)]);
+    segments.push_back(line);
+    ApplyLegend(c);
+  }
+  return segments[i];
+}
+
+void TrendCharts::ApplyLegend(Chart& c) {
+  QLegend* legend = c.chart->legend();
+  bool any = false;
+  // A series shown again shows its legend entry again: each is set every time.
+  for (QLineSeries* line : c.series) {
+    for (QLegendMarker* m : legend->markers(line)) m->setVisible(false);
+  }
+  for (size_t g = 0; g < kTrendGuides; ++g) {
+    const bool shown = c.shown[kTrendSeries + g];
+    any |= shown && !c.guides[g].empty();
+    for (size_t i = 0; i < c.guides[g].size(); ++i) {
+      for (QLegendMarker* m : legend->markers(c.guides[g][i])) m->setVisible(shown && i == 0);
+    }
+  }
+  legend->setVisible(any);
+}
+
+void TrendCharts::SetAxes(Chart& c, TrendSpan span, double y0, double y1) {
+  if (c.view->UserView()) return;  // the user looks at a part of the line
   if (!std::isfinite(y0) || !std::isfinite(y1)) y0 = y1 = 0;
   const double pad = y1 > y0 ? (y1 - y0) * 0.05 : std::max(std::abs(y0) * 0.05, 1.0);
   c.axisY->setRange(y0 - pad, y1 + pad);
 
-  // The time axis reads on a clock (TrendTime) at whole model times, about four labels across,
-  // at steps round on that clock. Only labels inside the shown range are laid: the category
-  // axis squeezes (and elides) every label when some lie outside it.
+  // The time axis reads on a clock at whole model times, about four labels across, at steps
+  // round on that clock: hours and minutes (with the seconds for short steps) where the time
+  // unit is known, TrendTime otherwise. Only labels inside the shown range are laid: the
+  // category axis squeezes (and elides) every label when some lie outside it.
+  const double x0 = span.from, x1 = span.to;
   const double step = TrendAxisStep((x1 - x0) / 4);
   const double first = std::ceil(x0 / step) * step;
   const double last = std::floor(x1 / step) * step;
@@ -407,8 +570,11 @@ void TrendCharts::SetAxes(Chart& c) {
     c.axisFrom = first;
     c.axisTo = last;
     c.axisX->setStartValue(x0);
-    for (double t = first; t <= last + step / 2; t += step)
-      c.axisX->append(QString::fromStdString(TrendTime(t)), t);
+    const bool seconds = unitSeconds_ && TrendClockSeconds(step, *unitSeconds_);
+    for (double t = first; t <= last + step / 2; t += step) {
+      const std::string text = unitSeconds_ ? TrendClock(t, *unitSeconds_, seconds) : TrendTime(t);
+      c.axisX->append(QString::fromStdString(text), t);
+    }
   }
   c.axisX->setRange(x0, x1);
 }

@@ -1,6 +1,8 @@
 // The "Тренды" tab of the simulation page: one chart per member of a variable set, laid out in
 // a chosen number of columns inside a scrolling area, each with eight series of its variable
-// against model time and four labels above it.
+// against model time and four labels above it. Check boxes draw the variable's limits and
+// steady-state target as dashed guide lines with a legend, and a time window shows the newest
+// part of the run only; the time axis then reads on a clock where the time unit allows it.
 //
 // A step only appends to the charts' point buffers; a flush a few times a second hands the new
 // points to the charts that can be seen (appending to a Qt chart series re-lays the whole line)
@@ -15,6 +17,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineSeries;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -51,7 +55,9 @@ class TrendCharts : public QWidget {
   void Clear();
   // The bold set name of the header bar, the unit label.
   void SetSetName(const std::string& name);
-  void SetUnit(const std::string& unit);
+  // The application's time unit: the unit label says how the time reads, and the axis clock and
+  // the time windows are known for minutes and seconds only.
+  void SetTimeUnit(const std::string& timeUnit);
   // The time label of the header bar (the control grid's refresh writes the model time there).
   // Like the charts, the labels are redrawn by the flush.
   void SetTimeText(const std::string& text);
@@ -90,9 +96,21 @@ class TrendCharts : public QWidget {
   void Place();
   void PlaceIn(QSize viewport);
   void PlaceLabels(Chart& c);
-  void SetAxes(Chart& c);
+  void SetAxes(Chart& c, TrendSpan span, double y0, double y1);
   // The chart can be seen: its tab is shown and it lies in the scrolling area's view.
   bool Seen(const Chart& c) const;
+  // The guide lines' Qt series: one per run of drawn points, made as they are needed.
+  QLineSeries* GuideSegment(Chart& c, int g, size_t i);
+  // Only the guide lines shown have legend entries, one each; no legend without them.
+  void ApplyLegend(Chart& c);
+  // Points and ranges for the chart's present width and the chosen window.
+  void Draw(Chart& c);
+  // The chosen window in model time units, 0 for the whole history.
+  double WindowUnits() const;
+  // Which series and guide lines each chart shows, from its variable and the switches.
+  void ApplySwitches();
+  // A switch or the window changed: every chart draws again.
+  void Redraw();
   TrendSwitches Switches(const TProcessor& proc);
   // The processor the charts were built for, nullptr once it is gone.
   TProcessor* ChartsProc();
@@ -106,6 +124,9 @@ class TrendCharts : public QWidget {
   QLabel* plantWarning_;
   QCheckBox* bounds_;
   QCheckBox* offsets_;
+  QCheckBox* limitLines_;
+  QCheckBox* targetLine_;
+  QComboBox* window_;
   QPushButton* refresh_;
   QScrollArea* area_;
   QWidget* canvas_;
@@ -117,6 +138,7 @@ class TrendCharts : public QWidget {
   int chartsProc_ = 0;
   int columns_ = 1;
   int capacity_ = kTrendDefaultPoints;
+  std::optional<double> unitSeconds_ = 60;  // the default unit "мин"
   std::string timeText_;  // the time label's text for the next flush, empty when written
 };
 

@@ -497,7 +497,7 @@ void SimulationPage::Fill() {
     (app->PacketGo ? allProcsRadio : oneProcRadio)->setChecked(true);
   }
   for (QLabel* u : unitLabels_) u->setText(Q(app->timeUnit));
-  trends_->SetUnit(TrendTimeUnit(app->timeUnit));
+  trends_->SetTimeUnit(app->timeUnit);
 
   // A set position that names no set (none chosen yet, or the set deleted by a path that did
   // not rebind it) shows the first set, as the run's preparation takes it; the model keeps what
