@@ -19,7 +19,9 @@
 
 #include "editing/choice.h"
 #include "editing/rel_page.h"
+#include "editing/step_matrix.h"
 #include "gains/gain_checks.h"
+#include "ui/charts/step_matrix_view.h"
 #include "ui/charts/step_view.h"
 #include "ui/widgets/edit_grid_model.h"
 #include "ui/widgets/grid_model.h"
@@ -76,14 +78,20 @@ RelationMatrixPage::RelationMatrixPage(PageHost& host, QWidget* parent)
   tabs_->setObjectName("TunTabs");
   auto* parameters = new QWidget(tabs_);
   auto* object = new QWidget(tabs_);
+  curvesTab_ = new QWidget(tabs_);
   auto* mv = new QWidget(tabs_);
   auto* cv = new QWidget(tabs_);
   BuildParameters(parameters);
   BuildObject(object);
+  BuildCurves(curvesTab_);
   BuildMV(mv);
   BuildCV(cv);
   tabs_->addTab(parameters, QStringLiteral("Параметры"));
   tabs_->addTab(object, QStringLiteral("Объект"));
+  tabs_->addTab(curvesTab_, QStringLiteral("Переходные характеристики"));
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    if (tabs_->currentWidget() == curvesTab_ && curvesStale_) RefreshCurves();
+  });
   tabs_->addTab(mv, QStringLiteral("Динамика управления (MV)"));
   tabs_->addTab(cv, QStringLiteral("Динамика управления (CV)"));
 
@@ -197,6 +205,42 @@ void RelationMatrixPage::BuildObject(QWidget* tab) {
   layout->addWidget(split);
 }
 
+void RelationMatrixPage::BuildCurves(QWidget* tab) {
+  curvesWholeTime_ = new QCheckBox(QStringLiteral("Общая ось времени для всей матрицы"), tab);
+  curvesWholeTime_->setObjectName("CurvesWholeTime");
+  curvesWholeTime_->setToolTip(
+      QStringLiteral("Без отметки у каждого столбца (выхода) своя ось времени"));
+  auto* split = new QSplitter(Qt::Vertical, tab);
+  curves_ = new StepMatrixView(split);
+  curves_->setObjectName("CurvesMatrix");
+  connect(curvesWholeTime_, &QCheckBox::toggled, curves_, [this](bool whole) {
+    curves_->SetTimeAxis(whole ? StepTimeAxis::WholeMatrix : StepTimeAxis::PerColumn);
+  });
+  // The selection is the relation grid's: both sheets show the same relation below.
+  connect(curves_, &StepMatrixView::cellClicked, this, [this](int input, int output) {
+    relView_->setCurrentIndex(relModel_->index(input, output));
+  });
+  connect(curves_, &StepMatrixView::cellDoubleClicked, this,
+          [this](int input, int output) { CellAction(input, output); });
+  curvesStep_ = new StepView(split);
+  curvesStep_->setObjectName("CurvesStepView");
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 1);
+  auto* top = new QHBoxLayout();
+  top->addWidget(curvesWholeTime_);
+  top->addStretch(1);
+  auto* layout = new QVBoxLayout(tab);
+  layout->addLayout(top);
+  layout->addWidget(split, 1);
+}
+
+void RelationMatrixPage::RefreshCurves() {
+  curvesStale_ = false;
+  curves_->Show(StepMatrixOf(host_.Ws()));
+  const QModelIndex index = relView_->currentIndex();
+  curves_->Select(index.row(), index.column());
+}
+
 void RelationMatrixPage::BuildMV(QWidget* tab) {
   mvView_ = new QTableView(tab);
   mvView_->setObjectName("StringGrid8");
@@ -258,6 +302,8 @@ void RelationMatrixPage::Fill() {
     cvModel_->SetGrid(0, 0, {});
     gainCondition_->clear();
     gainFindings_->clear();
+    curves_->Show({});
+    curvesStale_ = true;
     return;
   }
   {
@@ -279,6 +325,10 @@ void RelationMatrixPage::Fill() {
   mvModel_->SetGrid(MVGridRows(*ws.CurrentProc(), *tun), kDynGridColumns, TunCells(ws, MVGridCell));
   cvModel_->ClearEdits();
   cvModel_->SetGrid(CVGridRows(*ws.CurrentProc(), *tun), kDynGridColumns, TunCells(ws, CVGridCell));
+  // The curves are computed only while their sheet is shown: a refresh of the other sheets
+  // does not pay for a step response of every relation.
+  curvesStale_ = true;
+  if (tabs_->currentWidget() == curvesTab_) RefreshCurves();
   ShowSelectedResponse();
   ShowGainChecks(*ws.CurrentProc(), *tun);
   if (refillProcessorAttributes) refillProcessorAttributes();
@@ -305,6 +355,8 @@ void RelationMatrixPage::ShowSelectedResponse() {
   const TStepResponse r = index.isValid() ? StoredStepResponse(ws, index.row(), index.column())
                                           : StoredStepResponse(ws, 0, 0);
   step_->Show(r, TimeUnit(ws));
+  curvesStep_->Show(r, TimeUnit(ws));
+  curves_->Select(index.row(), index.column());
 }
 
 void RelationMatrixPage::Rename() {

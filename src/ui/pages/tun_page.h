@@ -1,8 +1,9 @@
 // The page "Tune" of the main window: the current relation matrix with its sheets "Параметры"
 // (name, comment, the set it follows, the checks of its gains), "Объект" (the relation grid, with
-// the step response of the selected relation), "Динамика управления (MV)" and "Динамика управления
-// (CV)". What it shows comes from editing/tun_page.h; its buttons hand their commands' replies to
-// the host.
+// the step response of the selected relation), "Переходные характеристики" (every relation's step
+// response in its cell, the same selection below), "Динамика управления (MV)" and "Динамика
+// управления (CV)". What it shows comes from editing/tun_page.h; its buttons hand their commands'
+// replies to the host.
 #pragma once
 
 #include <QWidget>
@@ -24,6 +25,7 @@ namespace vantrel::ui {
 
 class EditGridModel;
 class GridModel;
+class StepMatrixView;
 class StepView;
 
 class RelationMatrixPage : public QWidget {
@@ -50,9 +52,12 @@ class RelationMatrixPage : public QWidget {
  private:
   void BuildParameters(QWidget* tab);
   void BuildObject(QWidget* tab);
+  void BuildCurves(QWidget* tab);
   void BuildMV(QWidget* tab);
   void BuildCV(QWidget* tab);
   void ShowSelectedResponse();
+  // The matrix of step responses computed again, once the model changed and its sheet is shown.
+  void RefreshCurves();
   void ShowGainChecks(const TProcessor& proc, const TTun& tun);
   void Rename();
   void Synchronise();
@@ -68,6 +73,11 @@ class RelationMatrixPage : public QWidget {
   QTableView* relView_ = nullptr;
   GridModel* relModel_ = nullptr;
   StepView* step_ = nullptr;
+  QWidget* curvesTab_ = nullptr;
+  StepMatrixView* curves_ = nullptr;
+  StepView* curvesStep_ = nullptr;
+  QCheckBox* curvesWholeTime_ = nullptr;
+  bool curvesStale_ = true;  // the model may have changed since the curves were computed
   QTableView* mvView_ = nullptr;
   EditGridModel* mvModel_ = nullptr;
   QTableView* cvView_ = nullptr;
