@@ -152,6 +152,7 @@ TEST_F(RunInWindow, TrendGuideLinesAndTimeWindow) {
   auto* target = trends->findChild<QCheckBox*>("trendTargetLine");
   auto* window = trends->findChild<QComboBox*>("trendWindow");
   ASSERT_TRUE(limits && target && window);
+  EXPECT_EQ(form->width(), 1366);  // the tab's controls leave the window on the screen
   EXPECT_EQ(window->currentText(), "всё");
   int k = 0;
   while (k < trends->ChartCount() && trends->LabelText(k, 0) != "TI301") ++k;
@@ -201,7 +202,7 @@ TEST_F(RunInWindow, TrendGuideLinesAndTimeWindow) {
   for (QLegendMarker* m : chart->legend()->markers()) {
     if (m->isVisible()) entries << m->label();
   }
-  EXPECT_EQ(entries, (QStringList{"Верхняя граница", "Нижняя граница", "Цель"}));
+  EXPECT_EQ(entries, (QStringList{"Границы", "Цель"}));
 
   // A limit switched off is not drawn while it is off.
   ti301.limited = false;

@@ -36,6 +36,8 @@ namespace {
 
 constexpr int kMargin = 5;
 constexpr int kFlushMs = 250;  // buffered points reach the visible charts four times a second
+// The check box of the limit lines, and their one legend entry.
+constexpr const char* kLimitsCaption = "Границы";
 
 QList<QPointF> ToQPoints(const std::vector<TrendPoint>& points) {
   QList<QPointF> out;
@@ -131,24 +133,31 @@ TrendCharts::TrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
   bar->addWidget(bounds_);
   offsets_ = new QCheckBox("Показывать смещения и средн.", this);
   bar->addWidget(offsets_);
-  limitLines_ = new QCheckBox("Границы", this);
+  refresh_ = new QPushButton("Обновить", this);
+  refresh_->setObjectName("trendRefresh");
+  bar->addWidget(refresh_);
+  bar->addStretch();
+
+  // The guide lines and the window on a row of their own: beside the header they would widen
+  // the window past a 1366-pixel screen.
+  auto* guides = new QHBoxLayout;
+  limitLines_ = new QCheckBox(kLimitsCaption, this);
   limitLines_->setObjectName("trendLimitLines");
   limitLines_->setToolTip("Границы управления (уставка) пунктиром, с легендой");
-  bar->addWidget(limitLines_);
+  guides->addWidget(limitLines_);
   targetLine_ = new QCheckBox("Цель", this);
   targetLine_->setObjectName("trendTargetLine");
   targetLine_->setToolTip("Установившееся значение, выбранное оптимизатором, пунктиром");
-  bar->addWidget(targetLine_);
+  guides->addWidget(targetLine_);
+  guides->addSpacing(12);
+  guides->addWidget(new QLabel("Показать", this));
   window_ = new QComboBox(this);
   window_->setObjectName("trendWindow");
   window_->setToolTip("Показываемый отрезок времени: последние 10 минут, час или всё");
   for (const TrendWindowChoice& w : kTrendWindows) window_->addItem(ToQString(w.text));
   window_->setCurrentIndex(static_cast<int>(kTrendWindows.size()) - 1);
-  bar->addWidget(window_);
-  refresh_ = new QPushButton("Обновить", this);
-  refresh_->setObjectName("trendRefresh");
-  bar->addWidget(refresh_);
-  bar->addStretch();
+  guides->addWidget(window_);
+  guides->addStretch();
 
   area_ = new QScrollArea(this);
   canvas_ = new QWidget;
@@ -159,6 +168,7 @@ TrendCharts::TrendCharts(Workspace& ws, Prompter& prompt, QWidget* parent)
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(bar);
+  layout->addLayout(guides);
   layout->addWidget(area_, 1);
 
   flushTimer_ = new QTimer(this);
@@ -285,6 +295,9 @@ void TrendCharts::Build(int setPos) {
     c->chart->setTitle(name);
     c->chart->legend()->hide();
     c->chart->legend()->setAlignment(Qt::AlignBottom);
+    QFont small = c->chart->legend()->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    c->chart->legend()->setFont(small);
     c->chart->setBackgroundBrush(Qt::white);
     c->axisX = new QCategoryAxis;
     c->axisX->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -540,11 +553,15 @@ void TrendCharts::ApplyLegend(Chart& c) {
   for (QLineSeries* line : c.series) {
     for (QLegendMarker* m : legend->markers(line)) m->setVisible(false);
   }
+  // The two limits share one entry, the first run of the upper one's.
   for (size_t g = 0; g < kTrendGuides; ++g) {
     const bool shown = c.shown[kTrendSeries + g];
     any |= shown && !c.guides[g].empty();
     for (size_t i = 0; i < c.guides[g].size(); ++i) {
-      for (QLegendMarker* m : legend->markers(c.guides[g][i])) m->setVisible(shown && i == 0);
+      for (QLegendMarker* m : legend->markers(c.guides[g][i])) {
+        m->setVisible(shown && i == 0 && g != kGuideLow);
+        if (g == kGuideHigh) m->setLabel(kLimitsCaption);
+      }
     }
   }
   legend->setVisible(any);
