@@ -1,10 +1,13 @@
 // One timed tick of the simulation page on the demo application with the trend charts on (every
 // chart appending its eight points, each series already holding 10,000 drawn points) against
 // the same tick with the trends off. Also the flush that hands the buffered points to the
-// visible charts, which runs a few times a second rather than every tick. Prints the ratios.
+// visible charts, which runs a few times a second rather than every tick, also with the limit and
+// target lines drawn and a one-hour window shown. Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -97,6 +100,41 @@ void BM_TickAndFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_TickAndFlush)->Unit(benchmark::kMicrosecond);
 
+// The same with the guide lines of the limits and the target on, over the whole history or the
+// newest hour: a window's points are reduced and its Y range found on every flush.
+void TickAndFlushGuides(benchmark::State& state, const char* shown) {
+  Fixture& f = Shared();
+  TrendCharts* trends = f.page->Trends();
+  auto* limits = trends->findChild<QCheckBox*>("trendLimitLines");
+  auto* target = trends->findChild<QCheckBox*>("trendTargetLine");
+  auto* window = trends->findChild<QComboBox*>("trendWindow");
+  if (!limits || !target || !window) {
+    state.SkipWithError("no guide or window controls");
+    return;
+  }
+  limits->setChecked(true);
+  target->setChecked(true);
+  window->setCurrentIndex(window->findText(shown));
+  f.host.run.TrendRefresh = true;
+  for (auto _ : state) {
+    f.page->RunTimerTick();
+    trends->Flush();
+  }
+  limits->setChecked(false);
+  target->setChecked(false);
+  window->setCurrentIndex(window->findText("всё"));
+}
+
+void BM_TickAndFlushGuides(benchmark::State& state) {
+  TickAndFlushGuides(state, "всё");
+}
+BENCHMARK(BM_TickAndFlushGuides)->Unit(benchmark::kMicrosecond);
+
+void BM_TickAndFlushGuidesWindow(benchmark::State& state) {
+  TickAndFlushGuides(state, "1 ч");
+}
+BENCHMARK(BM_TickAndFlushGuidesWindow)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 }  // namespace vantrel::ui
 
@@ -113,6 +151,8 @@ int main(int argc, char** argv) {
   const auto off = t.find("BM_TickTrendsOff");
   const auto on = t.find("BM_TickTrendsOn");
   const auto flush = t.find("BM_TickAndFlush");
+  const auto guides = t.find("BM_TickAndFlushGuides");
+  const auto window = t.find("BM_TickAndFlushGuidesWindow");
   if (off != t.end() && on != t.end() && off->second > 0) {
     std::printf("tick with trends / without: %.2fx (%.0f us / %.0f us, goal <= 1.5x)\n",
                 on->second / off->second, on->second, off->second);
@@ -120,6 +160,14 @@ int main(int argc, char** argv) {
   if (flush != t.end() && off != t.end() && off->second > 0) {
     std::printf("tick and flush to every visible chart / tick without trends: %.2fx (%.0f us)\n",
                 flush->second / off->second, flush->second);
+  }
+  if (flush != t.end() && flush->second > 0) {
+    for (const auto& [it, what] : {std::pair{guides, "limit and target lines"},
+                                   std::pair{window, "those lines and a one-hour window"}}) {
+      if (it == t.end()) continue;
+      std::printf("tick and flush with %s / without: %.2fx (%.0f us)\n", what,
+                  it->second / flush->second, it->second);
+    }
   }
   return 0;
 }
