@@ -1,6 +1,7 @@
 #include "editing/step_matrix.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "editing/current.h"
@@ -210,6 +211,19 @@ StepMatrixLayout LayOutStepMatrix(int rows, int columns, int width, int height) 
   l.cellHeight = std::clamp((height - l.headerHeight) / std::max(rows, 1), kStepCellMinHeight,
                             kStepCellMaxHeight);
   return l;
+}
+
+PictureFile PictureFileOf(std::string_view chosen) {
+  const auto endsIn = [chosen](std::string_view ext) {
+    if (chosen.size() <= ext.size()) return false;
+    const std::string_view tail = chosen.substr(chosen.size() - ext.size());
+    return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  if (endsIn(".svg")) return {std::string(chosen), true};
+  if (endsIn(".png")) return {std::string(chosen), false};
+  return {std::string(chosen) + ".png", false};
 }
 
 }  // namespace vantrel

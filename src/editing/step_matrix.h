@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -103,5 +104,15 @@ struct StepMatrixLayout {
 inline constexpr int kStepCellMinWidth = 120, kStepCellMaxWidth = 260;
 inline constexpr int kStepCellMinHeight = 80, kStepCellMaxHeight = 170;
 StepMatrixLayout LayOutStepMatrix(int rows, int columns, int width, int height);
+
+// The file "Сохранить как рисунок..." writes for the name chosen: an SVG drawing when the name
+// ends in ".svg", a PNG image otherwise, ".png" appended unless the name ends in ".png" (either
+// in any case).
+inline constexpr std::string_view kPictureFilter = "Рисунок PNG|*.png|Рисунок SVG|*.svg";
+struct PictureFile {
+  std::string path;
+  bool svg = false;
+};
+PictureFile PictureFileOf(std::string_view chosen);
 
 }  // namespace vantrel

@@ -203,5 +203,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepMatrixLayouts,
                            return std::string(info.param.name);
                          });
 
+TEST(StepMatrix, PictureFileByTheNameChosen) {
+  struct Case {
+    const char* chosen;
+    const char* path;
+    bool svg;
+  };
+  const Case cases[] = {
+      {"/tmp/m.svg", "/tmp/m.svg", true},
+      {"/tmp/m.SVG", "/tmp/m.SVG", true},
+      {"/tmp/m.png", "/tmp/m.png", false},
+      {"/tmp/m.Png", "/tmp/m.Png", false},
+      {"/tmp/m", "/tmp/m.png", false},
+      {"/tmp/m.jpg", "/tmp/m.jpg.png", false},
+      {"/tmp/m.svg.x", "/tmp/m.svg.x.png", false},
+      {".svg", ".svg.png", false},
+  };
+  for (const Case& c : cases) {
+    const PictureFile f = PictureFileOf(c.chosen);
+    EXPECT_EQ(f.path, c.path) << c.chosen;
+    EXPECT_EQ(f.svg, c.svg) << c.chosen;
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

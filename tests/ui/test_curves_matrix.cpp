@@ -1,6 +1,7 @@
 // The matrix page's sheet "Переходные характеристики" in the main window offscreen, on the demo
 // heater's matrix: a cell for every relation under the grid's headers, a click selecting the
-// relation, a double click opening it, an edit of the relation redrawn at once.
+// relation, a double click opening it, an edit of the relation redrawn at once, the whole matrix
+// saved as a PNG and an SVG file.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -144,6 +146,32 @@ TEST_F(CurvesMatrixWindow, AnEditOfTheRelationIsRedrawn) {
             "K=" + FormatReadable(2.5) + "  τ=" + FormatReadable(3));
   EXPECT_EQ(view->Picture().At(1, 2).corner, other);  // the others as they were
   EXPECT_NE(view->viewport()->grab().toImage(), before);
+}
+
+TEST_F(CurvesMatrixWindow, SavedAsPngAndSvgOfThePictureSize) {
+  QTemporaryDir dir;
+  const std::string png = dir.filePath("matrix.png").toStdString();
+  const std::string svg = dir.filePath("matrix.svg").toStdString();
+  const std::string missing = dir.filePath("no/such/folder/matrix.svg").toStdString();
+  prompt.savePaths = {Prompter::SaveChoice{png, false}, Prompter::SaveChoice{svg, false},
+                      Prompter::SaveChoice{missing, false}};
+  auto* save = page->findChild<QPushButton*>("CurvesSave");
+  ASSERT_NE(save, nullptr);
+  for (int k = 0; k < 3; ++k) save->click();
+
+  // The whole matrix, not only what the sheet shows: its headers and every cell.
+  const QSize size(view->Layout().Width(), view->Layout().Height());
+  EXPECT_EQ(size, QSize(151 + 4 * view->Layout().cellWidth, 40 + 5 * view->Layout().cellHeight));
+  const QImage image(QString::fromStdString(png));
+  ASSERT_FALSE(image.isNull());
+  EXPECT_EQ(image.size(), size);
+  QSvgRenderer drawing(QString::fromStdString(svg));
+  ASSERT_TRUE(drawing.isValid());
+  EXPECT_EQ(drawing.viewBox(), QRect(QPoint(0, 0), size));
+  EXPECT_GT(fs::file_size(svg), 10000u);
+  ASSERT_EQ(prompt.boxes.size(), 1u);
+  EXPECT_EQ(prompt.boxes[0].kind, "warn");
+  EXPECT_EQ(prompt.Last(), "Не удалось записать файл " + missing);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "ui/charts/step_matrix_view.h"
 
+#include <QFile>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QScrollBar>
+#include <QSvgGenerator>
 #include <QToolTip>
 
 #include "editing/tun_page.h"
@@ -255,6 +258,33 @@ void StepMatrixView::PaintCorner(QPainter& painter) const {
   painter.fillRect(corner, Qt::white);
   painter.setPen(kGridLine);
   painter.drawRect(corner.adjusted(0, 0, -1, -1));
+}
+
+bool StepMatrixView::WritePng(const std::string& path) const {
+  QImage image(layout_.Width(), layout_.Height(), QImage::Format_RGB32);
+  {
+    QPainter painter(&image);
+    Render(painter);
+  }
+  return image.save(Q(path), "PNG");
+}
+
+bool StepMatrixView::WriteSvg(const std::string& path) const {
+  const QString file = Q(path);
+  {
+    // QSvgGenerator says nothing when it cannot open its file: try the file first.
+    QFile probe(file);
+    if (!probe.open(QIODevice::WriteOnly)) return false;
+  }
+  QSvgGenerator svg;
+  svg.setFileName(file);
+  svg.setSize(QSize(layout_.Width(), layout_.Height()));
+  svg.setViewBox(QRect(0, 0, layout_.Width(), layout_.Height()));
+  svg.setTitle(QStringLiteral("Переходные характеристики"));
+  QPainter painter;
+  if (!painter.begin(&svg)) return false;
+  Render(painter);
+  return painter.end();
 }
 
 }  // namespace vantrel::ui

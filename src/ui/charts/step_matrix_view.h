@@ -2,11 +2,13 @@
 // inputs' names down the left and the outputs' names (with their time axes) along the top, both
 // kept in view while the cells scroll. One widget paints the whole matrix with QPainter from the
 // picture editing/step_matrix.h computes; the responses are computed once per Show, never per
-// paint. A click selects a cell, a double click asks for its relation.
+// paint. A click selects a cell, a double click asks for its relation; the whole picture can be
+// written as a PNG or an SVG file.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QRect>
+#include <string>
 
 #include "editing/step_matrix.h"
 
@@ -30,6 +32,10 @@ class StepMatrixView : public QAbstractScrollArea {
 
   // The whole picture, every cell at the present cell size, from its top left corner.
   void Render(QPainter& painter) const;
+  // The whole picture as a PNG image or an SVG drawing of its size; false when the file cannot
+  // be written.
+  bool WritePng(const std::string& path) const;
+  bool WriteSvg(const std::string& path) const;
 
  signals:
   void cellClicked(int input, int output);

@@ -16,7 +16,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "editing/app_file_names.h"
 #include "editing/choice.h"
 #include "editing/rel_page.h"
 #include "editing/step_matrix.h"
@@ -226,9 +228,13 @@ void RelationMatrixPage::BuildCurves(QWidget* tab) {
   curvesStep_->setObjectName("CurvesStepView");
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 1);
+  auto* save = new QPushButton(QStringLiteral("Сохранить как рисунок..."), tab);
+  save->setObjectName("CurvesSave");
+  connect(save, &QPushButton::clicked, this, &RelationMatrixPage::SaveCurves);
   auto* top = new QHBoxLayout();
   top->addWidget(curvesWholeTime_);
   top->addStretch(1);
+  top->addWidget(save);
   auto* layout = new QVBoxLayout(tab);
   layout->addLayout(top);
   layout->addWidget(split, 1);
@@ -239,6 +245,22 @@ void RelationMatrixPage::RefreshCurves() {
   curves_->Show(StepMatrixOf(host_.Ws()));
   const QModelIndex index = relView_->currentIndex();
   curves_->Select(index.row(), index.column());
+}
+
+void RelationMatrixPage::SaveCurves() {
+  Prompter& prompt = host_.Prompt();
+  const auto choice = prompt.ChooseSave(std::string(kPictureFilter));
+  if (!choice) return;
+  const PictureFile file = PictureFileOf(choice->path);
+  std::error_code ec;
+  if (AskBeforeReplacing(std::filesystem::exists(file.path, ec), choice->confirmedOverwrite,
+                         file.path != choice->path) &&
+      !prompt.Confirm(ReplaceFileQuestion(file.path))) {
+    return;
+  }
+  if (!(file.svg ? curves_->WriteSvg(file.path) : curves_->WritePng(file.path))) {
+    prompt.Warn("Не удалось записать файл " + file.path);
+  }
 }
 
 void RelationMatrixPage::BuildMV(QWidget* tab) {

@@ -58,6 +58,8 @@ class RelationMatrixPage : public QWidget {
   void ShowSelectedResponse();
   // The matrix of step responses computed again, once the model changed and its sheet is shown.
   void RefreshCurves();
+  // "Сохранить как рисунок...": the whole matrix of step responses as a PNG or SVG file.
+  void SaveCurves();
   void ShowGainChecks(const TProcessor& proc, const TTun& tun);
   void Rename();
   void Synchronise();
