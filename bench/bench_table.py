@@ -239,6 +239,16 @@ def main():
         t.compare(times, "Matrix page filled and grabbed whole (tabs, chart) / every cell alone",
                   "BM_PageFilledAndGrabbed", "BM_EveryCellAlone", "(for scale)")
 
+    doc = load(directory, "bench_curves")
+    if doc:
+        times = cpu_times(doc)
+        if t.compare(times, "Step responses of a 30 × 30 matrix computed and painted whole / the "
+                     "relation grid of the same matrix filled and painted whole",
+                     "BM_CurvesRefreshedAndPainted", "BM_GridFilledAndPainted",
+                     "30 × 30 well under a second") is not None:
+            met = times["BM_CurvesRefreshedAndPainted"][0] <= 0.5
+            t.rows[-1] = t.rows[-1][:5] + ("met" if met else "not met",)
+
     doc = load(directory, "bench_window_open")
     if doc:
         times = cpu_times(doc)
