@@ -102,7 +102,7 @@ struct StepMatrixLayout {
   std::optional<std::pair<int, int>> CellAt(int x, int y) const;
 };
 inline constexpr int kStepCellMinWidth = 120, kStepCellMaxWidth = 260;
-inline constexpr int kStepCellMinHeight = 80, kStepCellMaxHeight = 170;
+inline constexpr int kStepCellMinHeight = 56, kStepCellMaxHeight = 170;
 StepMatrixLayout LayOutStepMatrix(int rows, int columns, int width, int height);
 
 // The file "Сохранить как рисунок..." writes for the name chosen: an SVG drawing when the name
