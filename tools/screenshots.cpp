@@ -1,7 +1,7 @@
 // Takes the README's screenshots of the workbench: the demo heater's relation matrix with the
-// step response of a selected relation, the identification of the outlet temperature's relations
-// from the recorded step test, the trend charts after the demo run with its scenario,
-// and the graph report "Графики" of that run with two pages of series (the CVs, then the MVs).
+// step response of a selected relation, the same matrix as a matrix of step responses, the
+// identification of the outlet temperature's relations from the recorded step test, the trend
+// charts after the demo run with its scenario, and the graph report "Графики" of that run with two pages of series (the CVs, then the MVs).
 // Drives a real main window as a user would; run it under Xvfb or on the offscreen platform:
 // scripts/screenshots.
 #include <QApplication>
@@ -168,6 +168,16 @@ int main(int argc, char** argv) {
     grid->setCurrentIndex(grid->model()->index(1, 1));
   }
   if (!Save(&form, out / "window-matrix.png")) return 1;
+  // The same matrix as step responses, "Переходные характеристики", on a 1366 x 768 screen.
+  if (auto* tabs = tun->findChild<QTabWidget*>("TunTabs")) {
+    for (int k = 0; k < tabs->count(); ++k) {
+      if (tabs->tabText(k) == "Переходные характеристики") tabs->setCurrentIndex(k);
+    }
+  }
+  const QSize shown = form.size();
+  form.resize(1366, 768);
+  if (!Save(&form, out / "window-curves-matrix.png")) return 1;
+  form.resize(shown);
 
   // The simulation page: the demo scenario opened, 300 timed steps, then the trend charts.
   if (!OpenNode(tree, "Симуляция")) return 1;
