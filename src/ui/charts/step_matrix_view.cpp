@@ -41,7 +41,6 @@ QFont Smaller(QFont font) {
 StepMatrixView::StepMatrixView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
-  viewport()->setMouseTracking(false);
   Relayout();
 }
 
