@@ -294,7 +294,7 @@ void TrendCharts::Build(int setPos) {
     c->chart = new QChart;
     c->chart->setTitle(name);
     c->chart->legend()->hide();
-    c->chart->legend()->setAlignment(Qt::AlignBottom);
+    c->chart->legend()->setAlignment(Qt::AlignRight);
     QFont small = c->chart->legend()->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
     c->chart->legend()->setFont(small);
