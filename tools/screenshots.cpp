@@ -1,10 +1,12 @@
 // Takes the README's screenshots of the workbench: the demo heater's relation matrix with the
 // step response of a selected relation, the same matrix as a matrix of step responses, the
 // identification of the outlet temperature's relations from the recorded step test, the trend
-// charts after the demo run with its scenario, and the graph report "Графики" of that run with two pages of series (the CVs, then the MVs).
+// charts after the demo run with its scenario (with their limit and target lines), and the graph
+// report "Графики" of that run with two pages of series (the CVs, then the MVs).
 // Drives a real main window as a user would; run it under Xvfb or on the offscreen platform:
 // scripts/screenshots.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -179,8 +181,10 @@ int main(int argc, char** argv) {
   if (!Save(&form, out / "window-curves-matrix.png")) return 1;
   form.resize(shown);
 
-  // The simulation page: the demo scenario opened, 300 timed steps, then the trend charts.
+  // The simulation page: the demo scenario opened, 300 timed steps, then the trend charts, on a
+  // 1366 x 768 screen.
   if (!OpenNode(tree, "Симуляция")) return 1;
+  form.resize(1366, 768);
   auto* sim = form.findChild<vantrel::ui::SimulationPage*>();
   if (!sim) return 1;
   prompter.openPath = (source / "examples/heater.scn").string();
@@ -189,6 +193,10 @@ int main(int argc, char** argv) {
   if (auto* columns = sim->Trends()->findChild<QComboBox*>("trendColumns")) {
     columns->setCurrentText("3");
     emit columns->activated(columns->currentIndex());
+  }
+  // The limits and the steady-state targets as dashed lines beside the values.
+  for (const char* guide : {"trendLimitLines", "trendTargetLine"}) {
+    if (auto* box = sim->Trends()->findChild<QCheckBox*>(guide)) box->setChecked(true);
   }
   // The ticks come back to back; the archive is stamped as if the timer had waited a second.
   vantrel::SimulatedClock clock;
@@ -201,6 +209,7 @@ int main(int argc, char** argv) {
   sim->stopButton->click();
   sim->Trends()->Flush();
   if (!Save(&form, out / "window-trends.png")) return 1;
+  form.resize(shown);
 
   // The graph report of the run, read back from its archive: the CVs' corrected predictions on
   // page 0, the MVs on page 1, each page relative (scaled to one axis).
