@@ -4,6 +4,7 @@
 
 #include <QAbstractAxis>
 #include <QAction>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
@@ -561,6 +562,31 @@ TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   host_.prompt.savePaths.push_back(Prompter::SaveChoice{Path("pic"), false});
   view->SaveSvg();
   EXPECT_TRUE(fs::exists(Path("pic.svg")));
+}
+
+// A time unit the clock does not know: the axis reads TrendTime as before and the run is shown
+// whole, whatever window was chosen.
+TEST_F(SimPageWindow, TrendAxisWithoutAClockKeepsTrendTime) {
+  TrendCharts* trends = page_->Trends();
+  page_->Tabs()->setCurrentWidget(trends);
+  auto* window = trends->findChild<QComboBox*>("trendWindow");
+  ASSERT_NE(window, nullptr);
+  window->setCurrentIndex(window->findText("1 ч"));
+  const auto labels = [&] {
+    for (int i = 0; i < 75; ++i) page_->Controller().StepOnce();
+    trends->Flush();
+    auto* axis =
+        qobject_cast<QCategoryAxis*>(trends->ChartView(0)->chart()->axes(Qt::Horizontal)[0]);
+    return axis ? axis->categoriesLabels() : QStringList{};
+  };
+  EXPECT_EQ(labels(), (QStringList{"0:15", "0:30", "0:45", "1:00", "1:15"}));  // hours, minutes
+
+  App().timeUnit = "ч";
+  page_->Fill();
+  EXPECT_EQ(trends->findChild<QLabel*>("trendTimeUnit")->text(), "ч");
+  EXPECT_EQ(window->currentText(), "всё");
+  EXPECT_FALSE(window->isEnabled());
+  EXPECT_EQ(labels(), (QStringList{"00:00", "01:00", "02:00"}));
 }
 
 }  // namespace
