@@ -10,7 +10,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kDigits = 6;
 constexpr double kFixedFrom = 1e-4;
 constexpr double kFixedBelow = 1e12;
 
@@ -23,7 +22,8 @@ void TrimFraction(std::string& s) {
 
 }  // namespace
 
-std::string FormatReadable(double x) {
+std::string FormatReadable(double x, int digits) {
+  digits = std::max(1, digits);
   if (!std::isfinite(x)) return FormatReal(x);
   if (x == 0) return "0";
   const double a = std::fabs(x);
@@ -31,13 +31,13 @@ std::string FormatReadable(double x) {
   std::string s;
   if (a >= kFixedFrom && a < kFixedBelow) {
     const int magnitude = static_cast<int>(std::floor(std::log10(a)));  // of the first digit
-    const int decimals = std::max(0, kDigits - 1 - magnitude);
+    const int decimals = std::max(0, digits - 1 - magnitude);
     const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
     s.assign(buf, r.ptr);
     TrimFraction(s);
   } else {
     const auto r =
-        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, kDigits - 1);
+        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, digits - 1);
     const std::string text(buf, r.ptr);
     const size_t e = text.find('e');
     std::string mantissa = text.substr(0, e);

@@ -152,19 +152,20 @@ std::vector<std::string> IdentGridHeadings(const std::string& timeUnit) {
 }
 
 std::vector<std::string> IdentGridRow(const IdentRelation& rel) {
-  const auto time = [&](double t, bool has) { return has ? FormatReadable(t) : std::string("-"); };
+  const auto figure = [](double x) { return FormatReadable(x, kIdentFigureDigits); };
+  const auto time = [&](double t, bool has) { return has ? figure(t) : std::string("-"); };
   return {rel.name,
           std::string(IdentKindText(rel.kind)),
-          FormatReadable(rel.gain),
-          FormatReadable(rel.gainSE),
+          figure(rel.gain),
+          FormatReadable(rel.gainSE, kIdentErrorDigits),
           time(rel.t1, rel.kind != IdentKind::Integrating),
           time(rel.t2, rel.kind == IdentKind::Second),
-          FormatReadable(rel.dead)};
+          figure(rel.dead)};
 }
 
 std::string IdentFitSummary(const IdentResult& result) {
   return "Совпадение с измерением: " + FormatReadable(std::round(result.fit * 10) / 10) +
-         " %    СКО остатка: " + FormatReadable(result.residualSD) +
+         " %    СКО остатка: " + FormatReadable(result.residualSD, kIdentErrorDigits) +
          "    Точек: " + std::to_string(result.samples);
 }
 

@@ -70,9 +70,13 @@ std::string_view IdentKindText(IdentKind kind);
 // The grid's column headings: "Вход", "Вид", "K", "± K", "T1", "T2", "Запаздывание", with the
 // time unit after the times.
 std::vector<std::string> IdentGridHeadings(const std::string& timeUnit);
-// A relation's row of the grid.
+// A relation's row of the grid: the fitted figures with kIdentFigureDigits significant digits,
+// the gain's standard error with kIdentErrorDigits (more would claim a precision the fit lacks).
+inline constexpr int kIdentFigureDigits = 4;
+inline constexpr int kIdentErrorDigits = 2;
 std::vector<std::string> IdentGridRow(const IdentRelation& rel);
-// The line over the grid: the fit and the residual's spread, and the samples used.
+// The line over the grid: the fit and the residual's spread (as an error, kIdentErrorDigits),
+// and the samples used.
 std::string IdentFitSummary(const IdentResult& result);
 
 // The step response of a fitted relation as the engine would run it in processor `proc` at

@@ -18,6 +18,7 @@ TEST(HumanNumbers, ReadableTexts) {
     double x;
     const char* point;  // under '.'
     const char* comma;  // under ','
+    int digits = 6;     // significant digits asked for
   } cases[] = {
       {353.08029197080305, "353.08", "353,08"},
       {16650, "16650", "16650"},
@@ -31,15 +32,21 @@ TEST(HumanNumbers, ReadableTexts) {
       {0, "0", "0"},
       {std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"},
       {-std::numeric_limits<double>::infinity(), "-INF", "-INF"},
+      {13.5019, "13.5", "13,5", 4},
+      {9.99996, "10", "10", 4},
+      {-0.141643, "-0.1416", "-0,1416", 4},
+      {16650.4, "16650", "16650", 4},
+      {0.0855144, "0.086", "0,086", 2},
+      {2.1e-5, "2.1E-05", "2,1E-05", 2},
   };
   for (const char separator : {'.', ','}) {
     SetDecimalSeparator(separator);
     for (const auto& c : cases) {
-      const std::string text = FormatReadable(c.x);
+      const std::string text = FormatReadable(c.x, c.digits);
       EXPECT_EQ(text, separator == '.' ? c.point : c.comma) << c.x;
-      // What people read is what the program reads back, to six significant digits.
+      // What people read is what the program reads back, to the significant digits asked for.
       if (std::isfinite(c.x) && c.x != 0) {
-        EXPECT_NEAR(ParseReal(text), c.x, std::fabs(c.x) * 5e-6) << text;
+        EXPECT_NEAR(ParseReal(text), c.x, std::fabs(c.x) * 5 * std::pow(10.0, -c.digits)) << text;
       }
     }
   }

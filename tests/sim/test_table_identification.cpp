@@ -126,6 +126,46 @@ TEST(TableIdentification, FitsTheRowsAndAppliesToTheMatrix) {
   EXPECT_DOUBLE_EQ(stored.points.back().y, shown.points.back().y);
 }
 
+// The grid shows what a fit can vouch for: four significant digits, the gain's standard error
+// two, a time the kind has not as "-".
+TEST(TableIdentification, GridRowsShowSensibleDigits) {
+  const auto fitted = [](const char* name, IdentKind kind, double gain, double gainSE, double t1,
+                         double t2, double dead) {
+    IdentRelation rel;
+    rel.name = name;
+    rel.kind = kind;
+    rel.gain = gain;
+    rel.gainSE = gainSE;
+    rel.t1 = t1;
+    rel.t2 = t2;
+    rel.dead = dead;
+    return rel;
+  };
+  struct Case {
+    const char* name;
+    IdentRelation rel;
+    std::vector<std::string> row;
+  };
+  const Case cases[] = {
+      {"SecondOrder",
+       fitted("FIC101", IdentKind::Second, 13.5019, 0.0855144, 7.81986, 0.435287, 1.5),
+       {"FIC101", "2-й порядок", "13.5", "0.086", "7.82", "0.4353", "1.5"}},
+      {"FirstOrderNegative",
+       fitted("FI201", IdentKind::First, -0.353738, 0.00342021, 1.81128, 0, 7.5),
+       {"FI201", "1-й порядок", "-0.3537", "0.0034", "1.811", "-", "7.5"}},
+      {"IntegratingLargeGain",
+       fitted("HIC103", IdentKind::Integrating, 123456.7, 98.76, 0, 0, 0),
+       {"HIC103", "интегрирующее", "123457", "99", "-", "-", "0"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IdentGridRow(c.rel), c.row) << c.name;
+  IdentResult fit;
+  fit.fit = 99.74;
+  fit.residualSD = 0.145869;
+  fit.samples = 480;
+  EXPECT_EQ(IdentFitSummary(fit),
+            "Совпадение с измерением: 99.7 %    СКО остатка: 0.15    Точек: 480");
+}
+
 TEST(TableIdentification, RefusesAChoiceThatGivesNoProblem) {
   struct Case {
     const char* name;

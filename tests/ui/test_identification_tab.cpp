@@ -27,6 +27,7 @@
 #include "model/human_numbers.h"
 #include "model/tables.h"
 #include "model/text.h"
+#include "sim/table_identification.h"
 #include "support/scripted_prompter.h"
 #include "ui/charts/step_view.h"
 #include "ui/main_form.h"
@@ -130,7 +131,8 @@ TEST_F(IdentificationTabWindow, FitAppliedAndShownOnTheMatrixPage) {
   EXPECT_EQ(grid->index(0, 0).data().toString().toStdString(), "FIC101");
   const double gain = tab->Shown()->relations[0].gain;
   EXPECT_NEAR(gain, 13.2, 1.3);  // the plant's
-  EXPECT_EQ(grid->index(0, 2).data().toString().toStdString(), FormatReadable(gain));
+  EXPECT_EQ(grid->index(0, 2).data().toString().toStdString(),
+            FormatReadable(gain, kIdentFigureDigits));  // four significant digits
   EXPECT_TRUE(tab->summary->text().startsWith("Совпадение с измерением: "));
   // The chart: the measured and the predicted outlet temperature over the table's data rows.
   ASSERT_EQ(tab->Points(0).size(), 480u);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QCheckBox>
 #include <QComboBox>
@@ -285,6 +286,21 @@ TEST(TunPage, StepViewsShowTheGainAndWhyNot) {
   f.Type(f.rel, "EditK", "");
   f.Click(f.rel, "KInsertX");
   EXPECT_EQ(f.Find<QLineEdit>(f.rel, "EditK")->text(), "V5");
+}
+
+// However narrow the pane, the step view's title is read whole: it wraps rather than being cut.
+TEST(TunPage, StepViewTitleIsWholeInANarrowPane) {
+  StepView view;
+  view.resize(180, 400);
+  view.show();
+  QApplication::processEvents();
+  auto* title = view.findChild<QLabel*>("StepTitle");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text(), "Переходная характеристика (вход +1)");
+  ASSERT_GT(title->fontMetrics().horizontalAdvance(title->text()), title->width());
+  const QRect needed = title->fontMetrics().boundingRect(
+      QRect(0, 0, title->contentsRect().width(), 10000), Qt::TextWordWrap, title->text());
+  EXPECT_LE(needed.height(), title->contentsRect().height());
 }
 
 TEST(TunPage, OkAsksBeforeStoringABrokenFormulaAndTheMatrixShowsIt) {

@@ -70,7 +70,6 @@ StepRanges StepViewRanges(const TStepResponse& r) {
 StepView::StepView(QWidget* parent) : QWidget(parent) {
   chart_ = new QChart();
   chart_->legend()->hide();
-  chart_->setTitle(QStringLiteral("Переходная характеристика (вход +1)"));
   series_ = new QLineSeries(chart_);
   chart_->addSeries(series_);
   axisX_ = NewAxis(chart_);
@@ -82,11 +81,18 @@ StepView::StepView(QWidget* parent) : QWidget(parent) {
   view_ = new QChartView(chart_, this);
   view_->setRenderHint(QPainter::Antialiasing);
   view_->setMinimumHeight(220);
+  // The title over the chart rather than in it: a chart cuts its title to one line, and the
+  // view stands in narrow panes (the identification sheet's is a quarter of the window).
+  title_ = new QLabel(QStringLiteral("Переходная характеристика (вход +1)"), this);
+  title_->setObjectName("StepTitle");
+  title_->setAlignment(Qt::AlignHCenter);
+  title_->setWordWrap(true);
   summary_ = new QLabel(this);
   summary_->setObjectName("StepSummary");
   summary_->setWordWrap(true);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(title_);
   layout->addWidget(view_, 1);
   layout->addWidget(summary_);
 }

@@ -1,6 +1,6 @@
-// The step response of a relation as a chart with a line under it giving its gain and its time
-// to 95 %, or the reason why the relation has no response to show. Used by the relation page and
-// by the matrix page's "Объект" sheet.
+// The step response of a relation as a chart under its title, with a line under it giving its
+// gain and its time to 95 %, or the reason why the relation has no response to show. Used by the
+// relation page, the matrix page's "Объект" sheet and the identification sheet.
 #pragma once
 
 #include <QWidget>
@@ -37,6 +37,7 @@ class StepView : public QWidget {
   QLineSeries* series_ = nullptr;
   QCategoryAxis* axisX_ = nullptr;
   QCategoryAxis* axisY_ = nullptr;
+  QLabel* title_ = nullptr;
   QLabel* summary_ = nullptr;
 };
 
