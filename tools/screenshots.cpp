@@ -1,10 +1,11 @@
 // Takes the README's screenshots of the workbench: the demo heater's relation matrix with the
 // step response of a selected relation, the same matrix as a matrix of step responses, the
-// identification of the outlet temperature's relations from the recorded step test, the trend
-// charts after the demo run with its scenario (with their limit and target lines), and the graph
-// report "Графики" of that run with two pages of series (the CVs, then the MVs).
-// Drives a real main window as a user would; run it under Xvfb or on the offscreen platform:
-// scripts/screenshots.
+// trend charts after the demo run with its scenario (with their limit and target lines), the
+// graph report "Графики" of that run with
+// two pages of series (the CVs, then the MVs), and the identification of the outlet
+// temperature's relations from the recorded step test.
+// Drives a real main window of 1366 x 768 as a user would; run it under Xvfb or on the offscreen
+// platform: scripts/screenshots. A new picture is one more function in kPictures.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,57 +138,51 @@ bool Save(QWidget* window, const std::filesystem::path& path) {
   return false;
 }
 
-}  // namespace
+// Every picture is taken on the screen most of the workbench's users have: the program's main
+// window fills it, and scripts/screenshots gives the virtual X server the same size.
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName("Vantrel Design");
-  if (argc != 3) {
-    std::cerr << "usage: vantrel-screenshots SOURCE_DIR OUT_DIR\n";
-    return 2;
-  }
-  const std::filesystem::path source = argv[1], out = argv[2];
-  std::filesystem::create_directories(out);
+// What the pictures are taken from: one main window with the demo heater open, driven from one
+// picture to the next.
+struct Shots {
+  ToolPrompter& prompter;
+  vantrel::ui::TMainForm& form;
+  QTreeWidget& tree;
+  std::filesystem::path source, out;
+};
 
-  ToolPrompter prompter;
-  QTemporaryDir recovery;
-  vantrel::ui::TMainForm form(prompter, recovery.path().toStdString());
-  // The run's archive goes beside the recovery folder, never into the folder the tool runs in.
-  form.Run().archiveField = recovery.filePath("arc.csv").toStdString();
-  form.resize(1400, 900);
-  form.show();
-  form.OpenAppFile((source / "examples/heater.flt").string());
-  Settle();
-  auto* tree = form.findChild<QTreeWidget*>();
-  if (!tree) return 1;
-
-  // The relation matrix, "Объект", with the first relation selected and its step response.
-  if (!OpenNode(tree, "Модель печи")) return 1;
-  auto* tun = form.findChild<vantrel::ui::RelationMatrixPage*>();
-  if (!tun) return 1;
+// The relation matrix, "Объект", with the first relation selected and its step response.
+bool MatrixPicture(Shots& s) {
+  if (!OpenNode(&s.tree, "Модель печи")) return false;
+  auto* tun = s.form.findChild<vantrel::ui::RelationMatrixPage*>();
+  if (!tun) return false;
   if (auto* tabs = tun->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
   if (auto* grid = tun->findChild<QTableView*>("StringGrid6")) {
     grid->setCurrentIndex(grid->model()->index(1, 1));
   }
-  if (!Save(&form, out / "window-matrix.png")) return 1;
-  // The same matrix as step responses, "Переходные характеристики", on a 1366 x 768 screen.
+  return Save(&s.form, s.out / "window-matrix.png");
+}
+
+// The same matrix as step responses, "Переходные характеристики".
+bool CurvesMatrixPicture(Shots& s) {
+  auto* tun = s.form.findChild<vantrel::ui::RelationMatrixPage*>();
+  if (!tun) return false;
   if (auto* tabs = tun->findChild<QTabWidget*>("TunTabs")) {
     for (int k = 0; k < tabs->count(); ++k) {
       if (tabs->tabText(k) == "Переходные характеристики") tabs->setCurrentIndex(k);
     }
   }
-  const QSize shown = form.size();
-  form.resize(1366, 768);
-  if (!Save(&form, out / "window-curves-matrix.png")) return 1;
-  form.resize(shown);
+  return Save(&s.form, s.out / "window-curves-matrix.png");
+}
 
-  // The simulation page: the demo scenario opened, 300 timed steps, then the trend charts, on a
-  // 1366 x 768 screen.
-  if (!OpenNode(tree, "Симуляция")) return 1;
-  form.resize(1366, 768);
-  auto* sim = form.findChild<vantrel::ui::SimulationPage*>();
-  if (!sim) return 1;
-  prompter.openPath = (source / "examples/heater.scn").string();
+// The simulation page: the demo scenario opened, 300 timed steps, then the trend charts with
+// their limit and target lines.
+bool TrendsPicture(Shots& s) {
+  if (!OpenNode(&s.tree, "Симуляция")) return false;
+  auto* sim = s.form.findChild<vantrel::ui::SimulationPage*>();
+  if (!sim) return false;
+  s.prompter.openPath = (s.source / "examples/heater.scn").string();
   sim->scnOpen->click();
   sim->Tabs()->setCurrentWidget(sim->Trends());
   if (auto* columns = sim->Trends()->findChild<QComboBox*>("trendColumns")) {
@@ -208,42 +203,50 @@ int main(int argc, char** argv) {
   }
   sim->stopButton->click();
   sim->Trends()->Flush();
-  if (!Save(&form, out / "window-trends.png")) return 1;
-  form.resize(shown);
+  return Save(&s.form, s.out / "window-trends.png");
+}
 
-  // The graph report of the run, read back from its archive: the CVs' corrected predictions on
-  // page 0, the MVs on page 1, each page relative (scaled to one axis).
+// The graph report of the run, read back from its archive: the CVs' corrected predictions on
+// page 0, the MVs on page 1, each page relative (scaled to one axis).
+bool GraphReportPictures(Shots& s) {
+  auto* sim = s.form.findChild<vantrel::ui::SimulationPage*>();
+  if (!sim) return false;
   sim->trendsButton->click();
   Settle();
-  auto* report = form.findChild<vantrel::ui::TFormGraphReport*>();
-  if (!report) return 1;
-  report->resize(1100, 640);
+  auto* report = s.form.findChild<vantrel::ui::TFormGraphReport*>();
+  if (!report) return false;
+  report->resize(kScreenWidth, kScreenHeight);
   if (!ChooseSeries(*report, "CV", "CorrValue",
                     {{"TI301", {200, 0, 0}},
                      {"AI302", {0, 120, 0}},
                      {"PI303", {0, 0, 200}},
                      {"TI304", {160, 0, 160}}})) {
     std::cerr << "could not choose the CVs of the graph report\n";
-    return 1;
+    return false;
   }
   report->relativeButton->click();  // four scales on one axis
-  if (!Save(report, out / "window-graph-report-page0.png")) return 1;
+  if (!Save(report, s.out / "window-graph-report-page0.png")) return false;
   report->pageSpin->setValue(1);
   if (!ChooseSeries(
           *report, "MV", "ProcValue",
           {{"FIC101", {200, 90, 0}}, {"FIC102", {0, 140, 140}}, {"HIC103", {90, 90, 90}}})) {
     std::cerr << "could not choose the MVs of the graph report\n";
-    return 1;
+    return false;
   }
   report->relativeButton->click();
-  if (!Save(report, out / "window-graph-report-page1.png")) return 1;
-  // Last, as it marks the application changed: the outlet temperature's relations identified
-  // from the recorded step test, on the simulation page's "Идентификация".
-  if (!MarkStepTest(form, source / "examples/heater_step_test.txt")) {
+  return Save(report, s.out / "window-graph-report-page1.png");
+}
+
+// The outlet temperature's relations identified from the recorded step test, on the simulation
+// page's "Идентификация". It marks the application changed.
+bool IdentificationPicture(Shots& s) {
+  if (!MarkStepTest(s.form, s.source / "examples/heater_step_test.txt")) {
     std::cerr << "could not mark the step test\n";
-    return 1;
+    return false;
   }
-  if (!OpenNode(tree, "Симуляция")) return 1;
+  if (!OpenNode(&s.tree, "Симуляция")) return false;
+  auto* sim = s.form.findChild<vantrel::ui::SimulationPage*>();
+  if (!sim) return false;
   vantrel::ui::IdentificationTab* ident = sim->Identification();
   sim->Tabs()->setCurrentWidget(ident);
   for (int r = 0; r < ident->inputs->rowCount(); ++r) {
@@ -256,8 +259,43 @@ int main(int argc, char** argv) {
   if (ident->Running()) fitted.exec();
   if (!ident->Shown()) {
     std::cerr << "the identification gave no fit\n";
-    return 1;
+    return false;
   }
-  if (!Save(&form, out / "window-identification.png")) return 1;
+  return Save(&s.form, s.out / "window-identification.png");
+}
+
+// The pictures in the order they are taken: each finds the window as the one before left it
+// (the graph report reads the run the trends made; the pictures that change the application
+// come last).
+constexpr bool (*kPictures[])(Shots&) = {MatrixPicture, CurvesMatrixPicture, TrendsPicture,
+                                         GraphReportPictures, IdentificationPicture};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName("Vantrel Design");
+  if (argc != 3) {
+    std::cerr << "usage: vantrel-screenshots SOURCE_DIR OUT_DIR\n";
+    return 2;
+  }
+  const std::filesystem::path source = argv[1], out = argv[2];
+  std::filesystem::create_directories(out);
+
+  ToolPrompter prompter;
+  QTemporaryDir recovery;
+  vantrel::ui::TMainForm form(prompter, recovery.path().toStdString());
+  // The run's archive goes beside the recovery folder, never into the folder the tool runs in.
+  form.Run().archiveField = recovery.filePath("arc.csv").toStdString();
+  form.resize(kScreenWidth, kScreenHeight);
+  form.show();
+  form.OpenAppFile((source / "examples/heater.flt").string());
+  Settle();
+  auto* tree = form.findChild<QTreeWidget*>();
+  if (!tree) return 1;
+  Shots shots{prompter, form, *tree, source, out};
+  for (const auto picture : kPictures) {
+    if (!picture(shots)) return 1;
+  }
   return 0;
 }
