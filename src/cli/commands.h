@@ -47,8 +47,13 @@ int CmdArchiveValue(const std::string& archive, const std::string& date, const s
                     const std::string& column);
 int CmdArchiveFilter(const ArchiveFilterOptions& options);
 int CmdTable(const TableOptions& options);
-// 1 when the application cannot be read; findings are no failure.
-int CmdCheck(const std::string& file);
+struct CheckOptions {
+  std::string file;
+  std::vector<std::string> rga;  // --rga: the MVs' and the CVs' comma-separated lists
+};
+// 1 when the application cannot be read; findings are no failure; 2 when --rga names MVs and
+// CVs in unequal counts, or ones that no relation matrix has.
+int CmdCheck(const CheckOptions& options);
 
 struct IdentifyOptions {
   std::string file;

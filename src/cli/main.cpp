@@ -66,7 +66,7 @@ struct CommandLine {
   ArchiveFilterOptions filter;
   TableOptions table;
   IdentifyOptions ident;
-  std::string checked;  // check
+  CheckOptions check;
   CLI::App* eval = nullptr;
   CLI::App* resave = nullptr;
   CLI::App* runCmd = nullptr;
@@ -192,8 +192,16 @@ void AddCheckCommand(CLI::App& cli, CommandLine& c) {
       "check",
       "Print, for each relation matrix, the condition number of its MV -> CV gains and what\n"
       "      the controller cannot do with them (collinear MVs or CVs, CVs no MV moves, MVs\n"
-      "      that move no CV), one sentence per line; exit 1 when the file cannot be read.");
-  c.checkCmd->add_option("APP.flt", c.checked, "the application file")->required();
+      "      that move no CV), one sentence per line; with --rga, the relative gain array of\n"
+      "      the MVs and CVs named, under each matrix that has them; exit 1 when the file\n"
+      "      cannot be read, 2 when the --rga lists differ in length or no matrix has them.");
+  c.checkCmd->add_option("APP.flt", c.check.file, "the application file")->required();
+  c.checkCmd
+      ->add_option("--rga", c.check.rga,
+                   "the relative gain array of the MVs (rows) and CVs (columns) of two\n"
+                   "comma-separated lists, as many of each: --rga FIC101,FIC102 TI301,AI302")
+      ->expected(2)
+      ->type_name("LIST");
 }
 
 // Parses the command line. Returns the exit status when the program is done with it (help,
@@ -234,7 +242,7 @@ int RunCommand(const CommandLine& c) {
   if (*c.value) return CmdArchiveValue(c.archive, c.date, c.time, c.column);
   if (*c.filterCmd) return CmdArchiveFilter(c.filter);
   if (*c.identCmd) return CmdIdentify(c.ident);
-  if (*c.checkCmd) return CmdCheck(c.checked);
+  if (*c.checkCmd) return CmdCheck(c.check);
   return CmdTable(c.table);
 }
 

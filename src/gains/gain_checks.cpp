@@ -1,12 +1,14 @@
 #include "gains/gain_checks.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "engine/matrix.h"
 #include "engine/transfer.h"
+#include "model/human_numbers.h"
 #include "model/text.h"
 
 namespace vantrel {
@@ -194,6 +196,69 @@ std::vector<double> RelativeGainArray(const GainMatrix& g, const std::vector<siz
     for (size_t c = 0; c < n; ++c) out.push_back(rga(r, c));
   }
   return out;
+}
+
+PickedRga RelativeGainsOf(const GainMatrix& g, const std::vector<std::string>& mvs,
+                          const std::vector<std::string>& cvs) {
+  PickedRga out;
+  out.mvs = mvs;
+  out.cvs = cvs;
+  const auto refuse = [&out](PickedRga::Kind kind, std::string message) {
+    out.kind = kind;
+    out.message = std::move(message);
+    return out;
+  };
+  if (mvs.empty() || cvs.empty()) {
+    return refuse(PickedRga::Kind::BadPick, "Отметьте MV и CV, для которых рассчитать ОМУ.");
+  }
+  if (mvs.size() != cvs.size()) {
+    return refuse(PickedRga::Kind::BadPick, "Отмечено MV: " + std::to_string(mvs.size()) +
+                                                ", CV: " + std::to_string(cvs.size()) +
+                                                ". Для ОМУ нужно поровну MV и CV.");
+  }
+  // Positions of the picked names among `all`, or the sentence naming the first that fails.
+  const auto find = [](const std::vector<std::string>& all, const std::vector<std::string>& picked,
+                       const char* role, std::vector<size_t>& at) -> std::string {
+    for (size_t k = 0; k < picked.size(); ++k) {
+      const auto it = std::find(all.begin(), all.end(), picked[k]);
+      if (it == all.end()) return "В матрице нет " + std::string(role) + " " + picked[k] + ".";
+      if (std::find(picked.begin(), picked.begin() + static_cast<std::ptrdiff_t>(k), picked[k]) !=
+          picked.begin() + static_cast<std::ptrdiff_t>(k)) {
+        return picked[k] + " отмечена дважды.";
+      }
+      at.push_back(static_cast<size_t>(it - all.begin()));
+    }
+    return {};
+  };
+  std::vector<size_t> rows, columns;
+  if (std::string m = find(g.mvs, mvs, "MV", rows); !m.empty()) {
+    return refuse(PickedRga::Kind::BadPick, m);
+  }
+  if (std::string m = find(g.cvs, cvs, "CV", columns); !m.empty()) {
+    return refuse(PickedRga::Kind::BadPick, m);
+  }
+  for (size_t r : rows) {
+    for (size_t c : columns) {
+      if (std::abs(g.At(r, c)) > kIntegratingGainLimit) {
+        return refuse(PickedRga::Kind::None, "Связь " + g.mvs[r] + " → " + g.cvs[c] +
+                                                 " интегрирующая: её установившегося "
+                                                 "коэффициента нет, и ОМУ не определена.");
+      }
+    }
+  }
+  out.values = RelativeGainArray(g, rows, columns);
+  if (out.values.empty()) {
+    return refuse(PickedRga::Kind::None,
+                  "Коэффициенты от " + Joined(mvs) + " к " + Joined(cvs) +
+                      " образуют вырожденную матрицу: ОМУ не определена, и регулятор не сможет "
+                      "вести эти CV этими MV независимо.");
+  }
+  out.kind = PickedRga::Kind::Array;
+  return out;
+}
+
+std::string RgaText(double x) {
+  return FormatReadable(x, 3);
 }
 
 }  // namespace vantrel

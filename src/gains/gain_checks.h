@@ -49,4 +49,23 @@ std::string GainConditionText(const GainCheck& check);
 std::vector<double> RelativeGainArray(const GainMatrix& g, const std::vector<size_t>& mvs,
                                       const std::vector<size_t>& cvs);
 
+// The relative gain array of the MVs and CVs a user picks by name, as rows and columns in the
+// order picked, or the sentence that says why there is none.
+struct PickedRga {
+  enum class Kind {
+    Array,    // `values` holds the array
+    BadPick,  // the pick itself cannot give one: nothing, unequal counts, a name twice or unknown
+    None,     // the picked gains give none: singular, or an integrating relation among them
+  };
+  Kind kind = Kind::BadPick;
+  std::vector<std::string> mvs, cvs;
+  std::vector<double> values;  // mvs.size() x cvs.size(), row by row
+  std::string message;         // the sentence, unless kind is Array
+};
+PickedRga RelativeGainsOf(const GainMatrix& g, const std::vector<std::string>& mvs,
+                          const std::vector<std::string>& cvs);
+
+// An entry of the array as it is shown: 3 significant digits.
+std::string RgaText(double x);
+
 }  // namespace vantrel

@@ -5,9 +5,12 @@
 
 #include <cmath>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/transfer.h"
 #include "support/gain_plant.h"
 
 namespace vantrel {
@@ -134,6 +137,74 @@ TEST(RelativeGainArray, KnownCasesAndRefusals) {
   EXPECT_TRUE(RelativeGainArray(g, {0, 3}, {0, 1}).empty());     // no such MV
   const GainMatrix singular{{"A", "B"}, {"C", "D"}, {1, 2, 2, 4}};
   EXPECT_TRUE(RelativeGainArray(singular, {0, 1}, {0, 1}).empty());
+}
+
+// A pick by name: the array in the order picked, or why there is none and whose fault it is.
+TEST(RelativeGainArray, PickedByName) {
+  const GainMatrix g{
+      {"FIC101", "FIC102", "FIC103"}, {"TI301", "AI302"}, {1, 0.5, 0.5, 1, 2, kTFIntegratingGain}};
+  using Kind = PickedRga::Kind;
+  const struct {
+    const char* name;
+    std::vector<std::string> mvs, cvs;
+    Kind kind;
+    std::vector<double> values;
+    std::string message;
+  } cases[] = {
+      {"TwoByTwo",
+       {"FIC101", "FIC102"},
+       {"TI301", "AI302"},
+       Kind::Array,
+       {4.0 / 3, -1.0 / 3, -1.0 / 3, 4.0 / 3},
+       ""},
+      {"ColumnsSwapped",
+       {"FIC101", "FIC102"},
+       {"AI302", "TI301"},
+       Kind::Array,
+       {-1.0 / 3, 4.0 / 3, 4.0 / 3, -1.0 / 3},
+       ""},
+      {"OneByOne", {"FIC102"}, {"AI302"}, Kind::Array, {1}, ""},
+      {"Nothing", {}, {}, Kind::BadPick, {}, "Отметьте MV и CV, для которых рассчитать ОМУ."},
+      {"UnequalCounts",
+       {"FIC101", "FIC102"},
+       {"TI301"},
+       Kind::BadPick,
+       {},
+       "Отмечено MV: 2, CV: 1. Для ОМУ нужно поровну MV и CV."},
+      {"UnknownCV", {"FIC101"}, {"TI999"}, Kind::BadPick, {}, "В матрице нет CV TI999."},
+      {"CVAsMV", {"TI301"}, {"AI302"}, Kind::BadPick, {}, "В матрице нет MV TI301."},
+      {"Twice",
+       {"FIC101", "FIC101"},
+       {"TI301", "AI302"},
+       Kind::BadPick,
+       {},
+       "FIC101 отмечена дважды."},
+      {"Integrating",
+       {"FIC102", "FIC103"},
+       {"TI301", "AI302"},
+       Kind::None,
+       {},
+       "Связь FIC103 → AI302 интегрирующая: её установившегося коэффициента нет, и ОМУ не "
+       "определена."},
+  };
+  for (const auto& c : cases) {
+    const PickedRga rga = RelativeGainsOf(g, c.mvs, c.cvs);
+    EXPECT_EQ(rga.kind, c.kind) << c.name;
+    EXPECT_EQ(rga.message, c.message) << c.name;
+    ASSERT_EQ(rga.values.size(), c.values.size()) << c.name;
+    for (size_t k = 0; k < c.values.size(); ++k) {
+      EXPECT_NEAR(rga.values[k], c.values[k], 1e-12) << c.name << " " << k;
+    }
+  }
+  const GainMatrix singular{{"A", "B"}, {"C", "D"}, {1, 2, 2, 4}};
+  const PickedRga none = RelativeGainsOf(singular, {"A", "B"}, {"C", "D"});
+  EXPECT_EQ(none.kind, Kind::None);
+  EXPECT_EQ(none.message,
+            "Коэффициенты от A, B к C, D образуют вырожденную матрицу: ОМУ не определена, и "
+            "регулятор не сможет вести эти CV этими MV независимо.");
+  EXPECT_EQ(RgaText(4.0 / 3), "1.33");
+  EXPECT_EQ(RgaText(-1.0 / 3), "-0.333");
+  EXPECT_EQ(RgaText(1), "1");
 }
 
 TEST(GainMatrixOf, ControllingRelationsOfActiveMVsAndCVs) {

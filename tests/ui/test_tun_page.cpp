@@ -15,15 +15,20 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QValueAxis>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "editing/tree_commands.h"
+#include "engine/cycle.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
+#include "gains/gain_checks.h"
 #include "model/tables.h"
 #include "support/recording_page_host.h"
 #include "ui/charts/step_view.h"
@@ -172,6 +177,101 @@ TEST(TunPage, ParametersSheetListsTheGainChecksAsOfTheLastFill) {
   f.host.RefreshPage();
   EXPECT_EQ(f.Find<QLabel>(f.tun, "GainCondition")->text().left(23), "Число обусловленности: ");
   EXPECT_EQ(items(), QStringList({"Замечаний нет"}));
+}
+
+// On the demo heater, ticking MVs and CVs on the "Параметры" sheet and pressing
+// «Рассчитать ОМУ» shows their relative gain array; an uneven or singular pick is told in a
+// sentence, and a shown array follows the matrix's next fill.
+TEST(TunPage, RelativeGainArrayOfAPickedSubMatrixOfTheHeater) {
+  RecordingPageHost host;
+  RelationMatrixPage tun{host};
+  Workspace& ws = host.ws;
+  ASSERT_TRUE(AppOpen(ws, std::filesystem::path(VANTREL_SOURCE_DIR) / "examples/heater.flt"));
+  TProcessor& proc = *ws.CurrentProc();
+  for (int k = 1; k <= proc.Tuns.Count(); ++k) {
+    if (proc.Tuns[k].name == "Модель печи") ws.CurItem = k;
+  }
+  ASSERT_GT(ws.CurItem, 0);
+  host.nav.pageState = kPageTun;
+  host.pages[kPageTun] = [&tun] { tun.Fill(); };
+  tun.resize(1000, 700);
+  host.ShowPage(kPageTun);
+  tun.show();
+
+  auto* mvs = tun.findChild<QListWidget*>("RgaMVs");
+  auto* cvs = tun.findChild<QListWidget*>("RgaCVs");
+  auto* calc = tun.findChild<QPushButton*>("RgaCalc");
+  auto* message = tun.findChild<QLabel*>("RgaMessage");
+  auto* table = tun.findChild<QTableWidget*>("RgaTable");
+  ASSERT_TRUE(mvs && cvs && calc && message && table);
+  const auto tick = [](QListWidget* list, const QStringList& names) {
+    for (int k = 0; k < list->count(); ++k) {
+      QListWidgetItem* item = list->item(k);
+      item->setCheckState(names.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
+    }
+  };
+  const auto cell = [table](int r, int c) { return table->item(r, c)->text().toStdString(); };
+  // The 2 x 2 array's rows are l and 1 - l, l = 1 / (1 - k12 k21 / (k11 k22)).
+  const auto expected = [&] {
+    const GainMatrix g = GainMatrixOf(proc.Tuns[ws.CurItem], proc);
+    const auto k = [&g](const char* mv, const char* cv) {
+      const size_t r = std::find(g.mvs.begin(), g.mvs.end(), mv) - g.mvs.begin();
+      const size_t c = std::find(g.cvs.begin(), g.cvs.end(), cv) - g.cvs.begin();
+      return g.At(r, c);
+    };
+    return 1 / (1 - k("FIC101", "AI302") * k("FIC102", "TI301") /
+                        (k("FIC101", "TI301") * k("FIC102", "AI302")));
+  };
+
+  tick(mvs, {"FIC101", "FIC102"});
+  tick(cvs, {"TI301"});
+  calc->click();
+  EXPECT_EQ(message->text(), "Отмечено MV: 2, CV: 1. Для ОМУ нужно поровну MV и CV.");
+  EXPECT_FALSE(table->isVisible());
+
+  tick(cvs, {"TI301", "AI302"});
+  calc->click();
+  ASSERT_TRUE(table->isVisible());
+  ASSERT_EQ(table->rowCount(), 2);
+  ASSERT_EQ(table->columnCount(), 2);
+  EXPECT_EQ(table->verticalHeaderItem(1)->text(), "FIC102");
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), "AI302");
+  const double l = expected();
+  EXPECT_EQ(cell(0, 0), RgaText(l));
+  EXPECT_EQ(cell(0, 1), RgaText(1 - l));
+  EXPECT_EQ(cell(1, 0), RgaText(1 - l));
+  EXPECT_EQ(cell(1, 1), RgaText(l));
+  EXPECT_NE(cell(0, 0), cell(0, 1));
+
+  // FIC102's gains made FIC101's twice: the next fill keeps the picks and says the pair is
+  // singular instead of showing a stale array.
+  TTun& matrix = proc.Tuns[ws.CurItem];
+  const auto at = [&](const char* mv, const char* cv) {
+    std::pair<int, int> ij;
+    for (int r = 1; r <= matrix.HVN(); ++r) {
+      if (proc.PVs.Find(matrix.HVID[r])->name == mv) ij.first = r;
+    }
+    for (int c = 1; c <= matrix.VVN(); ++c) {
+      if (proc.PVs.Find(matrix.VVID[c])->name == cv) ij.second = c;
+    }
+    return ij;
+  };
+  for (const char* cv : {"TI301", "AI302"}) {
+    const auto [i1, j] = at("FIC101", cv);
+    const int i2 = at("FIC102", cv).first;
+    const double k = TFGain(matrix.TF(i1, j), proc);
+    TTF& tf = matrix.TF(i2, j);
+    tf.typ = kTFLinear;
+    tf.k = 2 * k;
+    tf.c = 0;
+    matrix.Ctrl(i2, j) = kCtrlControl;
+  }
+  host.RefreshPage();
+  EXPECT_FALSE(table->isVisible());
+  EXPECT_TRUE(
+      message->text().startsWith("Коэффициенты от FIC101, FIC102 к TI301, AI302 образуют "
+                                 "вырожденную матрицу"))
+      << message->text().toStdString();
 }
 
 TEST(TunPage, AssociationQuestionAndProcessorRefill) {

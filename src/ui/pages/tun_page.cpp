@@ -9,7 +9,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -25,6 +24,7 @@
 #include "gains/gain_checks.h"
 #include "ui/charts/step_matrix_view.h"
 #include "ui/charts/step_view.h"
+#include "ui/pages/gain_checks_box.h"
 #include "ui/widgets/edit_grid_model.h"
 #include "ui/widgets/grid_model.h"
 #include "ui/widgets/refused_field.h"
@@ -134,34 +134,13 @@ void RelationMatrixPage::BuildParameters(QWidget* tab) {
   syncLayout->addWidget(sets_, 1);
   syncLayout->addWidget(syncButton);
 
-  // What the controller cannot do with the matrix's gains, read-only, as of the last fill.
-  auto* gains = new QGroupBox(QStringLiteral("Проверка коэффициентов усиления"), tab);
-  gainCondition_ = new QLabel(gains);
-  gainCondition_->setObjectName("GainCondition");
-  gainFindings_ = new QListWidget(gains);
-  gainFindings_->setObjectName("GainFindings");
-  gainFindings_->setWordWrap(true);
-  gainFindings_->setSelectionMode(QAbstractItemView::NoSelection);
-  gainFindings_->setFocusPolicy(Qt::NoFocus);
-  auto* gainsLayout = new QVBoxLayout(gains);
-  gainsLayout->addWidget(gainCondition_);
-  gainsLayout->addWidget(gainFindings_, 1);
+  // What the controller cannot do with the matrix's gains, as of the last fill.
+  gainChecks_ = new GainChecksBox(tab);
 
   auto* layout = new QVBoxLayout(tab);
   layout->addLayout(form);
   layout->addWidget(sync);
-  layout->addWidget(gains, 1);
-}
-
-void RelationMatrixPage::ShowGainChecks(const TProcessor& proc, const TTun& tun) {
-  const GainCheck check = CheckGains(GainMatrixOf(tun, proc));
-  gainCondition_->setText(QStringLiteral("Число обусловленности: ") +
-                          QString::fromStdString(GainConditionText(check)));
-  gainFindings_->clear();
-  for (const std::string& finding : check.findings) {
-    gainFindings_->addItem(QString::fromStdString(finding));
-  }
-  if (check.findings.empty()) gainFindings_->addItem(QStringLiteral("Замечаний нет"));
+  layout->addWidget(gainChecks_, 1);
 }
 
 void RelationMatrixPage::BuildObject(QWidget* tab) {
@@ -322,8 +301,7 @@ void RelationMatrixPage::Fill() {
     relModel_->SetGrid(0, 0, {});
     mvModel_->SetGrid(0, 0, {});
     cvModel_->SetGrid(0, 0, {});
-    gainCondition_->clear();
-    gainFindings_->clear();
+    gainChecks_->Clear();
     curves_->Show({});
     curvesStale_ = true;
     return;
@@ -352,7 +330,7 @@ void RelationMatrixPage::Fill() {
   curvesStale_ = true;
   if (tabs_->currentWidget() == curvesTab_) RefreshCurves();
   ShowSelectedResponse();
-  ShowGainChecks(*ws.CurrentProc(), *tun);
+  gainChecks_->Show(GainMatrixOf(*tun, *ws.CurrentProc()));
   if (refillProcessorAttributes) refillProcessorAttributes();
 }
 

@@ -17,13 +17,13 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QTabWidget;
 class QTableView;
 
 namespace vantrel::ui {
 
 class EditGridModel;
+class GainChecksBox;
 class GridModel;
 class StepMatrixView;
 class StepView;
@@ -60,7 +60,6 @@ class RelationMatrixPage : public QWidget {
   void RefreshCurves();
   // "Сохранить как рисунок...": the whole matrix of step responses as a PNG or SVG file.
   void SaveCurves();
-  void ShowGainChecks(const TProcessor& proc, const TTun& tun);
   void Rename();
   void Synchronise();
   void DynamicsOk(EditGridModel* model, bool mv);
@@ -70,8 +69,7 @@ class RelationMatrixPage : public QWidget {
   QLineEdit* name_ = nullptr;
   QLineEdit* comment_ = nullptr;
   QComboBox* sets_ = nullptr;
-  QLabel* gainCondition_ = nullptr;
-  QListWidget* gainFindings_ = nullptr;
+  GainChecksBox* gainChecks_ = nullptr;
   QTableView* relView_ = nullptr;
   GridModel* relModel_ = nullptr;
   StepView* step_ = nullptr;
