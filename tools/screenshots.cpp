@@ -1,9 +1,9 @@
 // Takes the README's screenshots of the workbench: the demo heater's relation matrix with the
 // step response of a selected relation, the same matrix as a matrix of step responses, the
-// trend charts after the demo run with its scenario (with their limit and target lines), the
-// graph report "Графики" of that run with
-// two pages of series (the CVs, then the MVs), and the identification of the outlet
-// temperature's relations from the recorded step test.
+// checks of its gains with a relative gain array, the trend charts after the demo run with its
+// scenario (with their limit and target lines), the graph report "Графики" of that run with two
+// pages of series (the CVs, then the MVs), and the identification of the outlet temperature's
+// relations from the recorded step test.
 // Drives a real main window of 1366 x 768 as a user would; run it under Xvfb or on the offscreen
 // platform: scripts/screenshots. A new picture is one more function in kPictures.
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -176,6 +177,31 @@ bool CurvesMatrixPicture(Shots& s) {
   return Save(&s.form, s.out / "window-curves-matrix.png");
 }
 
+// The matrix's "Параметры": the checks of its gains, and the relative gain array of FIC101 and
+// FIC102 against TI301 and AI302.
+bool GainChecksPicture(Shots& s) {
+  if (!OpenNode(&s.tree, "Модель печи")) return false;
+  auto* tun = s.form.findChild<vantrel::ui::RelationMatrixPage*>();
+  if (!tun) return false;
+  if (auto* tabs = tun->findChild<QTabWidget*>()) tabs->setCurrentIndex(0);
+  const auto tick = [tun](const char* list, const QStringList& names) {
+    auto* items = tun->findChild<QListWidget*>(list);
+    if (!items) return false;
+    for (const QString& name : names) {
+      const QList<QListWidgetItem*> found = items->findItems(name, Qt::MatchExactly);
+      if (found.isEmpty()) return false;
+      found.first()->setCheckState(Qt::Checked);
+    }
+    return true;
+  };
+  auto* calc = tun->findChild<QPushButton*>("RgaCalc");
+  if (!calc || !tick("RgaMVs", {"FIC101", "FIC102"}) || !tick("RgaCVs", {"TI301", "AI302"})) {
+    return false;
+  }
+  calc->click();
+  return Save(&s.form, s.out / "window-gain-checks.png");
+}
+
 // The simulation page: the demo scenario opened, 300 timed steps, then the trend charts with
 // their limit and target lines.
 bool TrendsPicture(Shots& s) {
@@ -267,8 +293,8 @@ bool IdentificationPicture(Shots& s) {
 // The pictures in the order they are taken: each finds the window as the one before left it
 // (the graph report reads the run the trends made; the pictures that change the application
 // come last).
-constexpr bool (*kPictures[])(Shots&) = {MatrixPicture, CurvesMatrixPicture, TrendsPicture,
-                                         GraphReportPictures, IdentificationPicture};
+constexpr bool (*kPictures[])(Shots&) = {MatrixPicture, CurvesMatrixPicture, GainChecksPicture,
+                                         TrendsPicture, GraphReportPictures, IdentificationPicture};
 
 }  // namespace
 
