@@ -27,7 +27,6 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineSeries;
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -35,6 +34,7 @@ class QTimer;
 namespace vantrel::ui {
 
 class Prompter;
+struct TrendChart;
 class TrendChartView;
 
 class TrendCharts : public QWidget {
@@ -89,22 +89,14 @@ class TrendCharts : public QWidget {
   void RebuildAsked();
 
  private:
-  struct Chart;
   // A new column count or new charts: laid out from the top of the area.
   void Layout();
   // The charts' places in the area's present size; the scroll position stays.
   void Place();
   void PlaceIn(QSize viewport);
-  void PlaceLabels(Chart& c);
-  void SetAxes(Chart& c, TrendSpan span, double y0, double y1);
+  void PlaceLabels(TrendChart& c);
   // The chart can be seen: its tab is shown and it lies in the scrolling area's view.
-  bool Seen(const Chart& c) const;
-  // The guide lines' Qt series: one per run of drawn points, made as they are needed.
-  QLineSeries* GuideSegment(Chart& c, int g, size_t i);
-  // Only the guide lines shown have legend entries, one each; no legend without them.
-  void ApplyLegend(Chart& c);
-  // Points and ranges for the chart's present width and the chosen window.
-  void Draw(Chart& c);
+  bool Seen(const TrendChart& c) const;
   // The chosen window in model time units, 0 for the whole history.
   double WindowUnits() const;
   // Which series and guide lines each chart shows, from its variable and the switches.
@@ -131,7 +123,7 @@ class TrendCharts : public QWidget {
   QScrollArea* area_;
   QWidget* canvas_;
   QTimer* flushTimer_;
-  std::vector<std::unique_ptr<Chart>> charts_;
+  std::vector<std::unique_ptr<TrendChart>> charts_;
   bool created_ = false;
   bool placing_ = false;
   uint64_t chartsApp_ = 0;  // TApp::Serial and TProcessor::Order of the charts' processor
