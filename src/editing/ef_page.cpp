@@ -105,19 +105,21 @@ EditReply EditEFPageOk(Workspace& ws, const EFPageFields& fields) {
   return r;
 }
 
-void EditEFKind(Workspace& ws, uint8_t typ) {
+EditReply EditEFKind(Workspace& ws, uint8_t typ) {
   if (TEF* ef = CurrentEF(ws).ef) ef->typ = typ;
+  return {};
 }
 
-void EditEFOptimisation(Workspace& ws, int direction, bool enabled) {
+EditReply EditEFOptimisation(Workspace& ws, int direction, bool enabled) {
   if (TEF* ef = CurrentEF(ws).ef) StoreOptimisation(ws, *ef, direction, enabled);
+  return {};
 }
 
-std::string EditEFCheck(Workspace& ws, std::string_view text) {
+FormulaChecked EditEFCheck(Workspace& ws, std::string_view text) {
   const Current c = CurrentEF(ws);
-  if (!c.ef) return std::string();
+  if (!c.ef) return {};
   c.ef->formula.Source = ModelText(text, kLongText);
-  return FormulaCheck(c.ef->formula, *c.proc);
+  return {{}, FormulaCheck(c.ef->formula, *c.proc)};
 }
 
 EditReply EditTermOpenAsk(Workspace& ws, int row) {

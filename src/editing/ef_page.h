@@ -57,14 +57,18 @@ struct EFPageFields {
 };
 EditReply EditEFPageOk(Workspace& ws, const EFPageFields& fields);
 
-// "таблица" (1) and "формула" (2).
-void EditEFKind(Workspace& ws, uint8_t typ);
+// "таблица" (1) and "формула" (2): stored at the click, nothing to show.
+EditReply EditEFKind(Workspace& ws, uint8_t typ);
 // The direction list and "Включена": stored, and a new optimisation is asked for the next step.
-// A direction outside the list (-1) keeps the stored one.
-void EditEFOptimisation(Workspace& ws, int direction, bool enabled);
-// "Проверка": the formula edit becomes the estimator's formula and is checked; the message for
-// the memo under the button.
-std::string EditEFCheck(Workspace& ws, std::string_view text);
+// A direction outside the list (-1) keeps the stored one. Nothing to show.
+EditReply EditEFOptimisation(Workspace& ws, int direction, bool enabled);
+// "Проверка": the formula edit becomes the estimator's formula and is checked. `message` is for
+// the memo under the button; the reply shows nothing.
+struct FormulaChecked {
+  EditReply reply;
+  std::string message;
+};
+FormulaChecked EditEFCheck(Workspace& ws, std::string_view text);
 
 // A double click on row `row` of the term grid: the term dialog "Изменить слагаемое" on that
 // term (mode kEditChangeTerm, every variable offered, the term's coefficient), or on the last

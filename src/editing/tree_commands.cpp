@@ -211,8 +211,9 @@ EditReply EditSetPageOk(Workspace& ws, std::string_view name, std::string_view c
   return r;
 }
 
-void EditSetEssential(Workspace& ws, bool ticked) {
+EditReply EditSetEssential(Workspace& ws, bool ticked) {
   if (TVarSet* set = CurrentSet(ws)) set->VSEssential = ticked ? 1 : 0;
+  return {};
 }
 
 EditReply EditProcPageOk(Workspace& ws, const ProcPageFields& fields) {

@@ -35,8 +35,8 @@ EditReply EditCloseAppApply(Workspace& ws);
 // "OK" of the application page and "Подтвердить изменения" of the set page.
 EditReply EditAppPageOk(Workspace& ws, std::string_view name, std::string_view comment);
 EditReply EditSetPageOk(Workspace& ws, std::string_view name, std::string_view comment);
-// The set page's box "Значимость набора ...".
-void EditSetEssential(Workspace& ws, bool ticked);
+// The set page's box "Значимость набора ...": stored at the click, nothing to show.
+EditReply EditSetEssential(Workspace& ws, bool ticked);
 
 struct ProcPageFields {
   std::string name;

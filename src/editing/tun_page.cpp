@@ -333,11 +333,14 @@ EditReply EditTunSync(Workspace& ws, int setPos) {
   return r;
 }
 
-void EditTunCorrectorOn(Workspace& ws, bool on) {
+EditReply EditTunCorrectorOn(Workspace& ws, bool on) {
   if (TTun* tun = CurrentTun(ws).tun) tun->CorrectorOn = on;
+  return {};
 }
-void EditTunIRegulatorOn(Workspace& ws, bool on) {
+
+EditReply EditTunIRegulatorOn(Workspace& ws, bool on) {
   if (TTun* tun = CurrentTun(ws).tun) tun->IRegulatorOn = on;
+  return {};
 }
 
 RelGridAction TunCellAction(Workspace& ws, int row, int column) {

@@ -91,9 +91,9 @@ EditReply TunAssociationApply(Workspace& ws);
 EditReply EditTunNameOk(Workspace& ws, std::string_view name, std::string_view comment);
 // "Синхронизировать": the matrix follows set `setPos` (1-based; others change nothing).
 EditReply EditTunSync(Workspace& ws, int setPos);
-// The two check boxes of "Динамика управления (CV)".
-void EditTunCorrectorOn(Workspace& ws, bool on);
-void EditTunIRegulatorOn(Workspace& ws, bool on);
+// The two check boxes of "Динамика управления (CV)": stored at the click, nothing to show.
+EditReply EditTunCorrectorOn(Workspace& ws, bool on);
+EditReply EditTunIRegulatorOn(Workspace& ws, bool on);
 
 // What a double click (or "Связь") on cell (row, column) of the relation grid opens.
 struct RelGridAction {

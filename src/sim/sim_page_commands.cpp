@@ -17,6 +17,18 @@ EditReply EditPacketGo(Workspace& ws, bool allProcessors) {
   return {};
 }
 
+EditReply EditInitialConditions(Workspace& ws,
+                                const std::vector<std::array<std::string, 4>>& texts) {
+  TProcessor* proc = ws.CurrentProc();
+  if (!proc) return {};
+  if (const Status s = ApplyInitialConditions(*proc, texts); !s)
+    return Refused(s.message(), s.field(), s.row());
+  EditReply r;
+  r.rebuildTree = true;
+  r.refresh = true;
+  return r;
+}
+
 TargetRun ValueDialogOk(Workspace& ws, const DialogTarget& target, const ValueDialogEdits& edits) {
   return RunOnTarget(ws, target, [&] {
     const Status s = ValueDialogApply(ws, *ws.CurrentProc(), ws.CurVar, edits);

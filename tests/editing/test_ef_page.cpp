@@ -161,10 +161,10 @@ TEST(EFPage, KindOptimisationAndCheck) {
   EXPECT_FALSE(f.ef().OptOn);
   EXPECT_TRUE(f.ws.OptAllRequest);
 
-  EXPECT_EQ(EditEFCheck(f.ws, "V1+Z"), "Не найдены переменные: Z, ");
+  EXPECT_EQ(EditEFCheck(f.ws, "V1+Z").message, "Не найдены переменные: Z, ");
   EXPECT_EQ(f.ef().formula.Source, "V1+Z");
   EXPECT_FALSE(f.ef().formula.Checked);
-  EXPECT_EQ(EditEFCheck(f.ws, "V1+V5"), "Проверка OK!");
+  EXPECT_EQ(EditEFCheck(f.ws, "V1+V5").message, "Проверка OK!");
   EXPECT_TRUE(f.ef().formula.Checked);
 }
 

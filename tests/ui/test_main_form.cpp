@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -673,6 +674,57 @@ TEST_F(MainForm, SimPageBoxesMarkTheApplicationChanged) {
     QTest::mouseClick(c.back, Qt::LeftButton);
     EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design") << c.name;
   }
+}
+
+// The boxes and lists that store at a click on the set, matrix and estimator pages, and the
+// estimator's "Проверка", which stores the formula it checks, mark the application changed at
+// once; setting them back takes the mark away.
+TEST_F(MainForm, BoxesStoringAtAClickMarkTheApplicationChanged) {
+  const fs::path file = Dir() / "heater.flt";
+  fs::copy_file(fs::path(VANTREL_SOURCE_DIR) / "examples/heater.flt", file);
+  form->OpenAppFile(file.string());
+  ASSERT_EQ(ws().AppN(), 1);
+  struct Case {
+    const char* node;
+    const char* change;        // the button clicked, or the list chosen from, to change the model
+    const char* back;          // the button clicked to set it back (a list: its entry shown)
+    const char* formula = "";  // "Проверка": the formula typed before the change
+  };
+  const Case cases[] = {
+      {"Основной набор", "CheckBox14", "CheckBox14"}, {"Модель печи", "CheckBox12", "CheckBox12"},
+      {"Модель печи", "CheckBox8", "CheckBox8"},      {"Нагрузка", "RadioButton8", "RadioButton9"},
+      {"Нагрузка", "ComboBox19", "ComboBox19"},  // the optimisation's direction
+      {"Нагрузка", "EFCheck", "EFCheck", "FI201"},
+  };
+  const auto choose = [](QComboBox* list, int entry) {
+    list->setCurrentIndex(entry);
+    emit list->activated(entry);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.node) + " " + c.change);
+    Click(QString::fromUtf8(c.node));
+    QWidget* page = Pages()->currentWidget();
+    if (auto* list = page->findChild<QComboBox*>(c.change)) {
+      const int shown = list->currentIndex();
+      choose(list, shown == 0 ? 1 : 0);
+      EXPECT_EQ(form->windowTitle(), "heater.flt* — Vantrel Design");
+      choose(list, shown);
+      EXPECT_EQ(form->windowTitle(), "heater.flt — Vantrel Design");
+      continue;
+    }
+    auto* change = page->findChild<QAbstractButton*>(c.change);
+    auto* back = page->findChild<QAbstractButton*>(c.back);
+    ASSERT_TRUE(change && back);
+    auto* formula = page->findChild<QLineEdit*>("Edit28");
+    const QString shown = formula ? formula->text() : QString();
+    if (*c.formula) formula->setText(QString::fromUtf8(c.formula));
+    change->click();
+    EXPECT_EQ(form->windowTitle(), "heater.flt* — Vantrel Design");
+    if (*c.formula) formula->setText(shown);
+    back->click();
+    EXPECT_EQ(form->windowTitle(), "heater.flt — Vantrel Design");
+  }
+  EXPECT_TRUE(prompt.boxes.empty());
 }
 
 // Showing a page only reads the model: an application opened from its file and looked at on

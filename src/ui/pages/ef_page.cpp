@@ -66,11 +66,11 @@ QHBoxLayout* EstimatorPage::BuildTopBar() {
   formula_ = new QRadioButton(QStringLiteral("формула"), this);
   formula_->setObjectName("RadioButton9");
   connect(table_, &QRadioButton::clicked, this, [this, &ws] {
-    EditEFKind(ws, kEFTable);
+    host_.ApplyReply(EditEFKind(ws, kEFTable));
     ShowLayout(EFLayout::Table);
   });
   connect(formula_, &QRadioButton::clicked, this, [this, &ws] {
-    EditEFKind(ws, kEFFormula);
+    host_.ApplyReply(EditEFKind(ws, kEFFormula));
     ShowLayout(EFLayout::Formula);
   });
   auto* top = new QHBoxLayout();
@@ -119,9 +119,10 @@ void EstimatorPage::BuildFormulaPanel() {
   memo_->setObjectName("Memo4");
   memo_->setReadOnly(true);
   connect(check, &QPushButton::clicked, this, [this, &ws] {
+    const FormulaChecked checked = EditEFCheck(ws, expression_->text().toStdString());
     memo_->clear();
-    memo_->appendPlainText(
-        QString::fromStdString(EditEFCheck(ws, expression_->text().toStdString())));
+    memo_->appendPlainText(QString::fromStdString(checked.message));
+    host_.ApplyReply(checked.reply);
   });
   auto* formulaRow = new QHBoxLayout();
   formulaRow->addWidget(new QLabel(QStringLiteral("Выражение"), formulaPanel_));
@@ -268,7 +269,8 @@ void EstimatorPage::ShowLayout(EFLayout layout) {
 }
 
 void EstimatorPage::Optimisation() {
-  EditEFOptimisation(host_.Ws(), direction_->currentIndex(), enabled_->isChecked());
+  host_.ApplyReply(
+      EditEFOptimisation(host_.Ws(), direction_->currentIndex(), enabled_->isChecked()));
 }
 
 void EstimatorPage::Ok() {

@@ -358,16 +358,9 @@ QWidget* SimulationPage::BuildInitTab() {
 }
 
 void SimulationPage::ApplyInitialConditions() {
-  TProcessor* proc = host_.Ws().CurrentProc();
-  if (!proc) return;
-  const Status s = vantrel::ApplyInitialConditions(*proc, initTexts_);
-  if (!s) {
-    host_.Prompt().Warn(s.message());
-    if (s.field() >= 0) MarkRefused(initGrid, s.row(), s.field());
-    return;
-  }
-  host_.RebuildTree();  // names may have changed
-  Fill();
+  const EditReply reply = EditInitialConditions(host_.Ws(), initTexts_);
+  host_.ApplyReply(reply);
+  if (reply.badField >= 0) MarkRefused(initGrid, reply.badRow, reply.badField);
 }
 
 QWidget* SimulationPage::BuildCalibTab() {

@@ -266,11 +266,13 @@ void RelationMatrixPage::BuildCV(QWidget* tab) {
   corrector_ = new QCheckBox(
       QStringLiteral("Добавить корректирующие звенья для ускорения регулирования"), tab);
   corrector_->setObjectName("CheckBox12");
-  connect(corrector_, &QCheckBox::clicked, this, [&ws](bool on) { EditTunCorrectorOn(ws, on); });
+  connect(corrector_, &QCheckBox::clicked, this,
+          [this, &ws](bool on) { host_.ApplyReply(EditTunCorrectorOn(ws, on)); });
   iRegulator_ = new QCheckBox(
       QStringLiteral("Добавить И-регулирование (не работает при ручном регулировании)"), tab);
   iRegulator_->setObjectName("CheckBox8");
-  connect(iRegulator_, &QCheckBox::clicked, this, [&ws](bool on) { EditTunIRegulatorOn(ws, on); });
+  connect(iRegulator_, &QCheckBox::clicked, this,
+          [this, &ws](bool on) { host_.ApplyReply(EditTunIRegulatorOn(ws, on)); });
   cvView_ = new QTableView(tab);
   cvView_->setObjectName("StringGrid9");
   cvModel_ = SetUpEditGrid(cvView_,

@@ -81,7 +81,7 @@ VariableSetPage::VariableSetPage(PageHost& host, QWidget* parent)
         {});
   });
   connect(checkBox14_, &QCheckBox::clicked, this,
-          [this](bool ticked) { EditSetEssential(host_.Ws(), ticked); });
+          [this](bool ticked) { host_.ApplyReply(EditSetEssential(host_.Ws(), ticked)); });
   connect(grid14_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.row() >= 1) host_.ApplyReply(EditOpenMember(host_.Ws(), index.row()), {});
   });
