@@ -3,7 +3,7 @@
 // shows one empty row.
 #pragma once
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 
 namespace vantrel {

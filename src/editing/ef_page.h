@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editing/edit_reply.h"
-#include "editing/grid_cell.h"
 #include "engine/estimator.h"
+#include "model/grid_cell.h"
 #include "model/workspace.h"
 
 namespace vantrel {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 
 namespace vantrel {

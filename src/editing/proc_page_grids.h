@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "editing/edit_reply.h"
-#include "editing/grid_cell.h"
 #include "editing/tree_commands.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 
 namespace vantrel {

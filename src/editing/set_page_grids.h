@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 
 namespace vantrel {

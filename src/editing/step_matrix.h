@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "editing/grid_cell.h"
 #include "engine/step_response.h"
+#include "model/grid_cell.h"
 #include "model/workspace.h"
 
 namespace vantrel {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "editing/edit_reply.h"
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/workspace.h"
 
 namespace vantrel {

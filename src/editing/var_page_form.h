@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editing/grid_cell.h"
 #include "editing/var_page.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 
 namespace vantrel {

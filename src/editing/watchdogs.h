@@ -13,7 +13,7 @@
 
 #include "editing/dialog_target.h"
 #include "editing/edit_reply.h"
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 #include "model/workspace.h"
 

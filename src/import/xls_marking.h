@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editing/grid_cell.h"
 #include "import/xls_table.h"
+#include "model/grid_cell.h"
 #include "model/workspace.h"
 
 namespace vantrel {

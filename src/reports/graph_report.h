@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editing/grid_cell.h"
 #include "model/datetime.h"
+#include "model/grid_cell.h"
 #include "model/status.h"
 #include "model/workspace.h"
 #include "reports/graph_history.h"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 #include "model/workspace.h"
 

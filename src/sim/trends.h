@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/records.h"
 
 namespace vantrel {

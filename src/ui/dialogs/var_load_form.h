@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 #include "model/workspace.h"
 #include "reports/graph_report.h"
 #include "reports/series_chooser.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <span>
 
-#include "editing/grid_cell.h"
+#include "model/grid_cell.h"
 
 class QTableView;
 
