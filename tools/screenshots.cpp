@@ -89,18 +89,19 @@ bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type, co
   vantrel::ui::TFormVarLoad* chooser = report.Chooser();
   bool ok = true;
   QTimer::singleShot(0, chooser, [&, param] {
-    vantrel::ui::SeriesFieldsBox* f = chooser->fields;
+    auto* f = chooser->findChild<vantrel::ui::SeriesFieldsBox*>("chooserFields");
+    const auto list = [f](const char* name) { return f->findChild<QComboBox*>(name); };
     for (const auto& [name, colour] : names) {
-      chooser->colourChooser = [c = colour](vantrel::Rgb, QPoint) {
-        return std::optional<vantrel::Rgb>(c);
-      };
-      f->colourButton->click();
-      ok = ok && Pick(f->procCombo, f->procCombo->itemText(0)) &&
-           Pick(f->setCombo, f->setCombo->itemText(0)) && Pick(f->typeCombo, type) &&
-           Pick(f->varCombo, name) && Pick(f->paramCombo, param);
-      chooser->addButton->click();
+      chooser->SetColourChooser(
+          [c = colour](vantrel::Rgb, QPoint) { return std::optional<vantrel::Rgb>(c); });
+      f->findChild<QPushButton*>("seriesColour")->click();
+      ok = ok && Pick(list("seriesProcessor"), list("seriesProcessor")->itemText(0)) &&
+           Pick(list("seriesSet"), list("seriesSet")->itemText(0)) &&
+           Pick(list("seriesType"), type) && Pick(list("seriesVariable"), name) &&
+           Pick(list("seriesParameter"), param);
+      chooser->findChild<QPushButton*>("chooserAdd")->click();
     }
-    chooser->saveButton->click();
+    chooser->findChild<QPushButton*>("chooserSave")->click();
   });
   report.chooseButton->click();
   return ok && report.Series().size() == names.size();
@@ -275,13 +276,14 @@ bool IdentificationPicture(Shots& s) {
   if (!sim) return false;
   vantrel::ui::IdentificationTab* ident = sim->Identification();
   sim->Tabs()->setCurrentWidget(ident);
-  for (int r = 0; r < ident->inputs->rowCount(); ++r) {
-    QTableWidgetItem* input = ident->inputs->item(r, 0);
+  auto* inputs = ident->findChild<QTableWidget*>("IdentInputs");
+  for (int r = 0; r < inputs->rowCount(); ++r) {
+    QTableWidgetItem* input = inputs->item(r, 0);
     input->setCheckState(input->text() == "HIC103" ? Qt::Unchecked : Qt::Checked);
   }
   QEventLoop fitted;
   QObject::connect(ident, &vantrel::ui::IdentificationTab::Finished, &fitted, &QEventLoop::quit);
-  ident->calcButton->click();
+  ident->findChild<QPushButton*>("IdentCalculate")->click();
   if (ident->Running()) fitted.exec();
   if (!ident->Shown()) {
     std::cerr << "the identification gave no fit\n";

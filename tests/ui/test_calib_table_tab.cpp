@@ -73,35 +73,35 @@ TEST(CalibTableTab, ChoosingAndCalibratingFillTheChartsAndTheMemo) {
   tab.resize(1000, 600);
   tab.show();
   tab.Fill();
-  ASSERT_EQ(tab.varList->count(), 1);
-  EXPECT_EQ(tab.varList->itemText(0).toStdString(), "T101");
-  EXPECT_EQ(tab.kindBox->currentText().toStdString(), "Не выполнять");
-  EXPECT_EQ(tab.hiEdit->text().toStdString(), "0.01");
-  EXPECT_EQ(tab.averageEdit->text().toStdString(), "1");
+  ASSERT_EQ(Child<QComboBox>(&tab, "CalibVarList")->count(), 1);
+  EXPECT_EQ(Child<QComboBox>(&tab, "CalibVarList")->itemText(0).toStdString(), "T101");
+  EXPECT_EQ(Child<QComboBox>(&tab, "CalibKindBox")->currentText().toStdString(), "Не выполнять");
+  EXPECT_EQ(Child<QLineEdit>(&tab, "CalibHiLimit")->text().toStdString(), "0.01");
+  EXPECT_EQ(Child<QLineEdit>(&tab, "CalibAverageTime")->text().toStdString(), "1");
   EXPECT_FALSE(tab.ChartsCreated());
 
   // The first choice builds the charts with one point at x = 0 and shows the settings.
   b.CV().averageTime = 4;
-  Choose(tab.varList, 0);
+  Choose(Child<QComboBox>(&tab, "CalibVarList"), 0);
   EXPECT_EQ(tab.Choice().CalibVar, 2);
   ASSERT_TRUE(tab.ChartsCreated());
   EXPECT_EQ(tab.ChartLabel(0), "T101");
   EXPECT_EQ(tab.ChartTitle(0), "T101");
   EXPECT_EQ(tab.ChartLabel(1), "Смещение");
   EXPECT_EQ(tab.ChartLabel(2), "Ошибка");
-  EXPECT_EQ(tab.averageEdit->text().toStdString(), "4");
+  EXPECT_EQ(Child<QLineEdit>(&tab, "CalibAverageTime")->text().toStdString(), "4");
   for (int s = 0; s < kCalibSeries; ++s) EXPECT_EQ(Xs(tab, s), std::vector<double>{0}) << s;
 
-  Choose(tab.kindBox, 2);
-  Type(tab.averageEdit, "9");
-  Click(tab.calibButton);
+  Choose(Child<QComboBox>(&tab, "CalibKindBox"), 2);
+  Type(Child<QLineEdit>(&tab, "CalibAverageTime"), "9");
+  Click(Child<QPushButton>(&tab, "CalibButton"));
   EXPECT_TRUE(b.host.prompt.boxes.empty()) << b.host.prompt.Last();
   std::vector<double> rows;
   for (int r = 2; r <= kRows; ++r) rows.push_back(r);
   for (int s = 0; s < kCalibSeries; ++s) EXPECT_EQ(Xs(tab, s), rows) << s;
   EXPECT_DOUBLE_EQ(tab.Points(0).back().second, b.CV().ProcValue);
   EXPECT_DOUBLE_EQ(tab.Points(5).back().second, b.CV().predictionError);
-  const QStringList memo = tab.memo->toPlainText().split('\n');
+  const QStringList memo = Child<QPlainTextEdit>(&tab, "CalibMemo")->toPlainText().split('\n');
   ASSERT_EQ(memo.size(), 11);
   EXPECT_TRUE(memo[0].startsWith("ProcValue="));
   EXPECT_EQ(memo[10].toStdString(), "predictionError=" + FormatReal(b.CV().predictionError));
@@ -111,14 +111,14 @@ TEST(CalibTableTab, ChoosingAndCalibratingFillTheChartsAndTheMemo) {
 
   // Without a table: the warning, and the charts keep their points.
   b.Proc().xls.XLSfileName.clear();
-  Click(tab.calibButton);
+  Click(Child<QPushButton>(&tab, "CalibButton"));
   EXPECT_EQ(b.host.prompt.Last(), kCalibNoTableText);
   EXPECT_EQ(Xs(tab, 0), rows);
 
   // A field that is no number is refused before anything happens.
   b.Proc().xls.XLSfileName = "plant.xlsx";
-  Type(tab.hiEdit, ",");
-  Click(tab.calibButton);
+  Type(Child<QLineEdit>(&tab, "CalibHiLimit"), ",");
+  Click(Child<QPushButton>(&tab, "CalibButton"));
   EXPECT_EQ(b.host.prompt.boxes.size(), 2u);
   EXPECT_EQ(Xs(tab, 0), rows);
 }
@@ -127,7 +127,7 @@ TEST(CalibTableTab, ATableNotInMemoryComesThroughTheLoader) {
   Bench b;
   CalibrationTableTab tab(b.host);
   tab.Fill();
-  Choose(tab.varList, 0);
+  Choose(Child<QComboBox>(&tab, "CalibVarList"), 0);
   b.host.ValueTable() = XlsTable();  // another processor's table, or none
   int loads = 0;
   bool succeed = false;
@@ -137,23 +137,23 @@ TEST(CalibTableTab, ATableNotInMemoryComesThroughTheLoader) {
     return succeed;
   });
   // A load that fails has told the user itself: nothing more is said or drawn.
-  Click(tab.calibButton);
+  Click(Child<QPushButton>(&tab, "CalibButton"));
   EXPECT_EQ(loads, 1);
   EXPECT_TRUE(b.host.prompt.boxes.empty());
   EXPECT_EQ(tab.Points(0).size(), 1u);
   EXPECT_FALSE(b.host.ws.TableMode);
 
   succeed = true;
-  Click(tab.calibButton);
+  Click(Child<QPushButton>(&tab, "CalibButton"));
   EXPECT_EQ(loads, 2);
   EXPECT_EQ(tab.Points(0).size(), 10u);
-  Click(tab.calibButton);  // now in memory
+  Click(Child<QPushButton>(&tab, "CalibButton"));  // now in memory
   EXPECT_EQ(loads, 2);
 
   // A loader that claims success without the processor's table is not believed.
   b.host.ValueTable() = XlsTable();
   tab.SetTableLoader([] { return true; });
-  Click(tab.calibButton);
+  Click(Child<QPushButton>(&tab, "CalibButton"));
   EXPECT_EQ(b.host.prompt.Last(), kCalibNoTableText);
 }
 
@@ -168,12 +168,12 @@ TEST(CalibTableTab, TheSimPageCarriesAndFillsTheTab) {
   EXPECT_EQ(tab->Candidates(), std::vector<int>{2});
 
   // A choice does not survive its variable's leaving the list.
-  Choose(tab->varList, 0);
+  Choose(Child<QComboBox>(tab, "CalibVarList"), 0);
   b.CV().role = kRoleDV;
   page.Fill();
   EXPECT_EQ(tab->Choice().CalibVar, 0);
-  EXPECT_EQ(tab->varList->count(), 0);
-  Click(tab->calibButton);
+  EXPECT_EQ(Child<QComboBox>(tab, "CalibVarList")->count(), 0);
+  Click(Child<QPushButton>(tab, "CalibButton"));
   EXPECT_EQ(b.host.prompt.Last(), "Выберите переменную для калибровки");
 }
 

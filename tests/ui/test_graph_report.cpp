@@ -32,6 +32,7 @@
 #include "model/text.h"
 #include "reports/series_chooser.h"
 #include "support/recording_page_host.h"
+#include "support/widget_input.h"
 #include "ui/charts/graph_report_form.h"
 #include "ui/dialogs/archive_filter_form.h"
 #include "ui/dialogs/var_load_form.h"
@@ -99,13 +100,15 @@ class GraphWindow : public ::testing::Test {
   // Fills the chooser's lists for one variable and parameter and clicks "Добавить".
   static void AddSeries(TFormVarLoad* chooser, const QString& type, const QString& var,
                         const QString& param) {
-    SeriesFieldsBox* f = chooser->fields;
-    Pick(f->procCombo, f->procCombo->itemText(0));
-    Pick(f->setCombo, f->setCombo->itemText(0));
-    Pick(f->typeCombo, type);
-    Pick(f->varCombo, var);
-    Pick(f->paramCombo, param);
-    QTest::mouseClick(chooser->addButton, Qt::LeftButton);
+    SeriesFieldsBox* f = Child<SeriesFieldsBox>(chooser, "chooserFields");
+    for (const char* first : {"seriesProcessor", "seriesSet"}) {
+      QComboBox* list = Child<QComboBox>(f, first);
+      Pick(list, list->itemText(0));
+    }
+    Pick(Child<QComboBox>(f, "seriesType"), type);
+    Pick(Child<QComboBox>(f, "seriesVariable"), var);
+    Pick(Child<QComboBox>(f, "seriesParameter"), param);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserAdd"), Qt::LeftButton);
   }
   // Runs "Выбрать переменные" with `script` acting on the open chooser.
   void ChooseWith(const std::function<void(TFormVarLoad*)>& script) {
@@ -126,28 +129,33 @@ class GraphWindow : public ::testing::Test {
 
 TEST_F(GraphWindow, ChooserFollowsCascadeRefusesIncompleteRows) {
   TFormVarLoad* chooser = form_->Chooser();
-  chooser->fields->Reset(ChooserNextColour({}));
-  SeriesFieldsBox* f = chooser->fields;
-  EXPECT_EQ(f->procCombo->count(), 1);
-  Pick(f->procCombo, f->procCombo->itemText(0));
-  Pick(f->setCombo, f->setCombo->itemText(0));
-  ASSERT_EQ(f->typeCombo->count(), 2);  // CV and MV only, CV first
-  EXPECT_EQ(f->typeCombo->itemText(0), "CV");
-  EXPECT_EQ(f->typeCombo->itemText(1), "MV");
-  Pick(f->typeCombo, "MV");
-  ASSERT_EQ(f->varCombo->count(), 1);
-  EXPECT_EQ(f->varCombo->itemText(0), "FC2");
-  QTest::mouseClick(chooser->addButton, Qt::LeftButton);
+  SeriesFieldsBox* f = Child<SeriesFieldsBox>(chooser, "chooserFields");
+  f->Reset(ChooserNextColour({}));
+  QComboBox* procs = Child<QComboBox>(f, "seriesProcessor");
+  QComboBox* sets = Child<QComboBox>(f, "seriesSet");
+  QComboBox* types = Child<QComboBox>(f, "seriesType");
+  QComboBox* vars = Child<QComboBox>(f, "seriesVariable");
+  QComboBox* params = Child<QComboBox>(f, "seriesParameter");
+  EXPECT_EQ(procs->count(), 1);
+  Pick(procs, procs->itemText(0));
+  Pick(sets, sets->itemText(0));
+  ASSERT_EQ(types->count(), 2);  // CV and MV only, CV first
+  EXPECT_EQ(types->itemText(0), "CV");
+  EXPECT_EQ(types->itemText(1), "MV");
+  Pick(types, "MV");
+  ASSERT_EQ(vars->count(), 1);
+  EXPECT_EQ(vars->itemText(0), "FC2");
+  QTest::mouseClick(Child<QPushButton>(chooser, "chooserAdd"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), "Заполните все поля!");
   // Choosing another set empties the lists below it.
-  Pick(f->varCombo, "FC2");
-  EXPECT_GT(f->paramCombo->count(), 0);
-  Pick(f->setCombo, f->setCombo->itemText(0));
-  EXPECT_EQ(f->varCombo->count(), 0);
-  EXPECT_EQ(f->paramCombo->count(), 0);
+  Pick(vars, "FC2");
+  EXPECT_GT(params->count(), 0);
+  Pick(sets, sets->itemText(0));
+  EXPECT_EQ(vars->count(), 0);
+  EXPECT_EQ(params->count(), 0);
   // The swatch's colour goes into the row.
-  chooser->colourChooser = [](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 255, 0}); };
-  QTest::mouseClick(f->colourButton, Qt::LeftButton);
+  chooser->SetColourChooser([](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 255, 0}); });
+  QTest::mouseClick(Child<QPushButton>(f, "seriesColour"), Qt::LeftButton);
   AddSeries(chooser, "CV", "TI 1", "ProcValue");
   ASSERT_EQ(chooser->Rows().size(), 1u);
   EXPECT_EQ(chooser->Rows()[0][kChoiceColour], "#00ff00");
@@ -177,14 +185,15 @@ TEST_F(GraphWindow, NewSeriesGetDistinctColoursWholeNames) {
     AddSeries(chooser, "CV", "TI 1", "CalcValue");
     ASSERT_EQ(chooser->Rows().size(), 2u);
     // The parameter list's pop-up is wide enough for its longest name, each name whole.
-    QComboBox* params = chooser->fields->paramCombo;
+    QComboBox* params =
+        Child<QComboBox>(Child<SeriesFieldsBox>(chooser, "chooserFields"), "seriesParameter");
     QAbstractItemView* list = params->view();
     EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
     EXPECT_GE(list->minimumWidth(), list->sizeHintForColumn(0));
     const int corr = params->findText("CorrValue");
     ASSERT_GE(corr, 0);
     EXPECT_EQ(params->itemData(corr, Qt::ToolTipRole).toString(), "CorrValue");
-    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   ASSERT_EQ(form_->Series().size(), 2u);
   const QColor first = form_->Series()[0]->pen().color();
@@ -219,7 +228,7 @@ TEST_F(GraphWindow, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
     ASSERT_EQ(chooser->Rows().size(), 2u);
     EXPECT_EQ(chooser->Rows()[1][kChoiceOrder], "4");
     EXPECT_EQ(chooser->Rows()[1][kChoiceProcIndex], "1");
-    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   ASSERT_EQ(form_->Series().size(), 2u);
   EXPECT_EQ(form_->Series()[0]->name(), "TI 1.ProcValue");
@@ -243,7 +252,7 @@ TEST_F(GraphWindow, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
   // Cancelling the chooser keeps the page as it was.
   ChooseWith([](TFormVarLoad* chooser) {
     EXPECT_EQ(chooser->Rows().size(), 2u);  // the page's rows are offered
-    QTest::mouseClick(chooser->cancelButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserCancel"), Qt::LeftButton);
   });
   EXPECT_EQ(form_->Series().size(), 2u);
 }
@@ -257,7 +266,7 @@ TEST_F(GraphWindow, ChoosingIsRefusedWithoutAnArchive) {
 TEST_F(GraphWindow, PageSelectorAndModesActOnThePageDrawn) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
-    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   form_->pageSpin->setValue(4);
   EXPECT_EQ(form_->Report().CurrentPage, 4);
@@ -306,7 +315,7 @@ TEST_F(GraphWindow, CursorReadoutAndLegendCheckBoxes) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     AddSeries(chooser, "MV", "FC2", "ProcValue");
-    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   form_->ShowReport();
   QCoreApplication::processEvents();
@@ -336,26 +345,27 @@ TEST_F(GraphWindow, RowEditorColoursAndTimeRange) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     // The editor opens on the row's choices; "Сохранить" stores what its fields hold.
-    QTimer::singleShot(0, chooser->editor, [chooser] {
-      SeriesFieldsBox* f = chooser->editor->fields;
-      EXPECT_EQ(f->varCombo->currentText(), "TI 1");
-      EXPECT_EQ(f->paramCombo->currentText(), "ProcValue");
-      Pick(f->paramCombo, "SV");
-      f->unitEdit->setText("°C");
-      QTest::mouseClick(chooser->editor->saveButton, Qt::LeftButton);
+    auto* editor = Child<TForm11>(chooser, "seriesEditor");
+    QTimer::singleShot(0, editor, [editor] {
+      SeriesFieldsBox* f = Child<SeriesFieldsBox>(editor, "editorFields");
+      EXPECT_EQ(Child<QComboBox>(f, "seriesVariable")->currentText(), "TI 1");
+      EXPECT_EQ(Child<QComboBox>(f, "seriesParameter")->currentText(), "ProcValue");
+      Pick(Child<QComboBox>(f, "seriesParameter"), "SV");
+      Child<QLineEdit>(f, "seriesUnit")->setText("°C");
+      QTest::mouseClick(Child<QPushButton>(editor, "editorSave"), Qt::LeftButton);
     });
     chooser->EditRow(1);
     ASSERT_EQ(chooser->Rows().size(), 1u);
     EXPECT_EQ(chooser->Rows()[0][kChoiceParameter], "SV");
     EXPECT_EQ(chooser->Rows()[0][kChoiceUnit], "°C");
     // "Отмена" of the editor changes nothing.
-    QTimer::singleShot(0, chooser->editor, [chooser] {
-      Pick(chooser->editor->fields->paramCombo, "ProcValue");
-      QTest::mouseClick(chooser->editor->cancelButton, Qt::LeftButton);
+    QTimer::singleShot(0, editor, [editor] {
+      Pick(Child<QComboBox>(editor, "seriesParameter"), "ProcValue");
+      QTest::mouseClick(Child<QPushButton>(editor, "editorCancel"), Qt::LeftButton);
     });
     chooser->EditRow(1);
     EXPECT_EQ(chooser->Rows()[0][kChoiceParameter], "SV");
-    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   ASSERT_EQ(form_->Series().size(), 1u);
   EXPECT_EQ(form_->Series()[0]->name(), "TI 1.SV");
@@ -390,7 +400,7 @@ TEST_F(GraphWindow, RowEditorColoursAndTimeRange) {
 TEST_F(GraphWindow, ShowingTheWindowDrawsPageZero) {
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
-    QTest::mouseClick(chooser->saveButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   form_->ShowReport();
   form_->pageSpin->setValue(6);
@@ -413,21 +423,21 @@ TEST_F(GraphWindow, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
   std::ofstream(mask) << "SystemTime\r\n  PV.ProcValue \r\n";
   ArchiveFilterDialog dialog(host_);
   dialog.show();
-  EXPECT_EQ(dialog.fromDate->date(), QDate::currentDate());
-  EXPECT_EQ(dialog.toTime->time(), QTime(12, 0, 0));
-  EXPECT_FALSE(dialog.periodGroup->isVisible());
-  dialog.periodCheck->setChecked(true);
-  EXPECT_TRUE(dialog.periodGroup->isVisible());
+  EXPECT_EQ(Child<QDateEdit>(&dialog, "archiveFromDate")->date(), QDate::currentDate());
+  EXPECT_EQ(Child<QTimeEdit>(&dialog, "archiveToTime")->time(), QTime(12, 0, 0));
+  EXPECT_FALSE(Child<QGroupBox>(&dialog, "archivePeriod")->isVisible());
+  Child<QCheckBox>(&dialog, "archivePeriodOn")->setChecked(true);
+  EXPECT_TRUE(Child<QGroupBox>(&dialog, "archivePeriod")->isVisible());
 
   host_.prompt.openPaths = {mask.string()};
-  QTest::mouseClick(dialog.browseButton, Qt::LeftButton);
-  EXPECT_EQ(dialog.maskEdit->text().toStdString(), mask.string());
-  dialog.fromDate->setDate(QDate(2024, 5, 17));
-  dialog.toDate->setDate(QDate(2024, 5, 17));
-  dialog.fromTime->setTime(QTime(10, 0, 30));
-  dialog.toTime->setTime(QTime(10, 2, 0));
+  QTest::mouseClick(Child<QPushButton>(&dialog, "archiveBrowse"), Qt::LeftButton);
+  EXPECT_EQ(Child<QLineEdit>(&dialog, "archiveMask")->text().toStdString(), mask.string());
+  Child<QDateEdit>(&dialog, "archiveFromDate")->setDate(QDate(2024, 5, 17));
+  Child<QDateEdit>(&dialog, "archiveToDate")->setDate(QDate(2024, 5, 17));
+  Child<QTimeEdit>(&dialog, "archiveFromTime")->setTime(QTime(10, 0, 30));
+  Child<QTimeEdit>(&dialog, "archiveToTime")->setTime(QTime(10, 2, 0));
   host_.prompt.savePaths = {Prompter::SaveChoice{(dir_ / "out").string(), false}};
-  QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(&dialog, "archiveSave"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), "Файл \"out.csv\" успешно сохранен");
   const std::string out = ReadAll(dir_ / "out.csv");
   EXPECT_EQ(out,
@@ -439,16 +449,17 @@ TEST_F(GraphWindow, FilterDialogWritesTheMaskedColumnsOfThePeriod) {
 
 TEST_F(GraphWindow, FilterDialogCancelledOrWithoutMaskWritesNothing) {
   ArchiveFilterDialog dialog(host_);
-  QTest::mouseClick(dialog.saveButton, Qt::LeftButton);  // the save dialog cancelled
+  QTest::mouseClick(Child<QPushButton>(&dialog, "archiveSave"),
+                    Qt::LeftButton);  // the save dialog cancelled
   EXPECT_TRUE(host_.prompt.boxes.empty());
   host_.prompt.savePaths = {Prompter::SaveChoice{(dir_ / "out.csv").string(), false}};
-  QTest::mouseClick(dialog.saveButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(&dialog, "archiveSave"), Qt::LeftButton);
   ASSERT_EQ(host_.prompt.boxes.size(), 1u);
   EXPECT_EQ(host_.prompt.boxes[0].kind, "warn");
   EXPECT_FALSE(fs::exists(dir_ / "out.csv"));
   // "Выбрать архив" makes the chosen file the run's archive.
   host_.prompt.openPaths = {(dir_ / "other.csv").string()};
-  QTest::mouseClick(dialog.chooseArchiveButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(&dialog, "archiveChoose"), Qt::LeftButton);
   EXPECT_EQ(host_.run.archive.ArchiveFileName, (dir_ / "other.csv").string());
 }
 

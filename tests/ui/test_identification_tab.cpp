@@ -29,6 +29,7 @@
 #include "model/text.h"
 #include "sim/table_identification.h"
 #include "support/scripted_prompter.h"
+#include "support/widget_input.h"
 #include "ui/charts/step_view.h"
 #include "ui/main_form.h"
 #include "ui/pages/ident_tab.h"
@@ -89,8 +90,9 @@ class IdentificationTabWindow : public ::testing::Test {
   }
   // Ticks only the inputs named.
   void Tick(const std::vector<std::string>& names) {
-    for (int r = 0; r < tab->inputs->rowCount(); ++r) {
-      QTableWidgetItem* item = tab->inputs->item(r, 0);
+    auto* inputs = Child<QTableWidget>(tab, "IdentInputs");
+    for (int r = 0; r < inputs->rowCount(); ++r) {
+      QTableWidgetItem* item = inputs->item(r, 0);
       const bool on =
           std::find(names.begin(), names.end(), item->text().toStdString()) != names.end();
       item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
@@ -98,7 +100,7 @@ class IdentificationTabWindow : public ::testing::Test {
   }
   bool Calculate() {
     QSignalSpy finished(tab, &IdentificationTab::Finished);
-    QTest::mouseClick(tab->calcButton, Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(tab, "IdentCalculate"), Qt::LeftButton);
     return finished.count() > 0 || finished.wait(60000);
   }
 
@@ -112,11 +114,13 @@ class IdentificationTabWindow : public ::testing::Test {
 // The step test is fitted, its relations applied, and the matrix page shows them.
 TEST_F(IdentificationTabWindow, FitAppliedAndShownOnTheMatrixPage) {
   // The CVs are offered as outputs, the MVs and DVs as inputs, each ticked and automatic.
-  ASSERT_EQ(tab->outputBox->count(), 4);
-  EXPECT_EQ(tab->outputBox->itemText(0).toStdString(), "TI301");
-  ASSERT_EQ(tab->inputs->rowCount(), 5);
-  EXPECT_EQ(tab->inputs->item(0, 0)->text().toStdString(), "FIC101");
-  EXPECT_EQ(tab->inputs->item(4, 0)->text().toStdString(), "TI202");
+  auto* outputs = Child<QComboBox>(tab, "IdentOutput");
+  auto* inputs = Child<QTableWidget>(tab, "IdentInputs");
+  ASSERT_EQ(outputs->count(), 4);
+  EXPECT_EQ(outputs->itemText(0).toStdString(), "TI301");
+  ASSERT_EQ(inputs->rowCount(), 5);
+  EXPECT_EQ(inputs->item(0, 0)->text().toStdString(), "FIC101");
+  EXPECT_EQ(inputs->item(4, 0)->text().toStdString(), "TI202");
   Tick({"FIC101", "FIC102", "FI201", "TI202"});
 
   // The fit runs on a worker: the window answers while it does.
@@ -124,8 +128,8 @@ TEST_F(IdentificationTabWindow, FitAppliedAndShownOnTheMatrixPage) {
   ASSERT_TRUE(prompt.boxes.empty()) << prompt.Last();
   ASSERT_NE(tab->Shown(), nullptr);
   EXPECT_FALSE(tab->Running());
-  EXPECT_TRUE(tab->calcButton->isEnabled());
-  const QAbstractItemModel* grid = tab->relations->model();
+  EXPECT_TRUE(Child<QPushButton>(tab, "IdentCalculate")->isEnabled());
+  const QAbstractItemModel* grid = Child<QTableView>(tab, "IdentRelations")->model();
   ASSERT_EQ(grid->rowCount(), 4);
   EXPECT_EQ(grid->headerData(6, Qt::Horizontal).toString().toStdString(), "Запаздывание, мин");
   EXPECT_EQ(grid->index(0, 0).data().toString().toStdString(), "FIC101");
@@ -133,20 +137,21 @@ TEST_F(IdentificationTabWindow, FitAppliedAndShownOnTheMatrixPage) {
   EXPECT_NEAR(gain, 13.2, 1.3);  // the plant's
   EXPECT_EQ(grid->index(0, 2).data().toString().toStdString(),
             FormatReadable(gain, kIdentFigureDigits));  // four significant digits
-  EXPECT_TRUE(tab->summary->text().startsWith("Совпадение с измерением: "));
+  EXPECT_TRUE(Child<QLabel>(tab, "IdentSummary")->text().startsWith("Совпадение с измерением: "));
   // The chart: the measured and the predicted outlet temperature over the table's data rows.
   ASSERT_EQ(tab->Points(0).size(), 480u);
   EXPECT_EQ(tab->Points(0).front().first, 2);
   EXPECT_EQ(tab->Points(1).size(), 480u);
   EXPECT_NEAR(tab->Points(1).back().second, tab->Points(0).back().second, 1.5);
   // The selected relation's step response settles at its gain.
-  EXPECT_TRUE(tab->stepView->Summary().startsWith("Коэффициент усиления: " +
-                                                  QString::fromStdString(FormatReadable(gain))))
-      << tab->stepView->Summary().toStdString();
+  const StepView* step = Child<StepView>(tab, "IdentStepView");
+  EXPECT_TRUE(step->Summary().startsWith("Коэффициент усиления: " +
+                                         QString::fromStdString(FormatReadable(gain))))
+      << step->Summary().toStdString();
 
   // "Применить" asks before replacing the heater model's relations, then writes them.
   prompt.answers = {true};
-  QTest::mouseClick(tab->applyButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(tab, "IdentApply"), Qt::LeftButton);
   ASSERT_EQ(prompt.boxes.size(), 2u);
   EXPECT_EQ(prompt.boxes[0].kind, "confirm");
   EXPECT_NE(prompt.boxes[0].text.find("уже заданы связи FIC101 -> TI301"), std::string::npos);
@@ -174,23 +179,23 @@ TEST_F(IdentificationTabWindow, FitAppliedAndShownOnTheMatrixPage) {
 TEST_F(IdentificationTabWindow, StoppedFitShowsNothingRefusalIsSaid) {
   Tick({"FIC101", "FIC102", "FI201", "TI202"});
   QSignalSpy finished(tab, &IdentificationTab::Finished);
-  QTest::mouseClick(tab->calcButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(tab, "IdentCalculate"), Qt::LeftButton);
   EXPECT_TRUE(tab->Running());
-  EXPECT_TRUE(tab->stopButton->isEnabled());
-  QTest::mouseClick(tab->stopButton, Qt::LeftButton);
+  EXPECT_TRUE(Child<QPushButton>(tab, "IdentStop")->isEnabled());
+  QTest::mouseClick(Child<QPushButton>(tab, "IdentStop"), Qt::LeftButton);
   ASSERT_TRUE(finished.count() > 0 || finished.wait(60000));
   EXPECT_EQ(tab->Shown(), nullptr);
   EXPECT_TRUE(prompt.boxes.empty()) << prompt.Last();  // he stopped it: nothing to say
-  EXPECT_FALSE(tab->applyButton->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>(tab, "IdentApply")->isEnabled());
 
   // A choice that gives no problem is refused at once, before any worker starts.
   Tick({});
-  QTest::mouseClick(tab->calcButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(tab, "IdentCalculate"), Qt::LeftButton);
   EXPECT_FALSE(tab->Running());
   EXPECT_EQ(prompt.Last(), "Выберите хотя бы один вход (MV или DV)");
   Tick({"FIC101"});
-  QTest::keyClicks(tab->fromEdit, "1x");
-  QTest::mouseClick(tab->calcButton, Qt::LeftButton);
+  QTest::keyClicks(Child<QLineEdit>(tab, "IdentFromRow"), "1x");
+  QTest::mouseClick(Child<QPushButton>(tab, "IdentCalculate"), Qt::LeftButton);
   EXPECT_FALSE(tab->Running());
   EXPECT_NE(prompt.Last().find("Строки с"), std::string::npos) << prompt.Last();
 }

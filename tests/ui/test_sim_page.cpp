@@ -30,6 +30,7 @@
 #include "sim/sim_page_grids.h"
 #include "sim/trends.h"
 #include "support/recording_page_host.h"
+#include "support/widget_input.h"
 #include "ui/charts/trend_chart_view.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/dialogs/sim_dialogs.h"
@@ -268,11 +269,11 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   QTest::mouseClick(page_->scnNew, Qt::LeftButton);
   NewScenarioDialog* nd = page_->NewScenarioEditor();
   ASSERT_TRUE(nd->isVisible());
-  QTest::mouseClick(nd->okButton, Qt::LeftButton);  // no name
+  QTest::mouseClick(Child<QPushButton>(nd, "scenarioOk"), Qt::LeftButton);  // no name
   EXPECT_EQ(host_.prompt.Last(), "Заполните имя сценария");
   EXPECT_TRUE(nd->isVisible());
-  nd->nameEdit->setText("Скачок");
-  QTest::mouseClick(nd->okButton, Qt::LeftButton);
+  Child<QLineEdit>(nd, "scenarioName")->setText("Скачок");
+  QTest::mouseClick(Child<QPushButton>(nd, "scenarioOk"), Qt::LeftButton);
   EXPECT_FALSE(nd->isVisible());
   EXPECT_TRUE(page_->scnAdd->isEnabled());
   EXPECT_EQ(page_->scnName->text(), "Скачок");
@@ -280,25 +281,25 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
   StepEditorDialog* ed = page_->StepEditor();
   ASSERT_TRUE(ed->isVisible());
-  EXPECT_FALSE(ed->typeBox->isEnabled());
-  Choose(ed->setBox, "Основной набор");
-  Choose(ed->typeBox, "DV");
-  Choose(ed->varBox, "FI201");
-  Choose(ed->paramBox, "Value");
-  EXPECT_TRUE(ed->valueEdit->isVisibleTo(ed));
-  ed->valueEdit->setText("42.5");
-  ed->numEdit->setText("1");
-  ed->delayEdit->setText("3");
-  QTest::mouseClick(ed->applyButton, Qt::LeftButton);
-  Choose(ed->typeBox, "CV");
-  Choose(ed->varBox, "TI301");
-  Choose(ed->paramBox, "ReqMode");
-  EXPECT_TRUE(ed->activeBox->isVisibleTo(ed));
-  EXPECT_FALSE(ed->valueEdit->isVisibleTo(ed));
-  Choose(ed->activeBox, "inActive");
-  ed->numEdit->setText("2");
-  ed->delayEdit->setText("2");
-  QTest::mouseClick(ed->applyButton, Qt::LeftButton);
+  EXPECT_FALSE(Child<QComboBox>(ed, "stepType")->isEnabled());
+  Choose(Child<QComboBox>(ed, "stepSet"), "Основной набор");
+  Choose(Child<QComboBox>(ed, "stepType"), "DV");
+  Choose(Child<QComboBox>(ed, "stepVar"), "FI201");
+  Choose(Child<QComboBox>(ed, "stepParam"), "Value");
+  EXPECT_TRUE(Child<QLineEdit>(ed, "stepValue")->isVisibleTo(ed));
+  Child<QLineEdit>(ed, "stepValue")->setText("42.5");
+  Child<QLineEdit>(ed, "stepNumber")->setText("1");
+  Child<QLineEdit>(ed, "stepDelay")->setText("3");
+  QTest::mouseClick(Child<QPushButton>(ed, "stepApply"), Qt::LeftButton);
+  Choose(Child<QComboBox>(ed, "stepType"), "CV");
+  Choose(Child<QComboBox>(ed, "stepVar"), "TI301");
+  Choose(Child<QComboBox>(ed, "stepParam"), "ReqMode");
+  EXPECT_TRUE(Child<QComboBox>(ed, "stepActive")->isVisibleTo(ed));
+  EXPECT_FALSE(Child<QLineEdit>(ed, "stepValue")->isVisibleTo(ed));
+  Choose(Child<QComboBox>(ed, "stepActive"), "inActive");
+  Child<QLineEdit>(ed, "stepNumber")->setText("2");
+  Child<QLineEdit>(ed, "stepDelay")->setText("2");
+  QTest::mouseClick(Child<QPushButton>(ed, "stepApply"), Qt::LeftButton);
   ASSERT_EQ(host_.run.scenario.Count, 2);
   EXPECT_EQ(page_->scnTable->model()->index(2, 7).data().toString(), "5");
 
@@ -308,8 +309,8 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   ASSERT_TRUE(fs::exists(Path("step.scn")));
   host_.prompt.answers.push_back(true);
   QTest::mouseClick(page_->scnNew, Qt::LeftButton);
-  nd->nameEdit->setText("Пустой");
-  QTest::mouseClick(nd->okButton, Qt::LeftButton);
+  Child<QLineEdit>(nd, "scenarioName")->setText("Пустой");
+  QTest::mouseClick(Child<QPushButton>(nd, "scenarioOk"), Qt::LeftButton);
   EXPECT_EQ(host_.run.scenario.Count, 0);
   host_.prompt.openPaths.push_back(Path("step.scn"));
   QTest::mouseClick(page_->scnOpen, Qt::LeftButton);
@@ -356,19 +357,19 @@ TEST_F(SimPageWindow, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
   page_->Fill();
   emit page_->scnTable->doubleClicked(page_->scnTable->model()->index(1, 0));
   StepEditorDialog* ed = page_->StepEditor();
-  EXPECT_EQ(ed->varBox->currentText(), "TI301");
-  EXPECT_EQ(ed->valueEdit->text(), "10");
-  EXPECT_FALSE(ed->numEdit->isEnabled());
+  EXPECT_EQ(Child<QComboBox>(ed, "stepVar")->currentText(), "TI301");
+  EXPECT_EQ(Child<QLineEdit>(ed, "stepValue")->text(), "10");
+  EXPECT_FALSE(Child<QLineEdit>(ed, "stepNumber")->isEnabled());
   ed->close();  // left without "Изменить"
   QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
-  Choose(ed->setBox, "Основной набор");
-  Choose(ed->typeBox, "CV");
-  Choose(ed->varBox, "TI301");
-  Choose(ed->paramBox, "Value");
-  ed->valueEdit->setText("1");
-  ed->numEdit->setText("1");
-  ed->delayEdit->setText("0");
-  QTest::mouseClick(ed->applyButton, Qt::LeftButton);
+  Choose(Child<QComboBox>(ed, "stepSet"), "Основной набор");
+  Choose(Child<QComboBox>(ed, "stepType"), "CV");
+  Choose(Child<QComboBox>(ed, "stepVar"), "TI301");
+  Choose(Child<QComboBox>(ed, "stepParam"), "Value");
+  Child<QLineEdit>(ed, "stepValue")->setText("1");
+  Child<QLineEdit>(ed, "stepNumber")->setText("1");
+  Child<QLineEdit>(ed, "stepDelay")->setText("0");
+  QTest::mouseClick(Child<QPushButton>(ed, "stepApply"), Qt::LeftButton);
   EXPECT_EQ(scn.Count, 2);  // added, not replaced
 }
 
@@ -387,12 +388,12 @@ TEST_F(SimPageWindow, ValueDialogChangesALimitThatTheNextStepUses) {
   ValueDialog* d = page_->ValueEditor();
   ASSERT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowTitle(), "TI301");
-  EXPECT_EQ(d->minEdit->text().toStdString(), FormatRealExact(v.ControlMin));
-  EXPECT_EQ(d->secondLabel->text(), "Уставка");
+  EXPECT_EQ(Child<QLineEdit>(d, "valueMin")->text().toStdString(), FormatRealExact(v.ControlMin));
+  EXPECT_EQ(Child<QLabel>(d, "valueSecondTitle")->text(), "Уставка");
   const double oldMax = v.ControlMax;
-  d->minEdit->setText(QString::fromStdString(FormatRealExact(newMin)));
+  Child<QLineEdit>(d, "valueMin")->setText(QString::fromStdString(FormatRealExact(newMin)));
   host_.ws.OptAllRequest = false;
-  QTest::mouseClick(d->applyButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(d, "valueApply"), Qt::LeftButton);
   EXPECT_FALSE(d->isVisible());
   EXPECT_EQ(v.ControlMin, newMin);
   EXPECT_EQ(v.ControlMax, oldMax);  // left as shown: not rewritten
@@ -407,8 +408,8 @@ TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   const int ti = Var("TI301");
   emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
   Proc().PVs.Remove(ti);
-  page_->ValueEditor()->maxEdit->setText("1");
-  QTest::mouseClick(page_->ValueEditor()->applyButton, Qt::LeftButton);
+  Child<QLineEdit>(page_->ValueEditor(), "valueMax")->setText("1");
+  QTest::mouseClick(Child<QPushButton>(page_->ValueEditor(), "valueApply"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), std::string(kTargetGoneMessage));  // as the other dialogs say
   EXPECT_FALSE(page_->ValueEditor()->isVisible());
   // The rows held by the page name no variable any more; a double click on one does nothing.

@@ -33,46 +33,56 @@ ArchiveFilterDialog::ArchiveFilterDialog(PageHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
   setWindowTitle("Фильтрация архива");
   setModal(true);
-  maskEdit = new QLineEdit;
-  browseButton = new QPushButton("Обзор");
-  periodCheck = new QCheckBox("Получить данные определенного периода");
-  periodGroup = new QGroupBox("Получить данные в периоде:");
-  fromDate = new QDateEdit;
-  fromTime = new QTimeEdit;
-  toDate = new QDateEdit;
-  toTime = new QTimeEdit;
-  for (QTimeEdit* t : {fromTime, toTime}) t->setDisplayFormat("HH:mm:ss");
-  for (QDateEdit* d : {fromDate, toDate}) d->setCalendarPopup(true);
-  chooseArchiveButton = new QPushButton("Выбрать архив");
-  saveButton = new QPushButton("Сохранить");
+  maskEdit_ = new QLineEdit;
+  maskEdit_->setObjectName("archiveMask");
+  browseButton_ = new QPushButton("Обзор");
+  browseButton_->setObjectName("archiveBrowse");
+  periodCheck_ = new QCheckBox("Получить данные определенного периода");
+  periodCheck_->setObjectName("archivePeriodOn");
+  periodGroup_ = new QGroupBox("Получить данные в периоде:");
+  periodGroup_->setObjectName("archivePeriod");
+  fromDate_ = new QDateEdit;
+  fromDate_->setObjectName("archiveFromDate");
+  fromTime_ = new QTimeEdit;
+  fromTime_->setObjectName("archiveFromTime");
+  toDate_ = new QDateEdit;
+  toDate_->setObjectName("archiveToDate");
+  toTime_ = new QTimeEdit;
+  toTime_->setObjectName("archiveToTime");
+  for (QTimeEdit* t : {fromTime_, toTime_}) t->setDisplayFormat("HH:mm:ss");
+  for (QDateEdit* d : {fromDate_, toDate_}) d->setCalendarPopup(true);
+  chooseArchiveButton_ = new QPushButton("Выбрать архив");
+  chooseArchiveButton_->setObjectName("archiveChoose");
+  saveButton_ = new QPushButton("Сохранить");
+  saveButton_->setObjectName("archiveSave");
 
   auto* lay = new QVBoxLayout(this);
   auto* mask = new QHBoxLayout;
   mask->addWidget(new QLabel("Файл маски:"));
-  mask->addWidget(maskEdit, 1);
-  mask->addWidget(browseButton);
+  mask->addWidget(maskEdit_, 1);
+  mask->addWidget(browseButton_);
   lay->addLayout(mask);
-  lay->addWidget(periodCheck);
-  auto* period = new QGridLayout(periodGroup);
+  lay->addWidget(periodCheck_);
+  auto* period = new QGridLayout(periodGroup_);
   period->addWidget(new QLabel("С:"), 0, 0);
-  period->addWidget(fromDate, 0, 1);
-  period->addWidget(fromTime, 0, 2);
+  period->addWidget(fromDate_, 0, 1);
+  period->addWidget(fromTime_, 0, 2);
   period->addWidget(new QLabel("По:"), 1, 0);
-  period->addWidget(toDate, 1, 1);
-  period->addWidget(toTime, 1, 2);
-  lay->addWidget(periodGroup);
+  period->addWidget(toDate_, 1, 1);
+  period->addWidget(toTime_, 1, 2);
+  lay->addWidget(periodGroup_);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(chooseArchiveButton);
+  buttons->addWidget(chooseArchiveButton_);
   buttons->addStretch();
-  buttons->addWidget(saveButton);
+  buttons->addWidget(saveButton_);
   lay->addLayout(buttons);
-  periodGroup->setVisible(false);
+  periodGroup_->setVisible(false);
   resize(420, 167);
 
-  connect(browseButton, &QPushButton::clicked, this, [this] { BrowseClicked(); });
-  connect(chooseArchiveButton, &QPushButton::clicked, this, [this] { ChooseArchiveClicked(); });
-  connect(saveButton, &QPushButton::clicked, this, [this] { SaveClicked(); });
-  connect(periodCheck, &QCheckBox::toggled, this, [this](bool on) { PeriodToggled(on); });
+  connect(browseButton_, &QPushButton::clicked, this, [this] { BrowseClicked(); });
+  connect(chooseArchiveButton_, &QPushButton::clicked, this, [this] { ChooseArchiveClicked(); });
+  connect(saveButton_, &QPushButton::clicked, this, [this] { SaveClicked(); });
+  connect(periodCheck_, &QCheckBox::toggled, this, [this](bool on) { PeriodToggled(on); });
 }
 
 void ArchiveFilterDialog::Open() {
@@ -82,24 +92,24 @@ void ArchiveFilterDialog::Open() {
 void ArchiveFilterDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  for (QDateEdit* d : {fromDate, toDate}) d->setDate(QDate::currentDate());
-  for (QTimeEdit* t : {fromTime, toTime}) t->setTime(QTime(12, 0, 0));
+  for (QDateEdit* d : {fromDate_, toDate_}) d->setDate(QDate::currentDate());
+  for (QTimeEdit* t : {fromTime_, toTime_}) t->setTime(QTime(12, 0, 0));
 }
 
 void ArchiveFilterDialog::PeriodToggled(bool on) {
-  periodGroup->setVisible(on);
+  periodGroup_->setVisible(on);
   resize(width(), on ? 267 : 167);
 }
 
 std::optional<ArchivePeriod> ArchiveFilterDialog::Period() const {
-  if (!periodCheck->isChecked()) return std::nullopt;
-  return ArchivePeriod{FromQt(fromDate->date(), fromTime->time()),
-                       FromQt(toDate->date(), toTime->time())};
+  if (!periodCheck_->isChecked()) return std::nullopt;
+  return ArchivePeriod{FromQt(fromDate_->date(), fromTime_->time()),
+                       FromQt(toDate_->date(), toTime_->time())};
 }
 
 void ArchiveFilterDialog::BrowseClicked() {
   if (const auto path = host_.Prompt().ChooseOpen(kMaskFilter)) {
-    maskEdit->setText(QString::fromStdString(*path));
+    maskEdit_->setText(QString::fromStdString(*path));
   }
 }
 
@@ -115,7 +125,7 @@ void ArchiveFilterDialog::SaveClicked() {
   if (!choice) return;
   const std::string output = ArchiveFilterOutputName(choice->path);
   const ArchiveState& archive = host_.Run().archive;
-  const Status s = ArchiveFilter(archive.ArchiveFileName, maskEdit->text().toStdString(), output,
+  const Status s = ArchiveFilter(archive.ArchiveFileName, maskEdit_->text().toStdString(), output,
                                  Period(), archive.Format);
   if (!s) {
     host_.Prompt().Warn(s.message());

@@ -1,6 +1,7 @@
 // The dialog "Фильтрация архива": a mask file, an optional period (a date range combined with a
 // daily time window) and the output file; it hands them to ArchiveFilter (archive/filter.h).
-// Files are chosen through the Prompter.
+// Files are chosen through the Prompter. Its fields carry object names ("archiveMask",
+// "archivePeriodOn", "archiveSave", ...) by which tests find them.
 #pragma once
 
 #include <QDialog>
@@ -30,28 +31,26 @@ class ArchiveFilterDialog : public QDialog {
   // The period the fields give, or nothing while the box is cleared.
   std::optional<ArchivePeriod> Period() const;
 
-  // Handlers, public so that tests can drive them as the buttons do.
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
   void BrowseClicked();
   void ChooseArchiveClicked();
   void SaveClicked();
   void PeriodToggled(bool on);
 
-  QLineEdit* maskEdit;
-  QPushButton* browseButton;
-  QCheckBox* periodCheck;
-  QGroupBox* periodGroup;
-  QDateEdit* fromDate;
-  QTimeEdit* fromTime;
-  QDateEdit* toDate;
-  QTimeEdit* toTime;
-  QPushButton* chooseArchiveButton;
-  QPushButton* saveButton;
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
   PageHost& host_;
+  QLineEdit* maskEdit_;
+  QPushButton* browseButton_;
+  QCheckBox* periodCheck_;
+  QGroupBox* periodGroup_;
+  QDateEdit* fromDate_;
+  QTimeEdit* fromTime_;
+  QDateEdit* toDate_;
+  QTimeEdit* toTime_;
+  QPushButton* chooseArchiveButton_;
+  QPushButton* saveButton_;
 };
 
 }  // namespace vantrel::ui

@@ -38,147 +38,156 @@ void Empty(QComboBox* box, bool enabled) {
 StepEditorDialog::StepEditorDialog(PageHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setWindowTitle("Настройка шага");
   setModal(false);
-  setBox = new QComboBox(this);
-  typeBox = new QComboBox(this);
-  varBox = new QComboBox(this);
-  numEdit = new QLineEdit(this);
-  paramBox = new QComboBox(this);
-  valueEdit = new QLineEdit(this);
-  activeBox = new QComboBox(this);
-  delayEdit = new QLineEdit(this);
-  applyButton = new QPushButton("Изменить", this);
+  setBox_ = new QComboBox(this);
+  setBox_->setObjectName("stepSet");
+  typeBox_ = new QComboBox(this);
+  typeBox_->setObjectName("stepType");
+  varBox_ = new QComboBox(this);
+  varBox_->setObjectName("stepVar");
+  numberEdit_ = new QLineEdit(this);
+  numberEdit_->setObjectName("stepNumber");
+  paramBox_ = new QComboBox(this);
+  paramBox_->setObjectName("stepParam");
+  valueEdit_ = new QLineEdit(this);
+  valueEdit_->setObjectName("stepValue");
+  activeBox_ = new QComboBox(this);
+  activeBox_->setObjectName("stepActive");
+  delayEdit_ = new QLineEdit(this);
+  delayEdit_->setObjectName("stepDelay");
+  applyButton_ = new QPushButton("Изменить", this);
+  applyButton_->setObjectName("stepApply");
   auto* cancel = new QPushButton("Отмена", this);
 
   auto* varGroup = new QGroupBox("Переменная", this);
   auto* vf = new QFormLayout(varGroup);
-  vf->addRow("Набор переменных", setBox);
-  vf->addRow("Тип переменной", typeBox);
-  vf->addRow("Переменная", varBox);
-  vf->addRow("Номер шага", numEdit);
+  vf->addRow("Набор переменных", setBox_);
+  vf->addRow("Тип переменной", typeBox_);
+  vf->addRow("Переменная", varBox_);
+  vf->addRow("Номер шага", numberEdit_);
   auto* setGroup = new QGroupBox("Установить", this);
   auto* sf = new QFormLayout(setGroup);
-  sf->addRow("Параметр", paramBox);
+  sf->addRow("Параметр", paramBox_);
   auto* valueRow = new QHBoxLayout;
-  valueRow->addWidget(valueEdit);
-  valueRow->addWidget(activeBox);
+  valueRow->addWidget(valueEdit_);
+  valueRow->addWidget(activeBox_);
   sf->addRow("Значение", valueRow);
-  sf->addRow("Задержка шага", delayEdit);
+  sf->addRow("Задержка шага", delayEdit_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(applyButton);
+  buttons->addWidget(applyButton_);
   buttons->addWidget(cancel);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(varGroup);
   layout->addWidget(setGroup);
   layout->addLayout(buttons);
-  activeBox->hide();
+  activeBox_->hide();
 
-  connect(setBox, &QComboBox::activated, this, [this] { SetChosen(); });
-  connect(typeBox, &QComboBox::activated, this, [this] { TypeChosen(); });
-  connect(varBox, &QComboBox::activated, this, [this] { VarChosen(); });
-  connect(paramBox, &QComboBox::activated, this, [this] { ParamChosen(); });
-  connect(applyButton, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(setBox_, &QComboBox::activated, this, [this] { SetChosen(); });
+  connect(typeBox_, &QComboBox::activated, this, [this] { TypeChosen(); });
+  connect(varBox_, &QComboBox::activated, this, [this] { VarChosen(); });
+  connect(paramBox_, &QComboBox::activated, this, [this] { ParamChosen(); });
+  connect(applyButton_, &QPushButton::clicked, this, [this] { Apply(); });
   connect(cancel, &QPushButton::clicked, this, &QDialog::close);
 }
 
 void StepEditorDialog::Open(bool edit, int pos) {
   TScenario& scn = host_.Run().scenario;
   const TStepEditorFields f = StepEditorOpen(scn, edit, pos);
-  Empty(setBox, true);
-  for (QComboBox* box : {typeBox, varBox, paramBox, activeBox}) Empty(box, false);
-  for (QLineEdit* e : {valueEdit, delayEdit, numEdit}) {
+  Empty(setBox_, true);
+  for (QComboBox* box : {typeBox_, varBox_, paramBox_, activeBox_}) Empty(box, false);
+  for (QLineEdit* e : {valueEdit_, delayEdit_, numberEdit_}) {
     e->clear();
     e->setEnabled(false);
   }
   const TProcessor* proc = host_.Ws().CurrentProc();
-  FillCombo(setBox, proc ? StepEditorSets(*proc) : std::vector<std::string>{});
+  FillCombo(setBox_, proc ? StepEditorSets(*proc) : std::vector<std::string>{});
   if (scn.EditMode) {
     // The lists are chosen in cascade, as the user would choose them.
     const auto choose = [](QComboBox* box, const std::string& text) {
       const QSignalBlocker block(box);
       box->setCurrentIndex(box->findText(Q(text)));
     };
-    choose(setBox, f.VSName);
+    choose(setBox_, f.VSName);
     SetChosen();
-    choose(typeBox, f.VarType);
+    choose(typeBox_, f.VarType);
     TypeChosen();
-    choose(varBox, f.VarName);
+    choose(varBox_, f.VarName);
     VarChosen();
     {
-      const QSignalBlocker block(paramBox);
-      paramBox->setCurrentIndex(f.ParamIndex < paramBox->count() ? f.ParamIndex : -1);
+      const QSignalBlocker block(paramBox_);
+      paramBox_->setCurrentIndex(f.ParamIndex < paramBox_->count() ? f.ParamIndex : -1);
     }
     ParamChosen();
-    numEdit->setText(Q(f.NumText));
-    numEdit->setEnabled(false);
+    numberEdit_->setText(Q(f.NumText));
+    numberEdit_->setEnabled(false);
     if (f.ParamIndex == kParamReqMode) {
-      const QSignalBlocker block(activeBox);
-      activeBox->setCurrentIndex(f.Active ? 0 : 1);
+      const QSignalBlocker block(activeBox_);
+      activeBox_->setCurrentIndex(f.Active ? 0 : 1);
     } else {
-      valueEdit->setText(Q(f.ValueText));
+      valueEdit_->setText(Q(f.ValueText));
     }
-    delayEdit->setText(Q(f.DelayText));
+    delayEdit_->setText(Q(f.DelayText));
   }
   show();
   raise();
 }
 
 void StepEditorDialog::SetChosen() {
-  Empty(typeBox, true);
-  for (QComboBox* box : {varBox, paramBox, activeBox}) Empty(box, false);
-  delayEdit->setEnabled(true);
-  numEdit->setEnabled(true);
+  Empty(typeBox_, true);
+  for (QComboBox* box : {varBox_, paramBox_, activeBox_}) Empty(box, false);
+  delayEdit_->setEnabled(true);
+  numberEdit_->setEnabled(true);
   const TProcessor* proc = host_.Ws().CurrentProc();
-  if (proc && setBox->currentIndex() >= 0)
-    FillCombo(typeBox, StepEditorTypes(*proc, setBox->currentIndex() + 1));
+  if (proc && setBox_->currentIndex() >= 0)
+    FillCombo(typeBox_, StepEditorTypes(*proc, setBox_->currentIndex() + 1));
 }
 
 void StepEditorDialog::TypeChosen() {
-  Empty(varBox, typeBox->currentIndex() >= 0);
-  Empty(paramBox, false);
-  Empty(activeBox, false);
-  valueEdit->clear();
-  valueEdit->setEnabled(false);
+  Empty(varBox_, typeBox_->currentIndex() >= 0);
+  Empty(paramBox_, false);
+  Empty(activeBox_, false);
+  valueEdit_->clear();
+  valueEdit_->setEnabled(false);
   const TProcessor* proc = host_.Ws().CurrentProc();
-  if (proc && typeBox->currentIndex() >= 0) {
-    FillCombo(varBox, StepEditorVariables(*proc, setBox->currentIndex() + 1,
-                                          typeBox->currentText().toStdString()));
+  if (proc && typeBox_->currentIndex() >= 0) {
+    FillCombo(varBox_, StepEditorVariables(*proc, setBox_->currentIndex() + 1,
+                                           typeBox_->currentText().toStdString()));
   }
 }
 
 void StepEditorDialog::VarChosen() {
-  paramBox->setEnabled(varBox->currentIndex() >= 0);
-  valueEdit->clear();
-  valueEdit->setEnabled(false);
+  paramBox_->setEnabled(varBox_->currentIndex() >= 0);
+  valueEdit_->clear();
+  valueEdit_->setEnabled(false);
   std::vector<std::string> params, actives;
   for (std::string_view p : kScenarioParams) params.emplace_back(p);
   for (std::string_view a : kStepActiveTexts) actives.emplace_back(a);
-  FillCombo(paramBox, params);
-  FillCombo(activeBox, actives);
+  FillCombo(paramBox_, params);
+  FillCombo(activeBox_, actives);
 }
 
 void StepEditorDialog::ParamChosen() {
-  const int index = paramBox->currentIndex();
-  activeBox->setEnabled(index >= 0);
-  valueEdit->setEnabled(index >= 0);
-  activeBox->setVisible(index == kParamReqMode);
-  valueEdit->setVisible(index != kParamReqMode);
+  const int index = paramBox_->currentIndex();
+  activeBox_->setEnabled(index >= 0);
+  valueEdit_->setEnabled(index >= 0);
+  activeBox_->setVisible(index == kParamReqMode);
+  valueEdit_->setVisible(index != kParamReqMode);
 }
 
 void StepEditorDialog::Apply() {
   TStepEditorFields f;
-  f.VSName = setBox->currentText().toStdString();
-  f.VarType = typeBox->currentText().toStdString();
-  f.VarName = varBox->currentText().toStdString();
-  f.NumText = numEdit->text().toStdString();
-  f.ParamIndex = paramBox->currentIndex();
-  f.ValueText = valueEdit->text().toStdString();
-  f.Active = activeBox->currentIndex() == 0;
-  f.DelayText = delayEdit->text().toStdString();
+  f.VSName = setBox_->currentText().toStdString();
+  f.VarType = typeBox_->currentText().toStdString();
+  f.VarName = varBox_->currentText().toStdString();
+  f.NumText = numberEdit_->text().toStdString();
+  f.ParamIndex = paramBox_->currentIndex();
+  f.ValueText = valueEdit_->text().toStdString();
+  f.Active = activeBox_->currentIndex() == 0;
+  f.DelayText = delayEdit_->text().toStdString();
   const Status s = StepEditorApply(host_.Ws(), host_.Run().scenario, f);
   if (!s) {
     host_.Prompt().Warn(s.message());
-    QLineEdit* const fields[] = {numEdit, valueEdit, delayEdit};
+    QLineEdit* const fields[] = {numberEdit_, valueEdit_, delayEdit_};
     if (s.field() >= 0 && s.field() < 3) MarkRefused(fields[s.field()]);
   }
   emit ScenarioChanged();
@@ -189,31 +198,35 @@ void StepEditorDialog::Apply() {
 NewScenarioDialog::NewScenarioDialog(PageHost& host, QWidget* parent)
     : QDialog(parent), host_(host) {
   setWindowTitle("Новый сценарий");
-  nameEdit = new QLineEdit(this);
-  commentEdit = new QLineEdit(this);
-  okButton = new QPushButton("Ок", this);
-  cancelButton = new QPushButton("Отмена", this);
+  nameEdit_ = new QLineEdit(this);
+  nameEdit_->setObjectName("scenarioName");
+  commentEdit_ = new QLineEdit(this);
+  commentEdit_->setObjectName("scenarioComment");
+  okButton_ = new QPushButton("Ок", this);
+  okButton_->setObjectName("scenarioOk");
+  cancelButton_ = new QPushButton("Отмена", this);
+  cancelButton_->setObjectName("scenarioCancel");
   auto* form = new QFormLayout;
-  form->addRow("Имя", nameEdit);
-  form->addRow("Комментарий", commentEdit);
+  form->addRow("Имя", nameEdit_);
+  form->addRow("Комментарий", commentEdit_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addLayout(buttons);
-  connect(okButton, &QPushButton::clicked, this, [this] { Ok(); });
-  connect(cancelButton, &QPushButton::clicked, this, [this] {
-    nameEdit->clear();
-    commentEdit->clear();
+  connect(okButton_, &QPushButton::clicked, this, [this] { Ok(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] {
+    nameEdit_->clear();
+    commentEdit_->clear();
     close();
   });
 }
 
 void NewScenarioDialog::Ok() {
-  const Status s = ScenarioNew(host_.Ws(), host_.Run().scenario, nameEdit->text().toStdString(),
-                               commentEdit->text().toStdString());
+  const Status s = ScenarioNew(host_.Ws(), host_.Run().scenario, nameEdit_->text().toStdString(),
+                               commentEdit_->text().toStdString());
   if (!s) {
     host_.Prompt().Warn(s.message());
     return;
@@ -226,44 +239,54 @@ void NewScenarioDialog::Ok() {
 
 ValueDialog::ValueDialog(PageHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setModal(false);
-  valueEdit = new QLineEdit(this);
-  minEdit = new QLineEdit(this);
-  maxEdit = new QLineEdit(this);
-  secondEdit = new QLineEdit(this);
-  secondLabel = new QLabel(this);
+  valueEdit_ = new QLineEdit(this);
+  valueEdit_->setObjectName("value");
+  minEdit_ = new QLineEdit(this);
+  minEdit_->setObjectName("valueMin");
+  maxEdit_ = new QLineEdit(this);
+  maxEdit_->setObjectName("valueMax");
+  secondEdit_ = new QLineEdit(this);
+  secondEdit_->setObjectName("valueSecond");
+  secondLabel_ = new QLabel(this);
+  secondLabel_->setObjectName("valueSecondTitle");
   minLabel_ = new QLabel("Минимум", this);
   maxLabel_ = new QLabel("Максимум", this);
-  modeBox = new QComboBox(this);
-  modeBox->addItems({"Active", "Inactive", "Simulate"});
-  optBox = new QCheckBox("Оптимизация включена", this);
-  applyButton = new QPushButton("Изменить", this);
-  cancelButton = new QPushButton("Отмена", this);
-  attributesButton = new QPushButton("Весь список свойств", this);
+  modeBox_ = new QComboBox(this);
+  modeBox_->setObjectName("valueMode");
+  modeBox_->addItems({"Active", "Inactive", "Simulate"});
+  optBox_ = new QCheckBox("Оптимизация включена", this);
+  optBox_->setObjectName("valueOptimisation");
+  applyButton_ = new QPushButton("Изменить", this);
+  applyButton_->setObjectName("valueApply");
+  cancelButton_ = new QPushButton("Отмена", this);
+  cancelButton_->setObjectName("valueCancel");
+  attributesButton_ = new QPushButton("Весь список свойств", this);
+  attributesButton_->setObjectName("valueAttributes");
 
   auto* grid = new QGridLayout;
   grid->addWidget(new QLabel("Значение", this), 0, 0);
-  grid->addWidget(valueEdit, 0, 1);
+  grid->addWidget(valueEdit_, 0, 1);
   grid->addWidget(minLabel_, 1, 0);
-  grid->addWidget(minEdit, 1, 1);
+  grid->addWidget(minEdit_, 1, 1);
   grid->addWidget(maxLabel_, 2, 0);
-  grid->addWidget(maxEdit, 2, 1);
-  grid->addWidget(secondLabel, 3, 0);
-  grid->addWidget(secondEdit, 3, 1);
+  grid->addWidget(maxEdit_, 2, 1);
+  grid->addWidget(secondLabel_, 3, 0);
+  grid->addWidget(secondEdit_, 3, 1);
   grid->addWidget(new QLabel("Зад. состояние", this), 4, 0);
-  grid->addWidget(modeBox, 4, 1);
-  grid->addWidget(optBox, 5, 0, 1, 2);
+  grid->addWidget(modeBox_, 4, 1);
+  grid->addWidget(optBox_, 5, 0, 1, 2);
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(attributesButton);
+  buttons->addWidget(attributesButton_);
   buttons->addStretch();
-  buttons->addWidget(applyButton);
-  buttons->addWidget(cancelButton);
+  buttons->addWidget(applyButton_);
+  buttons->addWidget(cancelButton_);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addLayout(buttons);
 
-  connect(applyButton, &QPushButton::clicked, this, [this] { Apply(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::close);
-  connect(attributesButton, &QPushButton::clicked, this,
+  connect(applyButton_, &QPushButton::clicked, this, [this] { Apply(); });
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::close);
+  connect(attributesButton_, &QPushButton::clicked, this,
           [this] { emit AttributeListAsked(Resolve()); });
 }
 
@@ -274,24 +297,24 @@ void ValueDialog::Open(int varPos) {
   target_ = CurrentTarget(ws, TargetItem::None, varPos);
   shown_ = ValueDialogOpen(*proc, varPos);
   setWindowTitle(Q(shown_.caption));
-  valueEdit->setText(Q(shown_.value));
-  minEdit->setText(Q(shown_.min));
-  maxEdit->setText(Q(shown_.max));
-  secondEdit->setText(Q(shown_.second));
-  secondLabel->setText(Q(shown_.secondTitle));
-  valueEdit->setEnabled(shown_.valueEnabled);
-  secondEdit->setEnabled(shown_.secondEnabled);
-  minEdit->setEnabled(true);
-  maxEdit->setEnabled(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{minEdit, maxEdit, secondEdit, secondLabel,
+  valueEdit_->setText(Q(shown_.value));
+  minEdit_->setText(Q(shown_.min));
+  maxEdit_->setText(Q(shown_.max));
+  secondEdit_->setText(Q(shown_.second));
+  secondLabel_->setText(Q(shown_.secondTitle));
+  valueEdit_->setEnabled(shown_.valueEnabled);
+  secondEdit_->setEnabled(shown_.secondEnabled);
+  minEdit_->setEnabled(true);
+  maxEdit_->setEnabled(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{minEdit_, maxEdit_, secondEdit_, secondLabel_,
                                                     minLabel_, maxLabel_})
     w->setVisible(shown_.limitsShown);
   {
-    const QSignalBlocker block(modeBox);
-    modeBox->setCurrentIndex(shown_.mode);
+    const QSignalBlocker block(modeBox_);
+    modeBox_->setCurrentIndex(shown_.mode);
   }
-  optBox->setVisible(shown_.optShown);
-  optBox->setChecked(shown_.optChecked);
+  optBox_->setVisible(shown_.optShown);
+  optBox_->setChecked(shown_.optChecked);
   show();
   raise();
 }
@@ -314,20 +337,20 @@ void ValueDialog::Apply() {
     return text;
   };
   ValueDialogEdits edits;
-  if (shown_.valueEnabled) edits.value = edited(valueEdit, shown_.value);
+  if (shown_.valueEnabled) edits.value = edited(valueEdit_, shown_.value);
   if (shown_.limitsShown) {
-    edits.min = edited(minEdit, shown_.min);
-    edits.max = edited(maxEdit, shown_.max);
-    if (shown_.secondEnabled) edits.second = edited(secondEdit, shown_.second);
+    edits.min = edited(minEdit_, shown_.min);
+    edits.max = edited(maxEdit_, shown_.max);
+    if (shown_.secondEnabled) edits.second = edited(secondEdit_, shown_.second);
   }
-  if (modeBox->currentIndex() != shown_.mode) edits.mode = modeBox->currentIndex();
-  edits.optChecked = optBox->isChecked();
+  if (modeBox_->currentIndex() != shown_.mode) edits.mode = modeBox_->currentIndex();
+  edits.optChecked = optBox_->isChecked();
   const TargetRun run = ValueDialogOk(host_.Ws(), target_, edits);
   if (ShowOutcome(host_, run)) {
     close();
     return;
   }
-  QLineEdit* const fields[] = {valueEdit, minEdit, maxEdit, secondEdit};
+  QLineEdit* const fields[] = {valueEdit_, minEdit_, maxEdit_, secondEdit_};
   const int bad = run.reply.badField;
   if (bad >= 0 && bad < static_cast<int>(std::size(fields))) MarkRefused(fields[bad]);
 }

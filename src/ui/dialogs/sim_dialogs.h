@@ -1,6 +1,7 @@
 // The dialogs of the simulation page: the scenario's step editor "Настройка шага" and
 // "Новый сценарий", and the control grid's value dialog "Значение переменной". Each is created
-// once by the page and reused; they are thin over the scenario and grid functions of sim/.
+// once by the page and reused; they are thin over the scenario and grid functions of sim/. Their
+// fields carry object names ("stepSet", "scenarioName", "valueMin", ...) by which tests find them.
 #pragma once
 
 #include <QDialog>
@@ -29,16 +30,6 @@ class StepEditorDialog : public QDialog {
   // initW: empty from the add button (edit false), or on the step in table row `pos`.
   void Open(bool edit, int pos);
 
-  QComboBox* setBox;
-  QComboBox* typeBox;
-  QComboBox* varBox;
-  QComboBox* paramBox;
-  QComboBox* activeBox;
-  QLineEdit* numEdit;
-  QLineEdit* valueEdit;
-  QLineEdit* delayEdit;
-  QPushButton* applyButton;
-
  signals:
   void ScenarioChanged();
 
@@ -50,6 +41,15 @@ class StepEditorDialog : public QDialog {
   void Apply();
 
   PageHost& host_;
+  QComboBox* setBox_;
+  QComboBox* typeBox_;
+  QComboBox* varBox_;
+  QComboBox* paramBox_;
+  QComboBox* activeBox_;
+  QLineEdit* numberEdit_;
+  QLineEdit* valueEdit_;
+  QLineEdit* delayEdit_;
+  QPushButton* applyButton_;
 };
 
 // "Новый сценарий": "Ок" makes the new scenario, an empty "Имя" is refused and keeps the old one.
@@ -58,17 +58,17 @@ class NewScenarioDialog : public QDialog {
  public:
   NewScenarioDialog(PageHost& host, QWidget* parent = nullptr);
 
-  QLineEdit* nameEdit;
-  QLineEdit* commentEdit;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
-
  signals:
   void ScenarioChanged();
 
  private:
   void Ok();
+
   PageHost& host_;
+  QLineEdit* nameEdit_;
+  QLineEdit* commentEdit_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
 };
 
 // "Значение переменной": modeless, opened for one variable of the current processor; its
@@ -81,17 +81,6 @@ class ValueDialog : public QDialog {
 
   void Open(int varPos);
 
-  QLineEdit* valueEdit;
-  QLineEdit* minEdit;
-  QLineEdit* maxEdit;
-  QLineEdit* secondEdit;
-  QLabel* secondLabel;
-  QComboBox* modeBox;
-  QCheckBox* optBox;
-  QPushButton* applyButton;
-  QPushButton* cancelButton;
-  QPushButton* attributesButton;
-
  signals:
   // "Весь список свойств": the variable page's attribute list of the variable (0 when gone).
   void AttributeListAsked(int varPos);
@@ -101,8 +90,18 @@ class ValueDialog : public QDialog {
   int Resolve();  // the variable's position now, 0 when it is gone
 
   PageHost& host_;
+  QLineEdit* valueEdit_;
+  QLineEdit* minEdit_;
+  QLineEdit* maxEdit_;
+  QLineEdit* secondEdit_;
+  QLabel* secondLabel_;
   QLabel* minLabel_;
   QLabel* maxLabel_;
+  QComboBox* modeBox_;
+  QCheckBox* optBox_;
+  QPushButton* applyButton_;
+  QPushButton* cancelButton_;
+  QPushButton* attributesButton_;
   ValueDialogFields shown_;
   DialogTarget target_;
 };

@@ -38,8 +38,9 @@ void Fill(QComboBox* combo, const std::vector<std::string>& items) {
                                  combo->view()->verticalScrollBar()->sizeHint().width());
 }
 
-QComboBox* NameList() {
+QComboBox* NameList(const char* objectName) {
   auto* combo = new QComboBox;
+  combo->setObjectName(objectName);
   combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   combo->view()->setTextElideMode(Qt::ElideNone);
   return combo;
@@ -90,38 +91,42 @@ void SwatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool multiLineComment,
                                  QWidget* parent)
     : QWidget(parent), ws_(ws), colour_(colour) {
-  procCombo = NameList();
-  setCombo = NameList();
-  typeCombo = NameList();
-  varCombo = NameList();
-  paramCombo = NameList();
-  paramCombo->setEditable(true);
-  unitEdit = new QLineEdit;
-  colourButton = new QPushButton;
-  colourButton->setFixedSize(40, 22);
+  procCombo_ = NameList("seriesProcessor");
+  setCombo_ = NameList("seriesSet");
+  typeCombo_ = NameList("seriesType");
+  varCombo_ = NameList("seriesVariable");
+  paramCombo_ = NameList("seriesParameter");
+  paramCombo_->setEditable(true);
+  unitEdit_ = new QLineEdit;
+  unitEdit_->setObjectName("seriesUnit");
+  colourButton_ = new QPushButton;
+  colourButton_->setObjectName("seriesColour");
+  colourButton_->setFixedSize(40, 22);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
   auto* row = new QHBoxLayout;
-  row->addWidget(Labelled("Процессор", procCombo));
-  row->addWidget(Labelled("Набор", setCombo));
-  row->addWidget(Labelled("Тип", typeCombo));
-  row->addWidget(Labelled("Переменная", varCombo));
-  row->addWidget(Labelled("Параметр", paramCombo));
-  row->addWidget(Labelled("Ед.изм", unitEdit));
-  row->addWidget(Labelled("Цвет", colourButton));
+  row->addWidget(Labelled("Процессор", procCombo_));
+  row->addWidget(Labelled("Набор", setCombo_));
+  row->addWidget(Labelled("Тип", typeCombo_));
+  row->addWidget(Labelled("Переменная", varCombo_));
+  row->addWidget(Labelled("Параметр", paramCombo_));
+  row->addWidget(Labelled("Ед.изм", unitEdit_));
+  row->addWidget(Labelled("Цвет", colourButton_));
   lay->addLayout(row);
   if (multiLineComment) {
-    commentMemo = new QPlainTextEdit;
-    lay->addWidget(Labelled("Коментарий", commentMemo));
+    commentMemo_ = new QPlainTextEdit;
+    commentMemo_->setObjectName("seriesCommentMemo");
+    lay->addWidget(Labelled("Коментарий", commentMemo_));
   } else {
-    commentEdit = new QLineEdit;
-    lay->addWidget(Labelled("Коментарий", commentEdit));
+    commentEdit_ = new QLineEdit;
+    commentEdit_->setObjectName("seriesComment");
+    lay->addWidget(Labelled("Коментарий", commentEdit_));
   }
-  connect(procCombo, &QComboBox::activated, this, [this] { ProcChosen(); });
-  connect(setCombo, &QComboBox::activated, this, [this] { SetChosen(); });
-  connect(typeCombo, &QComboBox::activated, this, [this] { TypeChosen(); });
-  connect(varCombo, &QComboBox::activated, this, [this] { VarChosen(); });
-  connect(colourButton, &QPushButton::clicked, this, [this] {
+  connect(procCombo_, &QComboBox::activated, this, [this] { ProcChosen(); });
+  connect(setCombo_, &QComboBox::activated, this, [this] { SetChosen(); });
+  connect(typeCombo_, &QComboBox::activated, this, [this] { TypeChosen(); });
+  connect(varCombo_, &QComboBox::activated, this, [this] { VarChosen(); });
+  connect(colourButton_, &QPushButton::clicked, this, [this] {
     const QPoint at = QCursor::pos() + QPoint(-200, -150);
     if (const auto c = colour_(GraphColourFromText(colourText_), at)) {
       SetColour(GraphColourText(*c));
@@ -130,77 +135,78 @@ SeriesFieldsBox::SeriesFieldsBox(Workspace& ws, ColourChooser& colour, bool mult
 }
 
 void SeriesFieldsBox::Reset(const std::string& colour) {
-  Fill(procCombo, ChooserProcessors(ws_));
-  for (QComboBox* c : {setCombo, typeCombo, varCombo, paramCombo}) Empty(c);
-  unitEdit->clear();
-  if (commentEdit) commentEdit->clear();
-  if (commentMemo) commentMemo->clear();
+  Fill(procCombo_, ChooserProcessors(ws_));
+  for (QComboBox* c : {setCombo_, typeCombo_, varCombo_, paramCombo_}) Empty(c);
+  unitEdit_->clear();
+  if (commentEdit_) commentEdit_->clear();
+  if (commentMemo_) commentMemo_->clear();
   SetColour(colour);
 }
 
 void SeriesFieldsBox::ProcChosen() {
-  Fill(setCombo, ChooserSets(ws_, procCombo->currentIndex() + 1));
-  for (QComboBox* c : {typeCombo, varCombo, paramCombo}) Empty(c);
+  Fill(setCombo_, ChooserSets(ws_, procCombo_->currentIndex() + 1));
+  for (QComboBox* c : {typeCombo_, varCombo_, paramCombo_}) Empty(c);
 }
 
 void SeriesFieldsBox::SetChosen() {
-  Fill(typeCombo, ChooserTypes(ws_, procCombo->currentIndex() + 1, setCombo->currentIndex() + 1));
-  for (QComboBox* c : {varCombo, paramCombo}) Empty(c);
+  Fill(typeCombo_,
+       ChooserTypes(ws_, procCombo_->currentIndex() + 1, setCombo_->currentIndex() + 1));
+  for (QComboBox* c : {varCombo_, paramCombo_}) Empty(c);
 }
 
 void SeriesFieldsBox::TypeChosen() {
   std::vector<std::string> names;
   for (const ChooserVar& v :
-       ChooserVariables(ws_, procCombo->currentIndex() + 1, setCombo->currentIndex() + 1,
-                        typeCombo->currentText().toStdString())) {
+       ChooserVariables(ws_, procCombo_->currentIndex() + 1, setCombo_->currentIndex() + 1,
+                        typeCombo_->currentText().toStdString())) {
     names.push_back(v.name);
   }
-  Fill(varCombo, names);
-  Empty(paramCombo);
+  Fill(varCombo_, names);
+  Empty(paramCombo_);
 }
 
 void SeriesFieldsBox::VarChosen() {
-  Fill(paramCombo, ChooserParameters(typeCombo->currentText().toStdString()));
+  Fill(paramCombo_, ChooserParameters(typeCombo_->currentText().toStdString()));
 }
 
 void SeriesFieldsBox::SetColour(const std::string& text) {
   colourText_ = text;
-  colourButton->setStyleSheet(QString("background-color: %1;").arg(Q(text)));
+  colourButton_->setStyleSheet(QString("background-color: %1;").arg(Q(text)));
 }
 
 std::string SeriesFieldsBox::CommentText() const {
-  if (commentEdit) return commentEdit->text().toStdString();
-  return commentMemo ? commentMemo->toPlainText().toStdString() : std::string();
+  if (commentEdit_) return commentEdit_->text().toStdString();
+  return commentMemo_ ? commentMemo_->toPlainText().toStdString() : std::string();
 }
 
 void SeriesFieldsBox::Preselect(const SeriesChoiceRow& row) {
   Reset(row[kChoiceColour]);
-  ChooseText(procCombo, row[kChoiceProcessor]);
+  ChooseText(procCombo_, row[kChoiceProcessor]);
   ProcChosen();
-  ChooseText(setCombo, row[kChoiceSet]);
+  ChooseText(setCombo_, row[kChoiceSet]);
   SetChosen();
-  ChooseText(typeCombo, row[kChoiceType]);
+  ChooseText(typeCombo_, row[kChoiceType]);
   TypeChosen();
-  ChooseText(varCombo, row[kChoiceVariable]);
+  ChooseText(varCombo_, row[kChoiceVariable]);
   VarChosen();
   {
-    const QSignalBlocker block(paramCombo);
-    paramCombo->setCurrentIndex(paramCombo->findText(Q(row[kChoiceParameter])));
-    paramCombo->setEditText(Q(row[kChoiceParameter]));
+    const QSignalBlocker block(paramCombo_);
+    paramCombo_->setCurrentIndex(paramCombo_->findText(Q(row[kChoiceParameter])));
+    paramCombo_->setEditText(Q(row[kChoiceParameter]));
   }
-  unitEdit->setText(Q(row[kChoiceUnit]));
-  if (commentEdit) commentEdit->setText(Q(row[kChoiceComment]));
-  if (commentMemo) commentMemo->setPlainText(Q(row[kChoiceComment]));
+  unitEdit_->setText(Q(row[kChoiceUnit]));
+  if (commentEdit_) commentEdit_->setText(Q(row[kChoiceComment]));
+  if (commentMemo_) commentMemo_->setPlainText(Q(row[kChoiceComment]));
 }
 
 ChooserFields SeriesFieldsBox::Fields() const {
   ChooserFields f;
-  f.proc = procCombo->currentIndex() + 1;
-  f.set = setCombo->currentIndex() + 1;
-  f.type = typeCombo->currentIndex() + 1;
-  f.var = varCombo->currentIndex() + 1;
-  f.parameter = paramCombo->currentText().toStdString();
-  f.unit = unitEdit->text().toStdString();
+  f.proc = procCombo_->currentIndex() + 1;
+  f.set = setCombo_->currentIndex() + 1;
+  f.type = typeCombo_->currentIndex() + 1;
+  f.var = varCombo_->currentIndex() + 1;
+  f.parameter = paramCombo_->currentText().toStdString();
+  f.unit = unitEdit_->text().toStdString();
   f.comment = CommentText();
   f.colour = colourText_;
   return f;
@@ -209,17 +215,17 @@ ChooserFields SeriesFieldsBox::Fields() const {
 SeriesChoiceRow SeriesFieldsBox::Texts() const {
   const ChooserFields f = Fields();
   SeriesChoiceRow row{f.colour,
-                      procCombo->currentText().toStdString(),
-                      setCombo->currentText().toStdString(),
-                      typeCombo->currentText().toStdString(),
-                      varCombo->currentText().toStdString(),
+                      procCombo_->currentText().toStdString(),
+                      setCombo_->currentText().toStdString(),
+                      typeCombo_->currentText().toStdString(),
+                      varCombo_->currentText().toStdString(),
                       f.parameter,
                       f.unit,
                       f.comment,
                       "0",
                       std::to_string(f.proc)};
   const std::vector<ChooserVar> vars =
-      ChooserVariables(ws_, f.proc, f.set, typeCombo->currentText().toStdString());
+      ChooserVariables(ws_, f.proc, f.set, typeCombo_->currentText().toStdString());
   if (f.var >= 1 && f.var <= static_cast<int>(vars.size())) {
     row[kChoiceOrder] = std::to_string(vars[static_cast<size_t>(f.var) - 1].order);
   }
@@ -228,70 +234,79 @@ SeriesChoiceRow SeriesFieldsBox::Texts() const {
 
 TForm11::TForm11(Workspace& ws, ColourChooser& colour, QWidget* parent) : QDialog(parent) {
   setWindowTitle("Редактировать переменную");
-  fields = new SeriesFieldsBox(ws, colour, true);
-  cancelButton = new QPushButton("Отмена");
-  saveButton = new QPushButton("Сохранить");
+  fields_ = new SeriesFieldsBox(ws, colour, true);
+  fields_->setObjectName("editorFields");
+  cancelButton_ = new QPushButton("Отмена");
+  cancelButton_->setObjectName("editorCancel");
+  saveButton_ = new QPushButton("Сохранить");
+  saveButton_->setObjectName("editorSave");
   auto* lay = new QVBoxLayout(this);
-  lay->addWidget(fields);
+  lay->addWidget(fields_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(cancelButton);
-  buttons->addWidget(saveButton);
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(saveButton_);
   lay->addLayout(buttons);
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(saveButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(saveButton_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 std::optional<SeriesChoiceRow> TForm11::Edit(const SeriesChoiceRow& row) {
-  fields->Preselect(row);
+  fields_->Preselect(row);
   if (exec() != QDialog::Accepted) return std::nullopt;
-  return fields->Texts();
+  return fields_->Texts();
 }
 
 TFormVarLoad::TFormVarLoad(Workspace& ws, Prompter& prompt, QWidget* parent)
-    : QDialog(parent), colourChooser(QtColourChooser(this)), ws_(ws), prompt_(prompt) {
+    : QDialog(parent), colourChooser_(QtColourChooser(this)), ws_(ws), prompt_(prompt) {
   setWindowTitle("Выбор переменной");
-  fields = new SeriesFieldsBox(ws, colourChooser, false);
-  addButton = new QPushButton("Добавить");
-  grid = new QTableView;
-  model_ = SetUpGrid(grid);
-  grid->setItemDelegateForColumn(0, new SwatchDelegate(grid));
-  cancelButton = new QPushButton("Отмена");
-  saveButton = new QPushButton("Сохранить");
-  editor = new TForm11(ws, colourChooser, this);
+  fields_ = new SeriesFieldsBox(ws, colourChooser_, false);
+  fields_->setObjectName("chooserFields");
+  addButton_ = new QPushButton("Добавить");
+  addButton_->setObjectName("chooserAdd");
+  grid_ = new QTableView;
+  grid_->setObjectName("chooserGrid");
+  model_ = SetUpGrid(grid_);
+  grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));
+  cancelButton_ = new QPushButton("Отмена");
+  cancelButton_->setObjectName("chooserCancel");
+  saveButton_ = new QPushButton("Сохранить");
+  saveButton_->setObjectName("chooserSave");
+  editor_ = new TForm11(ws, colourChooser_, this);
+  editor_->setObjectName("seriesEditor");
 
   auto* lay = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  top->addWidget(fields, 1);
-  top->addWidget(addButton, 0, Qt::AlignBottom);
+  top->addWidget(fields_, 1);
+  top->addWidget(addButton_, 0, Qt::AlignBottom);
   lay->addLayout(top);
-  lay->addWidget(grid, 1);
+  lay->addWidget(grid_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(cancelButton);
-  buttons->addWidget(saveButton);
+  buttons->addWidget(cancelButton_);
+  buttons->addWidget(saveButton_);
   lay->addLayout(buttons);
   resize(1000, 450);
 
-  connect(addButton, &QPushButton::clicked, this, [this] { AddClicked(); });
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-  connect(saveButton, &QPushButton::clicked, this, &QDialog::accept);
-  grid->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    const int row = grid->indexAt(pos).row();
+  connect(addButton_, &QPushButton::clicked, this, [this] { AddClicked(); });
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(saveButton_, &QPushButton::clicked, this, &QDialog::accept);
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    const int row = grid_->indexAt(pos).row();
     QMenu menu;
     QAction* remove = menu.addAction("Удалить переменную");
     QAction* edit = menu.addAction("Редактировать переменную");
-    QAction* chosen = menu.exec(grid->viewport()->mapToGlobal(pos));
+    QAction* chosen = menu.exec(grid_->viewport()->mapToGlobal(pos));
     if (chosen == remove) RemoveRow(row);
     if (chosen == edit) EditRow(row);
   });
-  connect(grid, &QTableView::clicked, this, [this](const QModelIndex& index) {
-    // The swatch column of a row opens the colour dialog, as in the report's grid.
+  connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    // The swatch column of a row opens the colour dialog, as in the report's grid_.
     const auto r = static_cast<size_t>(index.row());
     if (index.column() != 0 || index.row() < 1 || r > rows_.size()) return;
     const QPoint at = QCursor::pos() + QPoint(10, -150);
-    if (const auto c = colourChooser(GraphColourFromText(rows_[r - 1][kChoiceColour]), at)) {
+    if (const auto c = colourChooser_(GraphColourFromText(rows_[r - 1][kChoiceColour]), at)) {
       rows_[r - 1][kChoiceColour] = GraphColourText(*c);
       RefreshGrid();
     }
@@ -303,13 +318,13 @@ void TFormVarLoad::RefreshGrid() {
   model_->SetGrid(static_cast<int>(rows_.size()) + 1, 8,
                   [this](int r, int c) { return ChooserGridCell(rows_, r, c); });
   static constexpr int kWidths[] = {20, 100, 100, 50, 100, 100, 50, 300};
-  FitColumns(grid, kWidths);
+  FitColumns(grid_, kWidths);
 }
 
 bool TFormVarLoad::Choose(const std::vector<SeriesChoiceRow>& rows) {
   rows_ = rows;
   if (rows_.size() > static_cast<size_t>(kGraphSeriesMax)) rows_.resize(kGraphSeriesMax);
-  fields->Reset(ChooserNextColour(rows_));
+  fields_->Reset(ChooserNextColour(rows_));
   RefreshGrid();
   return exec() == QDialog::Accepted;
 }
@@ -320,7 +335,7 @@ void TFormVarLoad::ClearRows() {
 }
 
 void TFormVarLoad::AddClicked() {
-  const ChooserAdd add = ChooserAddRow(ws_, fields->Fields(), static_cast<int>(rows_.size()));
+  const ChooserAdd add = ChooserAddRow(ws_, fields_->Fields(), static_cast<int>(rows_.size()));
   if (!add.row) {
     if (add.full) {
       prompt_.Warn(add.message);
@@ -330,7 +345,7 @@ void TFormVarLoad::AddClicked() {
     return;
   }
   rows_.push_back(*add.row);
-  fields->SetColour(ChooserNextColour(rows_));  // the next series gets a colour of its own
+  fields_->SetColour(ChooserNextColour(rows_));  // the next series gets a colour of its own
   RefreshGrid();
 }
 
@@ -343,7 +358,7 @@ void TFormVarLoad::RemoveRow(int row) {
 
 void TFormVarLoad::EditRow(int row) {
   if (row < 1 || row > static_cast<int>(rows_.size())) return;
-  if (const auto edited = editor->Edit(rows_[static_cast<size_t>(row) - 1])) {
+  if (const auto edited = editor_->Edit(rows_[static_cast<size_t>(row) - 1])) {
     rows_[static_cast<size_t>(row) - 1] = *edited;
     RefreshGrid();
   }

@@ -1,7 +1,8 @@
 // The series chooser of the graph report ("Выбор переменной", TFormVarLoad) and its row editor
 // (TForm11): cascaded lists of processor, set, type, variable and attribute key for the current
 // application, and the rows chosen so far. What the lists hold and what "Добавить" accepts come
-// from reports/series_chooser.
+// from reports/series_chooser. Their fields carry object names ("chooserFields", "seriesProcessor",
+// "editorSave", ...) by which tests find them.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/grid_cell.h"
@@ -58,16 +60,6 @@ class SeriesFieldsBox : public QWidget {
   // All ten texts as the fields hold them now, unchecked.
   SeriesChoiceRow Texts() const;
 
-  QComboBox* procCombo;
-  QComboBox* setCombo;
-  QComboBox* typeCombo;
-  QComboBox* varCombo;
-  QComboBox* paramCombo;
-  QLineEdit* unitEdit;
-  QPushButton* colourButton;
-  QLineEdit* commentEdit = nullptr;       // the chooser's one-line comment
-  QPlainTextEdit* commentMemo = nullptr;  // the editor's multi-line comment
-
  private:
   void ProcChosen();
   void SetChosen();
@@ -78,6 +70,15 @@ class SeriesFieldsBox : public QWidget {
   Workspace& ws_;
   ColourChooser& colour_;
   std::string colourText_;
+  QComboBox* procCombo_;
+  QComboBox* setCombo_;
+  QComboBox* typeCombo_;
+  QComboBox* varCombo_;
+  QComboBox* paramCombo_;
+  QLineEdit* unitEdit_;
+  QPushButton* colourButton_;
+  QLineEdit* commentEdit_ = nullptr;       // the chooser's one-line comment
+  QPlainTextEdit* commentMemo_ = nullptr;  // the editor's multi-line comment
 };
 
 class TForm11 : public QDialog {
@@ -87,9 +88,10 @@ class TForm11 : public QDialog {
   // Shows the editor for `row`; the edited texts on "Сохранить", nothing on "Отмена".
   std::optional<SeriesChoiceRow> Edit(const SeriesChoiceRow& row);
 
-  SeriesFieldsBox* fields;
-  QPushButton* cancelButton;
-  QPushButton* saveButton;
+ private:
+  SeriesFieldsBox* fields_;
+  QPushButton* cancelButton_;
+  QPushButton* saveButton_;
 };
 
 class TFormVarLoad : public QDialog {
@@ -107,20 +109,22 @@ class TFormVarLoad : public QDialog {
   void RemoveRow(int row);  // grid row, 1-based
   void EditRow(int row);
 
-  ColourChooser colourChooser;
-  SeriesFieldsBox* fields;
-  QPushButton* addButton;
-  QTableView* grid;
-  QPushButton* cancelButton;
-  QPushButton* saveButton;
-  TForm11* editor;
+  // What asks for a colour (the real dialog unless a test put another in).
+  void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
 
  private:
   void RefreshGrid();
 
+  ColourChooser colourChooser_;  // the fields and the editor hold it by reference
   Workspace& ws_;
   Prompter& prompt_;
+  SeriesFieldsBox* fields_;
+  QPushButton* addButton_;
+  QTableView* grid_;
   GridModel* model_;
+  QPushButton* cancelButton_;
+  QPushButton* saveButton_;
+  TForm11* editor_;
   std::vector<SeriesChoiceRow> rows_;
 };
 

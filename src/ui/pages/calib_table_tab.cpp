@@ -52,23 +52,24 @@ CalibrationTableTab::CalibrationTableTab(PageHost& host, QWidget* parent)
     return edit;
   };
   left->addWidget(new QLabel("Переменная для калибровки", panel));
-  varList = new QComboBox(panel);
-  varList->setObjectName("CalibVarList");
-  left->addWidget(varList);
+  varList_ = new QComboBox(panel);
+  varList_->setObjectName("CalibVarList");
+  left->addWidget(varList_);
   left->addWidget(new QLabel("Вид калибровки", panel));
-  kindBox = new QComboBox(panel);
-  kindBox->setObjectName("CalibKindBox");
-  for (std::string_view kind : kCalibrationKindTexts) kindBox->addItem(Q(kind));
-  left->addWidget(kindBox);
-  hiEdit = field({"Верхний предел"}, "0.01", "CalibHiLimit");
-  loEdit = field({"Нижний предел"}, "0.01", "CalibLoLimit");
-  shiftEdit = field({"Макс. смещение"}, "1", "CalibMaxShift");
-  averageEdit = field({"Время скользящего", "среднего"}, "1", "CalibAverageTime");
-  calibButton = new QPushButton("Калибровка", panel);
-  left->addWidget(calibButton);
-  memo = new QPlainTextEdit(panel);
-  memo->setObjectName("CalibMemo");
-  left->addWidget(memo, 1);
+  kindBox_ = new QComboBox(panel);
+  kindBox_->setObjectName("CalibKindBox");
+  for (std::string_view kind : kCalibrationKindTexts) kindBox_->addItem(Q(kind));
+  left->addWidget(kindBox_);
+  hiEdit_ = field({"Верхний предел"}, "0.01", "CalibHiLimit");
+  loEdit_ = field({"Нижний предел"}, "0.01", "CalibLoLimit");
+  shiftEdit_ = field({"Макс. смещение"}, "1", "CalibMaxShift");
+  averageEdit_ = field({"Время скользящего", "среднего"}, "1", "CalibAverageTime");
+  calibButton_ = new QPushButton("Калибровка", panel);
+  calibButton_->setObjectName("CalibButton");
+  left->addWidget(calibButton_);
+  memo_ = new QPlainTextEdit(panel);
+  memo_->setObjectName("CalibMemo");
+  left->addWidget(memo_, 1);
 
   area_ = new QScrollArea(this);
   canvas_ = new QWidget();
@@ -81,8 +82,8 @@ CalibrationTableTab::CalibrationTableTab(PageHost& host, QWidget* parent)
   layout->addWidget(panel);
   layout->addWidget(area_, 1);
 
-  connect(varList, &QComboBox::activated, this, &CalibrationTableTab::Chosen);
-  connect(calibButton, &QPushButton::clicked, this, &CalibrationTableTab::Calibrate);
+  connect(varList_, &QComboBox::activated, this, &CalibrationTableTab::Chosen);
+  connect(calibButton_, &QPushButton::clicked, this, &CalibrationTableTab::Calibrate);
 }
 
 CalibrationTableTab::~CalibrationTableTab() = default;
@@ -100,14 +101,14 @@ void CalibrationTableTab::Fill() {
   const TPV* chosen = CalibChosenVar(ws, choice_);
   const auto listed = std::find(candidates_.begin(), candidates_.end(), choice_.CalibVar);
   if (!chosen || listed == candidates_.end()) choice_ = {};
-  const QSignalBlocker b1(varList);
-  const QSignalBlocker b2(kindBox);
-  varList->clear();
-  for (int pos : candidates_) varList->addItem(Q(proc->PVs[pos].name));
-  varList->setCurrentIndex(-1);
+  const QSignalBlocker b1(varList_);
+  const QSignalBlocker b2(kindBox_);
+  varList_->clear();
+  for (int pos : candidates_) varList_->addItem(Q(proc->PVs[pos].name));
+  varList_->setCurrentIndex(-1);
   if (choice_.CalibVar > 0) {
-    varList->setCurrentIndex(static_cast<int>(listed - candidates_.begin()));
-    kindBox->setCurrentIndex(CalibPanelOf(*chosen).kind);
+    varList_->setCurrentIndex(static_cast<int>(listed - candidates_.begin()));
+    kindBox_->setCurrentIndex(CalibPanelOf(*chosen).kind);
   }
 }
 
@@ -127,12 +128,12 @@ void CalibrationTableTab::Chosen(int index) {
 
 void CalibrationTableTab::ShowSettings(const TPV& pv) {
   const CalibPanel p = CalibPanelOf(pv);
-  const QSignalBlocker b(kindBox);
-  kindBox->setCurrentIndex(p.kind);
-  hiEdit->setText(Q(p.hiLimit));
-  loEdit->setText(Q(p.loLimit));
-  shiftEdit->setText(Q(p.maxShift));
-  averageEdit->setText(Q(p.averageTime));
+  const QSignalBlocker b(kindBox_);
+  kindBox_->setCurrentIndex(p.kind);
+  hiEdit_->setText(Q(p.hiLimit));
+  loEdit_->setText(Q(p.loLimit));
+  shiftEdit_->setText(Q(p.maxShift));
+  averageEdit_->setText(Q(p.averageTime));
 }
 
 void CalibrationTableTab::BuildCharts(const TPV& pv) {
@@ -259,15 +260,15 @@ std::optional<CalibGrid> CalibrationTableTab::TableGrid() {
 
 void CalibrationTableTab::Calibrate() {
   CalibPanel panel;
-  panel.kind = kindBox->currentIndex();
-  panel.hiLimit = Text(hiEdit);
-  panel.loLimit = Text(loEdit);
-  panel.maxShift = Text(shiftEdit);
-  panel.averageTime = Text(averageEdit);
+  panel.kind = kindBox_->currentIndex();
+  panel.hiLimit = Text(hiEdit_);
+  panel.loLimit = Text(loEdit_);
+  panel.maxShift = Text(shiftEdit_);
+  panel.averageTime = Text(averageEdit_);
   const CalibOutcome out =
       TableCalibration(host_.Ws(), choice_, panel, [this] { return TableGrid(); });
   if (!out.message.empty()) host_.Prompt().Warn(out.message);
-  QLineEdit* const fields[] = {hiEdit, loEdit, shiftEdit, averageEdit};
+  QLineEdit* const fields[] = {hiEdit_, loEdit_, shiftEdit_, averageEdit_};
   if (out.badField >= 0 && out.badField < 4) MarkRefused(fields[out.badField]);
   if (!out.done) return;
   if (!created_) {
@@ -276,7 +277,7 @@ void CalibrationTableTab::Calibrate() {
   if (created_) SetPoints(out.x, out.y);
   QStringList lines;
   for (const std::string& line : out.memo) lines.append(Q(line));
-  memo->setPlainText(lines.join('\n'));
+  memo_->setPlainText(lines.join('\n'));
   emit Replayed();
 }
 

@@ -3,6 +3,7 @@
 // values; on the right, in a scrolling area, three stacked charts of the replay against the
 // table row: the measured, corrected and averaged values, the bias ("Смещение") and the
 // prediction error ("Ошибка"). The replay itself is TableCalibration's (sim/table_calibration.h).
+// Its widgets carry object names ("CalibVarList", "CalibButton", ...) by which tests find them.
 #pragma once
 
 #include <QWidget>
@@ -55,15 +56,6 @@ class CalibrationTableTab : public QWidget {
   std::string ChartLabel(int k) const;
   TrendChartView* ChartView(int k) const;
 
-  QComboBox* varList;      // "Переменная для калибровки"
-  QComboBox* kindBox;      // "Вид калибровки"
-  QLineEdit* hiEdit;       // "Верхний предел"
-  QLineEdit* loEdit;       // "Нижний предел"
-  QLineEdit* shiftEdit;    // "Макс. смещение"
-  QLineEdit* averageEdit;  // "Время скользящего" / "среднего"
-  QPushButton* calibButton;
-  QPlainTextEdit* memo;
-
  signals:
   // A replay ran: the values of the processor's variables have changed.
   void Replayed();
@@ -85,6 +77,14 @@ class CalibrationTableTab : public QWidget {
 
   PageHost& host_;
   TableLoadHook load_;
+  QComboBox* varList_;      // "Переменная для калибровки"
+  QComboBox* kindBox_;      // "Вид калибровки"
+  QLineEdit* hiEdit_;       // "Верхний предел"
+  QLineEdit* loEdit_;       // "Нижний предел"
+  QLineEdit* shiftEdit_;    // "Макс. смещение"
+  QLineEdit* averageEdit_;  // "Время скользящего" / "среднего"
+  QPushButton* calibButton_;
+  QPlainTextEdit* memo_;
   CalibChoice choice_;
   std::vector<int> candidates_;
   QScrollArea* area_;

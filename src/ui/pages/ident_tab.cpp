@@ -45,7 +45,7 @@ constexpr int kMargin = 5;
 
 }  // namespace
 
-// The fitted relations, one row each: ticked to apply, then the texts of IdentGridRow.
+// The fitted relations_, one row each: ticked to apply, then the texts of IdentGridRow.
 class IdentRelationsModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
@@ -113,17 +113,17 @@ IdentificationTab::IdentificationTab(PageHost& host, QWidget* parent)
   auto* left = new QVBoxLayout(panel);
   left->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
   left->addWidget(new QLabel("Выход (CV)", panel));
-  outputBox = new QComboBox(panel);
-  outputBox->setObjectName("IdentOutput");
-  left->addWidget(outputBox);
+  outputBox_ = new QComboBox(panel);
+  outputBox_->setObjectName("IdentOutput");
+  left->addWidget(outputBox_);
   left->addWidget(new QLabel("Входы (MV, DV) и вид связи", panel));
-  inputs = new QTableWidget(0, 2, panel);
-  inputs->setObjectName("IdentInputs");
-  inputs->horizontalHeader()->hide();
-  inputs->verticalHeader()->hide();
-  inputs->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-  inputs->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-  left->addWidget(inputs, 1);
+  inputs_ = new QTableWidget(0, 2, panel);
+  inputs_->setObjectName("IdentInputs");
+  inputs_->horizontalHeader()->hide();
+  inputs_->verticalHeader()->hide();
+  inputs_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  inputs_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  left->addWidget(inputs_, 1);
 
   auto* form = new QGridLayout();
   const auto pair = [&](int row, const char* caption, QLineEdit*& a, const char* nameA,
@@ -137,29 +137,32 @@ IdentificationTab::IdentificationTab(PageHost& host, QWidget* parent)
     b->setObjectName(nameB);
     form->addWidget(b, row, 3);
   };
-  pair(0, "Строки с", fromEdit, "IdentFromRow", toEdit, "IdentToRow");
-  pair(1, "Запаздывание от", deadMinEdit, "IdentDeadMin", deadMaxEdit, "IdentDeadMax");
-  deadMinEdit->setText("0");
-  deadMaxEdit->setPlaceholderText("авто");
+  pair(0, "Строки с", fromEdit_, "IdentFromRow", toEdit_, "IdentToRow");
+  pair(1, "Запаздывание от", deadMinEdit_, "IdentDeadMin", deadMaxEdit_, "IdentDeadMax");
+  deadMinEdit_->setText("0");
+  deadMaxEdit_->setPlaceholderText("авто");
   left->addLayout(form);
   left->addWidget(new QLabel("Кроме входов выход смещают", panel));
-  driftBox = new QComboBox(panel);
-  driftBox->setObjectName("IdentDrift");
-  for (std::string_view t : kIdentDriftTexts) driftBox->addItem(Q(t));
-  driftBox->setCurrentIndex(static_cast<int>(IdentDrift::Bias));
-  left->addWidget(driftBox);
+  driftBox_ = new QComboBox(panel);
+  driftBox_->setObjectName("IdentDrift");
+  for (std::string_view t : kIdentDriftTexts) driftBox_->addItem(Q(t));
+  driftBox_->setCurrentIndex(static_cast<int>(IdentDrift::Bias));
+  left->addWidget(driftBox_);
   auto* buttons = new QHBoxLayout();
-  calcButton = new QPushButton("Рассчитать", panel);
-  stopButton = new QPushButton("Прервать", panel);
-  stopButton->setEnabled(false);
-  buttons->addWidget(calcButton);
-  buttons->addWidget(stopButton);
+  calcButton_ = new QPushButton("Рассчитать", panel);
+  calcButton_->setObjectName("IdentCalculate");
+  stopButton_ = new QPushButton("Прервать", panel);
+  stopButton_->setObjectName("IdentStop");
+  stopButton_->setEnabled(false);
+  buttons->addWidget(calcButton_);
+  buttons->addWidget(stopButton_);
   left->addLayout(buttons);
-  progress = new QProgressBar(panel);
-  progress->setRange(0, 1000);
-  progress->setValue(0);
-  progress->setTextVisible(false);
-  left->addWidget(progress);
+  progress_ = new QProgressBar(panel);
+  progress_->setObjectName("IdentProgress");
+  progress_->setRange(0, 1000);
+  progress_->setValue(0);
+  progress_->setTextVisible(false);
+  left->addWidget(progress_);
 
   chart_ = new QChart();
   chart_->setBackgroundBrush(Qt::white);
@@ -186,30 +189,32 @@ IdentificationTab::IdentificationTab(PageHost& host, QWidget* parent)
   chartView->setRubberBand(QChartView::RectangleRubberBand);
   chartView->setRenderHint(QPainter::Antialiasing);
 
-  summary = new QLabel(this);
-  summary->setObjectName("IdentSummary");
-  summary->setWordWrap(true);
-  relations = new QTableView(this);
-  relations->setObjectName("IdentRelations");
-  model_ = new IdentRelationsModel(relations);
-  relations->setModel(model_);
-  relations->setSelectionBehavior(QAbstractItemView::SelectRows);
-  relations->setSelectionMode(QAbstractItemView::SingleSelection);
-  relations->verticalHeader()->hide();
-  relations->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  applyButton = new QPushButton("Применить", this);
-  applyButton->setEnabled(false);
-  stepView = new StepView(this);
+  summary_ = new QLabel(this);
+  summary_->setObjectName("IdentSummary");
+  summary_->setWordWrap(true);
+  relations_ = new QTableView(this);
+  relations_->setObjectName("IdentRelations");
+  model_ = new IdentRelationsModel(relations_);
+  relations_->setModel(model_);
+  relations_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  relations_->setSelectionMode(QAbstractItemView::SingleSelection);
+  relations_->verticalHeader()->hide();
+  relations_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  applyButton_ = new QPushButton("Применить", this);
+  applyButton_->setObjectName("IdentApply");
+  applyButton_->setEnabled(false);
+  stepView_ = new StepView(this);
+  stepView_->setObjectName("IdentStepView");
 
   auto* gridSide = new QWidget(this);
   auto* gridLayout = new QVBoxLayout(gridSide);
   gridLayout->setContentsMargins(0, 0, 0, 0);
-  gridLayout->addWidget(summary);
-  gridLayout->addWidget(relations, 1);
-  gridLayout->addWidget(applyButton, 0, Qt::AlignLeft);
+  gridLayout->addWidget(summary_);
+  gridLayout->addWidget(relations_, 1);
+  gridLayout->addWidget(applyButton_, 0, Qt::AlignLeft);
   auto* lower = new QSplitter(Qt::Horizontal, this);
   lower->addWidget(gridSide);
-  lower->addWidget(stepView);
+  lower->addWidget(stepView_);
   lower->setSizes({680, 340});
   auto* right = new QSplitter(Qt::Vertical, this);
   right->addWidget(chartView);
@@ -225,12 +230,12 @@ IdentificationTab::IdentificationTab(PageHost& host, QWidget* parent)
   poll_ = new QTimer(this);
   poll_->setInterval(100);
   connect(poll_, &QTimer::timeout, this, [this] {
-    if (done_) progress->setValue(done_->load());
+    if (done_) progress_->setValue(done_->load());
   });
-  connect(calcButton, &QPushButton::clicked, this, &IdentificationTab::Calculate);
-  connect(stopButton, &QPushButton::clicked, this, &IdentificationTab::Interrupt);
-  connect(applyButton, &QPushButton::clicked, this, &IdentificationTab::Apply);
-  connect(relations->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  connect(calcButton_, &QPushButton::clicked, this, &IdentificationTab::Calculate);
+  connect(stopButton_, &QPushButton::clicked, this, &IdentificationTab::Interrupt);
+  connect(applyButton_, &QPushButton::clicked, this, &IdentificationTab::Apply);
+  connect(relations_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { ShowStep(); });
 }
 
@@ -268,27 +273,27 @@ void IdentificationTab::Fill() {
     Clear();
   }
   const int keepOutput =
-      outputBox->currentIndex() >= 0 &&
-              static_cast<size_t>(outputBox->currentIndex()) < columns_.outputs.size()
-          ? columns_.outputs[static_cast<size_t>(outputBox->currentIndex())].order
+      outputBox_->currentIndex() >= 0 &&
+              static_cast<size_t>(outputBox_->currentIndex()) < columns_.outputs.size()
+          ? columns_.outputs[static_cast<size_t>(outputBox_->currentIndex())].order
           : 0;
   std::vector<std::pair<int, std::pair<bool, int>>> kept;  // order, (ticked, structure)
-  for (int r = 0; r < inputs->rowCount() && static_cast<size_t>(r) < columns_.inputs.size(); ++r) {
-    const auto* box = static_cast<QComboBox*>(inputs->cellWidget(r, 1));
+  for (int r = 0; r < inputs_->rowCount() && static_cast<size_t>(r) < columns_.inputs.size(); ++r) {
+    const auto* box = static_cast<QComboBox*>(inputs_->cellWidget(r, 1));
     kept.push_back({columns_.inputs[static_cast<size_t>(r)].order,
-                    {inputs->item(r, 0)->checkState() == Qt::Checked, box->currentIndex()}});
+                    {inputs_->item(r, 0)->checkState() == Qt::Checked, box->currentIndex()}});
   }
   columns_ = columns;
   {
-    const QSignalBlocker b(outputBox);
-    outputBox->clear();
-    for (const IdentTableColumn& c : columns_.outputs) outputBox->addItem(Q(c.name));
-    outputBox->setCurrentIndex(columns_.outputs.empty() ? -1 : 0);
+    const QSignalBlocker b(outputBox_);
+    outputBox_->clear();
+    for (const IdentTableColumn& c : columns_.outputs) outputBox_->addItem(Q(c.name));
+    outputBox_->setCurrentIndex(columns_.outputs.empty() ? -1 : 0);
     for (size_t k = 0; k < columns_.outputs.size(); ++k) {
-      if (columns_.outputs[k].order == keepOutput) outputBox->setCurrentIndex(static_cast<int>(k));
+      if (columns_.outputs[k].order == keepOutput) outputBox_->setCurrentIndex(static_cast<int>(k));
     }
   }
-  inputs->setRowCount(static_cast<int>(columns_.inputs.size()));
+  inputs_->setRowCount(static_cast<int>(columns_.inputs.size()));
   for (size_t k = 0; k < columns_.inputs.size(); ++k) {
     const int row = static_cast<int>(k);
     auto* item = new QTableWidgetItem(Q(columns_.inputs[k].name));
@@ -299,15 +304,15 @@ void IdentificationTab::Fill() {
       if (order == columns_.inputs[k].order) std::tie(ticked, structure) = state;
     }
     item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    inputs->setItem(row, 0, item);
-    auto* box = new QComboBox(inputs);
+    inputs_->setItem(row, 0, item);
+    auto* box = new QComboBox(inputs_);
     for (std::string_view t : kIdentStructureTexts) box->addItem(Q(t));
     box->setCurrentIndex(structure);
-    inputs->setCellWidget(row, 1, box);
+    inputs_->setCellWidget(row, 1, box);
   }
   if (proc && proc->xls.XLSDataRow > 0) {
-    fromEdit->setPlaceholderText(QString::number(proc->xls.XLSDataRow));
-    toEdit->setPlaceholderText(QString::number(proc->xls.XLSrows));
+    fromEdit_->setPlaceholderText(QString::number(proc->xls.XLSDataRow));
+    toEdit_->setPlaceholderText(QString::number(proc->xls.XLSrows));
   }
   model_->Set({}, IdentGridHeadings(app ? app->timeUnit : std::string()));
   if (shown_) ShowFit();
@@ -315,21 +320,21 @@ void IdentificationTab::Fill() {
 
 IdentTableChoice IdentificationTab::Choice() const {
   IdentTableChoice c;
-  const int out = outputBox->currentIndex();
+  const int out = outputBox_->currentIndex();
   if (out >= 0 && static_cast<size_t>(out) < columns_.outputs.size()) {
     c.outputOrder = columns_.outputs[static_cast<size_t>(out)].order;
   }
-  for (int r = 0; r < inputs->rowCount() && static_cast<size_t>(r) < columns_.inputs.size(); ++r) {
-    if (inputs->item(r, 0)->checkState() != Qt::Checked) continue;
-    const auto* box = static_cast<const QComboBox*>(inputs->cellWidget(r, 1));
+  for (int r = 0; r < inputs_->rowCount() && static_cast<size_t>(r) < columns_.inputs.size(); ++r) {
+    if (inputs_->item(r, 0)->checkState() != Qt::Checked) continue;
+    const auto* box = static_cast<const QComboBox*>(inputs_->cellWidget(r, 1));
     c.inputs.push_back({columns_.inputs[static_cast<size_t>(r)].order,
                         static_cast<IdentStructure>(std::clamp(box->currentIndex(), 0, 3))});
   }
-  c.fromRow = Text(fromEdit);
-  c.toRow = Text(toEdit);
-  c.deadMin = Text(deadMinEdit);
-  c.deadMax = Text(deadMaxEdit);
-  c.drift = static_cast<IdentDrift>(std::clamp(driftBox->currentIndex(), 0, 2));
+  c.fromRow = Text(fromEdit_);
+  c.toRow = Text(toEdit_);
+  c.deadMin = Text(deadMinEdit_);
+  c.deadMax = Text(deadMaxEdit_);
+  c.drift = static_cast<IdentDrift>(std::clamp(driftBox_->currentIndex(), 0, 2));
   return c;
 }
 
@@ -367,7 +372,7 @@ void IdentificationTab::Calculate() {
   const IdentTableProblem p = IdentProblemOf(*app, *proc, *grid, choice);
   if (!p.message.empty()) {
     host_.Prompt().Warn(p.message);
-    QLineEdit* const fields[] = {fromEdit, toEdit, deadMinEdit, deadMaxEdit};
+    QLineEdit* const fields[] = {fromEdit_, toEdit_, deadMinEdit_, deadMaxEdit_};
     if (p.badField >= 0 && p.badField < 4) MarkRefused(fields[p.badField]);
     return;
   }
@@ -383,10 +388,10 @@ void IdentificationTab::Calculate() {
     }));
   });
   connect(worker_, &QThread::finished, this, &IdentificationTab::FitDone);
-  calcButton->setEnabled(false);
-  stopButton->setEnabled(true);
-  applyButton->setEnabled(false);
-  progress->setValue(0);
+  calcButton_->setEnabled(false);
+  stopButton_->setEnabled(true);
+  applyButton_->setEnabled(false);
+  progress_->setValue(0);
   poll_->start();
   worker_->start();
 }
@@ -399,16 +404,16 @@ void IdentificationTab::FitDone() {
   poll_->stop();
   worker_->deleteLater();
   worker_ = nullptr;
-  calcButton->setEnabled(true);
-  stopButton->setEnabled(false);
-  progress->setValue(0);
+  calcButton_->setEnabled(true);
+  stopButton_->setEnabled(false);
+  progress_->setValue(0);
   const bool stopped = stop_->load();
   const std::optional<Result<IdentResult>> answer = std::move(*answer_);
   answer_.reset();
   if (!answer || !*answer) {
     // A fit the user stopped needs no box: he knows.
     if (answer && !stopped) host_.Prompt().Warn((*answer).message());
-    applyButton->setEnabled(shown_.has_value());
+    applyButton_->setEnabled(shown_.has_value());
     emit Finished();
     return;
   }
@@ -425,7 +430,7 @@ void IdentificationTab::ShowFit() {
   std::vector<std::vector<std::string>> rows;
   for (const IdentRelation& rel : r.relations) rows.push_back(IdentGridRow(rel));
   model_->Set(std::move(rows), IdentGridHeadings(app ? app->timeUnit : std::string()));
-  summary->setText(Q(IdentFitSummary(r)));
+  summary_->setText(Q(IdentFitSummary(r)));
 
   // The chart: the measured output where it has a sample, the prediction where the data were not
   // cut, both over the table rows.
@@ -464,8 +469,8 @@ void IdentificationTab::ShowFit() {
     axisY->applyNiceNumbers();
   }
   chart_->setTitle(outName);
-  applyButton->setEnabled(!r.relations.empty());
-  if (!r.relations.empty()) relations->selectRow(0);
+  applyButton_->setEnabled(!r.relations.empty());
+  if (!r.relations.empty()) relations_->selectRow(0);
   ShowStep();
 }
 
@@ -473,17 +478,17 @@ void IdentificationTab::ShowStep() {
   Workspace& ws = host_.Ws();
   const TApp* app = ws.CurrentApp();
   const TProcessor* proc = ws.CurrentProc();
-  const int row = relations->currentIndex().row();
+  const int row = relations_->currentIndex().row();
   if (!shown_ || !app || !proc || row < 0 ||
       static_cast<size_t>(row) >= shown_->result.relations.size()) {
     TStepResponse none;
     none.error = "Выберите связь в таблице";
-    stepView->Show(none, app ? app->timeUnit : std::string());
+    stepView_->Show(none, app ? app->timeUnit : std::string());
     return;
   }
-  stepView->Show(IdentStepResponse(*proc, shown_->result.relations[static_cast<size_t>(row)],
-                                   RunStepLength(*app)),
-                 app->timeUnit);
+  stepView_->Show(IdentStepResponse(*proc, shown_->result.relations[static_cast<size_t>(row)],
+                                    RunStepLength(*app)),
+                  app->timeUnit);
 }
 
 void IdentificationTab::Apply() {
@@ -514,10 +519,10 @@ void IdentificationTab::Apply() {
 void IdentificationTab::Clear() {
   shown_.reset();
   model_->Set({}, {});
-  summary->clear();
+  summary_->clear();
   measured_->clear();
   predicted_->clear();
-  applyButton->setEnabled(false);
+  applyButton_->setEnabled(false);
 }
 
 std::vector<std::pair<double, double>> IdentificationTab::Points(int series) const {

@@ -5,7 +5,8 @@
 // prediction over the rows, the grid of the fitted relations with the step response of the
 // selected one, and "Применить", which writes the ticked relations into a relation matrix.
 // The fit runs on a worker thread, so the window stays responsive; what the tab shows and does is
-// computed by sim/table_identification.h and editing/ident_apply.h.
+// computed by sim/table_identification.h and editing/ident_apply.h. Its widgets carry object
+// names ("IdentOutput", "IdentInputs", "IdentCalculate", ...) by which tests find them.
 #pragma once
 
 #include <QWidget>
@@ -62,21 +63,6 @@ class IdentificationTab : public QWidget {
   // The points of the chart's measured (0) and predicted (1) series.
   std::vector<std::pair<double, double>> Points(int series) const;
 
-  QComboBox* outputBox;    // "Выход (CV)"
-  QTableWidget* inputs;    // "Входы": ticked to fit, with the form to fit
-  QLineEdit* fromEdit;     // "Строки с"
-  QLineEdit* toEdit;       // "по"
-  QLineEdit* deadMinEdit;  // "Запаздывание от"
-  QLineEdit* deadMaxEdit;  // "до"
-  QComboBox* driftBox;     // "Кроме входов"
-  QPushButton* calcButton;
-  QPushButton* stopButton;
-  QProgressBar* progress;
-  QLabel* summary;
-  QTableView* relations;
-  StepView* stepView;
-  QPushButton* applyButton;
-
  signals:
   // A fit ended: shown, refused or stopped.
   void Finished();
@@ -98,6 +84,20 @@ class IdentificationTab : public QWidget {
 
   PageHost& host_;
   TableLoadHook load_;
+  QComboBox* outputBox_;    // "Выход (CV)"
+  QTableWidget* inputs_;    // "Входы": ticked to fit, with the form to fit
+  QLineEdit* fromEdit_;     // "Строки с"
+  QLineEdit* toEdit_;       // "по"
+  QLineEdit* deadMinEdit_;  // "Запаздывание от"
+  QLineEdit* deadMaxEdit_;  // "до"
+  QComboBox* driftBox_;     // "Кроме входов"
+  QPushButton* calcButton_;
+  QPushButton* stopButton_;
+  QProgressBar* progress_;
+  QLabel* summary_;
+  QTableView* relations_;
+  StepView* stepView_;
+  QPushButton* applyButton_;
   IdentTableColumns columns_;
   QChart* chart_;
   QLineSeries* measured_;
