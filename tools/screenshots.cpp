@@ -103,7 +103,7 @@ bool ChooseSeries(vantrel::ui::TFormGraphReport& report, const QString& type, co
     }
     chooser->findChild<QPushButton*>("chooserSave")->click();
   });
-  report.chooseButton->click();
+  report.findChild<QPushButton*>("graphChoose")->click();
   return ok && report.Series().size() == names.size();
 }
 
@@ -210,7 +210,7 @@ bool TrendsPicture(Shots& s) {
   auto* sim = s.form.findChild<vantrel::ui::SimulationPage*>();
   if (!sim) return false;
   s.prompter.openPath = (s.source / "examples/heater.scn").string();
-  sim->scnOpen->click();
+  sim->findChild<QToolButton*>("scenarioOpen")->click();
   sim->Tabs()->setCurrentWidget(sim->Trends());
   if (auto* columns = sim->Trends()->findChild<QComboBox*>("trendColumns")) {
     columns->setCurrentText("3");
@@ -223,12 +223,12 @@ bool TrendsPicture(Shots& s) {
   // The ticks come back to back; the archive is stamped as if the timer had waited a second.
   vantrel::SimulatedClock clock;
   sim->SetClock([&clock] { return clock.Now(); });
-  sim->startButton->click();
+  sim->findChild<QPushButton*>("simStart")->click();
   for (int i = 0; i < 300; ++i) {
     clock.Advance(1000);
     sim->RunTimerTick();
   }
-  sim->stopButton->click();
+  sim->findChild<QPushButton*>("simStop")->click();
   sim->Trends()->Flush();
   return Save(&s.form, s.out / "window-trends.png");
 }
@@ -238,7 +238,7 @@ bool TrendsPicture(Shots& s) {
 bool GraphReportPictures(Shots& s) {
   auto* sim = s.form.findChild<vantrel::ui::SimulationPage*>();
   if (!sim) return false;
-  sim->trendsButton->click();
+  sim->findChild<QPushButton*>("simTrends")->click();
   Settle();
   auto* report = s.form.findChild<vantrel::ui::TFormGraphReport*>();
   if (!report) return false;
@@ -251,16 +251,16 @@ bool GraphReportPictures(Shots& s) {
     std::cerr << "could not choose the CVs of the graph report\n";
     return false;
   }
-  report->relativeButton->click();  // four scales on one axis
+  report->findChild<QPushButton*>("graphRelative")->click();  // four scales on one axis
   if (!Save(report, s.out / "window-graph-report-page0.png")) return false;
-  report->pageSpin->setValue(1);
+  report->findChild<QSpinBox*>("graphPage")->setValue(1);
   if (!ChooseSeries(
           *report, "MV", "ProcValue",
           {{"FIC101", {200, 90, 0}}, {"FIC102", {0, 140, 140}}, {"HIC103", {90, 90, 90}}})) {
     std::cerr << "could not choose the MVs of the graph report\n";
     return false;
   }
-  report->relativeButton->click();
+  report->findChild<QPushButton*>("graphRelative")->click();
   return Save(report, s.out / "window-graph-report-page1.png");
 }
 

@@ -90,6 +90,11 @@ class GraphWindow : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   TProcessor& Proc() { return host_.ws.Apps[1].Procs[1]; }
+  // The report window's widget of this object name.
+  template <class W>
+  W* Widget(const char* name) {
+    return Child<W>(form_.get(), name);
+  }
 
   static void Pick(QComboBox* combo, const QString& text) {
     const int i = combo->findText(text);
@@ -114,7 +119,7 @@ class GraphWindow : public ::testing::Test {
   void ChooseWith(const std::function<void(TFormVarLoad*)>& script) {
     TFormVarLoad* chooser = form_->Chooser();
     QTimer::singleShot(0, chooser, [chooser, script] { script(chooser); });
-    QTest::mouseClick(form_->chooseButton, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>("graphChoose"), Qt::LeftButton);
   }
   std::vector<double> ChartY(int k) const {
     std::vector<double> y;
@@ -215,7 +220,8 @@ TEST_F(GraphWindow, WindowFitsALaptopScreen) {
   // The frame, and with it the title bar's close button, lies on the screen...
   EXPECT_TRUE(screen.contains(form_->frameGeometry())) << form_->frameGeometry().width();
   // ...and the controls at the bar's right end are inside the window, not cut off.
-  for (QWidget* w : std::initializer_list<QWidget*>{form_->pageSpin, form_->timeRangeButton}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{Widget<QSpinBox>("graphPage"),
+                                                    Widget<QPushButton>("graphTimeRange")}) {
     const QRect inWindow(w->mapTo(form_.get(), QPoint(0, 0)), w->size());
     EXPECT_TRUE(form_->rect().contains(inWindow)) << w->metaObject()->className();
   }
@@ -235,10 +241,10 @@ TEST_F(GraphWindow, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(ChartY(1), (std::vector<double>{0, 1, 2}));
   EXPECT_TRUE(form_->Chooser()->Rows().empty());  // the chooser is emptied after the choice
-  EXPECT_EQ(form_->grid->model()->rowCount(), 3);
-  EXPECT_EQ(form_->grid->model()->index(1, 1).data().toString().toStdString(),
+  EXPECT_EQ(Widget<QTableView>("graphGrid")->model()->rowCount(), 3);
+  EXPECT_EQ(Widget<QTableView>("graphGrid")->model()->index(1, 1).data().toString().toStdString(),
             "Процессор1.Набор.TI1.ProcValue");
-  EXPECT_EQ(form_->grid->model()->index(1, 3).data().toString(), "30");
+  EXPECT_EQ(Widget<QTableView>("graphGrid")->model()->index(1, 3).data().toString(), "30");
   // The time axis spans the points.
   EXPECT_EQ(
       form_->TimeAxis()->max().toMSecsSinceEpoch() - form_->TimeAxis()->min().toMSecsSinceEpoch(),
@@ -247,7 +253,7 @@ TEST_F(GraphWindow, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
   Proc().PVs[1].ProcValue = 99;
   form_->Online(At(3));
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30, 99}));
-  EXPECT_EQ(form_->grid->model()->index(1, 3).data().toString(), "99");
+  EXPECT_EQ(Widget<QTableView>("graphGrid")->model()->index(1, 3).data().toString(), "99");
 
   // Cancelling the chooser keeps the page as it was.
   ChooseWith([](TFormVarLoad* chooser) {
@@ -259,7 +265,7 @@ TEST_F(GraphWindow, ChosenSeriesShowTheArchiveHistoryAndGrowOnline) {
 
 TEST_F(GraphWindow, ChoosingIsRefusedWithoutAnArchive) {
   host_.run.archive.ArchiveReady = false;
-  QTest::mouseClick(form_->chooseButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphChoose"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), "Архив не найден!");
 }
 
@@ -268,15 +274,16 @@ TEST_F(GraphWindow, PageSelectorAndModesActOnThePageDrawn) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
-  form_->pageSpin->setValue(4);
+  Widget<QSpinBox>("graphPage")->setValue(4);
   EXPECT_EQ(form_->Report().CurrentPage, 4);
   EXPECT_TRUE(form_->Series().empty());
-  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);  // no series: nothing happens
+  QTest::mouseClick(Widget<QPushButton>("graphRelative"),
+                    Qt::LeftButton);  // no series: nothing happens
   EXPECT_TRUE(form_->Report().AbsoluteMode());
 
-  form_->pageSpin->setValue(0);
+  Widget<QSpinBox>("graphPage")->setValue(0);
   ASSERT_EQ(form_->Series().size(), 1u);
-  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphRelative"), Qt::LeftButton);
   EXPECT_EQ(ChartY(0), (std::vector<double>{-80, 0, 80}));
   EXPECT_EQ(form_->ValueAxis()->min(), -100);
   EXPECT_EQ(form_->Chart()->title(), "TI 1.ProcValue");
@@ -291,23 +298,23 @@ TEST_F(GraphWindow, PageSelectorAndModesActOnThePageDrawn) {
   EXPECT_TRUE(labels.contains("20.00")) << labels.join("|").toStdString();  // axis value 0
   EXPECT_FALSE(form_->ValueAxis()->labelsVisible());
   // Leaving the page brings its points back to real values.
-  form_->pageSpin->setValue(1);
-  form_->pageSpin->setValue(0);
+  Widget<QSpinBox>("graphPage")->setValue(1);
+  Widget<QSpinBox>("graphPage")->setValue(0);
   EXPECT_TRUE(form_->Report().AbsoluteMode());
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
   // Relative, then the absolute button: real values again, title hidden.
-  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);
-  QTest::mouseClick(form_->absoluteButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphRelative"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphAbsolute"), Qt::LeftButton);
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));
   EXPECT_TRUE(form_->Chart()->title().isEmpty());
   EXPECT_TRUE(form_->ValueAxis()->labelsVisible());
   // Scale buttons: the time button keeps the minimum, the value button scales the maximum.
   const qint64 lo = form_->TimeAxis()->min().toMSecsSinceEpoch();
-  QTest::mouseClick(form_->timeZoomInButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphTimeZoomIn"), Qt::LeftButton);
   EXPECT_EQ(form_->TimeAxis()->min().toMSecsSinceEpoch(), lo);
   EXPECT_EQ(form_->TimeAxis()->max().toMSecsSinceEpoch() - lo, 96000);
   const double ymax = form_->ValueAxis()->max();
-  QTest::mouseClick(form_->valueZoomOutButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphValueZoomOut"), Qt::LeftButton);
   EXPECT_DOUBLE_EQ(form_->ValueAxis()->max(), ymax * 1.2);
 }
 
@@ -341,7 +348,7 @@ TEST_F(GraphWindow, CursorReadoutAndLegendCheckBoxes) {
 }
 
 TEST_F(GraphWindow, RowEditorColoursAndTimeRange) {
-  form_->colourChooser = [](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 0, 255}); };
+  form_->SetColourChooser([](Rgb, QPoint) { return std::optional<Rgb>(Rgb{0, 0, 255}); });
   ChooseWith([](TFormVarLoad* chooser) {
     AddSeries(chooser, "CV", "TI 1", "ProcValue");
     // The editor opens on the row's choices; "Сохранить" stores what its fields hold.
@@ -370,27 +377,27 @@ TEST_F(GraphWindow, RowEditorColoursAndTimeRange) {
   ASSERT_EQ(form_->Series().size(), 1u);
   EXPECT_EQ(form_->Series()[0]->name(), "TI 1.SV");
   // A click on the swatch cell recolours the grid row, the choice and the chart's line.
-  const QModelIndex swatch = form_->grid->model()->index(1, 0);
-  emit form_->grid->clicked(swatch);
+  const QModelIndex swatch = Widget<QTableView>("graphGrid")->model()->index(1, 0);
+  emit Widget<QTableView>("graphGrid")->clicked(swatch);
   EXPECT_EQ(form_->Report().Shown().SeriesChoice[0][kChoiceColour], "#0000ff");
   EXPECT_EQ(form_->Series()[0]->pen().color(), QColor(0, 0, 255));
   // The time range dialog sets a manual range; "Отмена" leaves the axis alone.
   GraphTimeRangeDialog* range = form_->TimeRange();
   QTimer::singleShot(0, range, [range] {
-    range->startDate->setDate(QDate(2024, 5, 17));
-    range->startTime->setTime(QTime(9, 0, 0));
-    range->endDate->setDate(QDate(2024, 5, 18));
-    range->endTime->setTime(QTime(11, 30, 0));
-    QTest::mouseClick(range->okButton, Qt::LeftButton);
+    Child<QDateEdit>(range, "rangeStartDate")->setDate(QDate(2024, 5, 17));
+    Child<QTimeEdit>(range, "rangeStartTime")->setTime(QTime(9, 0, 0));
+    Child<QDateEdit>(range, "rangeEndDate")->setDate(QDate(2024, 5, 18));
+    Child<QTimeEdit>(range, "rangeEndTime")->setTime(QTime(11, 30, 0));
+    QTest::mouseClick(Child<QPushButton>(range, "rangeOk"), Qt::LeftButton);
   });
-  QTest::mouseClick(form_->timeRangeButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphTimeRange"), Qt::LeftButton);
   EXPECT_EQ(form_->TimeAxis()->min(), QDateTime(QDate(2024, 5, 17), QTime(9, 0, 0)));
   EXPECT_EQ(form_->TimeAxis()->max(), QDateTime(QDate(2024, 5, 18), QTime(11, 30, 0)));
   QTimer::singleShot(0, range, [range] {
-    range->startTime->setTime(QTime(1, 0, 0));
-    QTest::mouseClick(range->cancelButton, Qt::LeftButton);
+    Child<QTimeEdit>(range, "rangeStartTime")->setTime(QTime(1, 0, 0));
+    QTest::mouseClick(Child<QPushButton>(range, "rangeCancel"), Qt::LeftButton);
   });
-  QTest::mouseClick(form_->timeRangeButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("graphTimeRange"), Qt::LeftButton);
   EXPECT_EQ(form_->TimeAxis()->min(), QDateTime(QDate(2024, 5, 17), QTime(9, 0, 0)));
   // Live points do not move a range the user set.
   form_->Online(At(3));
@@ -403,16 +410,17 @@ TEST_F(GraphWindow, ShowingTheWindowDrawsPageZero) {
     QTest::mouseClick(Child<QPushButton>(chooser, "chooserSave"), Qt::LeftButton);
   });
   form_->ShowReport();
-  form_->pageSpin->setValue(6);
-  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);  // page 6 is empty: nothing
+  Widget<QSpinBox>("graphPage")->setValue(6);
+  QTest::mouseClick(Widget<QPushButton>("graphRelative"),
+                    Qt::LeftButton);  // page 6 is empty: nothing
   form_->hide();
-  form_->pageSpin->setValue(0);
-  QTest::mouseClick(form_->relativeButton, Qt::LeftButton);
-  form_->pageSpin->blockSignals(true);
-  form_->pageSpin->setValue(9);
-  form_->pageSpin->blockSignals(false);
+  Widget<QSpinBox>("graphPage")->setValue(0);
+  QTest::mouseClick(Widget<QPushButton>("graphRelative"), Qt::LeftButton);
+  Widget<QSpinBox>("graphPage")->blockSignals(true);
+  Widget<QSpinBox>("graphPage")->setValue(9);
+  Widget<QSpinBox>("graphPage")->blockSignals(false);
   form_->ShowReport();
-  EXPECT_EQ(form_->pageSpin->value(), 0);
+  EXPECT_EQ(Widget<QSpinBox>("graphPage")->value(), 0);
   EXPECT_EQ(form_->Report().CurrentPage, 0);
   EXPECT_TRUE(form_->Report().AbsoluteMode());
   EXPECT_EQ(ChartY(0), (std::vector<double>{10, 20, 30}));

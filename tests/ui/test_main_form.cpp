@@ -31,6 +31,7 @@
 #include "editing/recovery.h"
 #include "files/app_file.h"
 #include "support/scripted_prompter.h"
+#include "support/widget_input.h"
 #include "ui/dialogs/about_form.h"
 #include "ui/main_form.h"
 #include "ui/pages/sim_page.h"
@@ -659,19 +660,18 @@ TEST_F(MainForm, SimPageBoxesMarkTheApplicationChanged) {
   const bool all = ws().CurrentApp()->PacketGo;
   struct Case {
     const char* name;
-    QAbstractButton* change;
-    QAbstractButton* back;
+    const char* change;  // the object names of the buttons clicked
+    const char* back;
   };
   const Case cases[] = {
-      {"SimMode", sim->simModeCheck, sim->simModeCheck},
-      {"InitInnoToZero", sim->innoZeroCheck, sim->innoZeroCheck},
-      {"PacketGo", all ? sim->oneProcRadio : sim->allProcsRadio,
-       all ? sim->allProcsRadio : sim->oneProcRadio},
+      {"SimMode", "simMode", "simMode"},
+      {"InitInnoToZero", "simInnoZero", "simInnoZero"},
+      {"PacketGo", all ? "simOneProc" : "simAllProcs", all ? "simAllProcs" : "simOneProc"},
   };
   for (const Case& c : cases) {
-    QTest::mouseClick(c.change, Qt::LeftButton);
+    QTest::mouseClick(Child<QAbstractButton>(sim, c.change), Qt::LeftButton);
     EXPECT_EQ(form->windowTitle(), "plant.flt* — Vantrel Design") << c.name;
-    QTest::mouseClick(c.back, Qt::LeftButton);
+    QTest::mouseClick(Child<QAbstractButton>(sim, c.back), Qt::LeftButton);
     EXPECT_EQ(form->windowTitle(), "plant.flt — Vantrel Design") << c.name;
   }
 }

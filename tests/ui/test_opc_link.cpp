@@ -21,6 +21,7 @@
 
 #include "support/scripted_prompter.h"
 #include "support/ua_test_server.h"
+#include "support/widget_input.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"
 #include "ui/opc_link.h"
@@ -61,12 +62,12 @@ class OpcLinkWindow : public ::testing::Test {
   std::string Memo(const char* name) {
     return form.findChild<QPlainTextEdit*>(name)->toPlainText().toStdString();
   }
-  std::string State() { return sim->opcLabel->text().toStdString(); }
+  std::string State() { return Child<QLabel>(sim, "simOpcState")->text().toStdString(); }
   // Steps until `done` holds: a real server's cache is refreshed every 500 ms.
   bool StepUntil(const std::function<bool()>& done, std::chrono::seconds limit = 20s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     for (;;) {
-      QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
       if (done()) return true;
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(200ms);
@@ -91,7 +92,7 @@ TEST_F(OpcLinkWindow, SwitchExchangesAndFollowsTheProcessor) {
   plant.Set("ns=1;s=TI301.PV", "377.5");
   EXPECT_EQ(State(), "ОРС выкл.");
 
-  QTest::mouseClick(sim->opcCheck, Qt::LeftButton);
+  QTest::mouseClick(Child<QCheckBox>(sim, "simOpc"), Qt::LeftButton);
   EXPECT_TRUE(Proc().OPCmode);
   EXPECT_EQ(Memo("memo2"),
             "Inited\nConnected to OPC server sim:heater\nAdded group to server sim:heater\n"
@@ -100,7 +101,7 @@ TEST_F(OpcLinkWindow, SwitchExchangesAndFollowsTheProcessor) {
             std::string::npos);
   EXPECT_EQ(State(), "Связь установлена");
 
-  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
   EXPECT_EQ(Var("TI301").ProcValue, 377.5);
   ASSERT_FALSE(plant.Writes().empty());
   EXPECT_EQ(plant.Writes().front().first, "ns=1;s=FIC101.SP");
@@ -108,12 +109,12 @@ TEST_F(OpcLinkWindow, SwitchExchangesAndFollowsTheProcessor) {
   // Showing the processor with its exchange off (as after loading) clears the box.
   Proc().OPCmode = false;
   form.ShowPage(kPageProc);
-  EXPECT_FALSE(sim->opcCheck->isChecked());
+  EXPECT_FALSE(Child<QCheckBox>(sim, "simOpc")->isChecked());
   EXPECT_EQ(State(), "Связь отключена");
   // And one whose exchange is on ticks it and connects again.
   Proc().OPCmode = true;
   form.ShowPage(kPageSim);
-  EXPECT_TRUE(sim->opcCheck->isChecked());
+  EXPECT_TRUE(Child<QCheckBox>(sim, "simOpc")->isChecked());
   EXPECT_EQ(State(), "Связь установлена");
   EXPECT_EQ(plant.liveObjects, 1);  // the old session went before the new one came
 }
@@ -125,14 +126,14 @@ TEST_F(OpcLinkWindow, LostPlantIsShownWhereTheEngineerLooks) {
   Proc().Servers[1].name = "sim:heater";
   SimOpcServer& plant = form.Opc().Simulated().Server("heater");
   for (const TLink& link : Proc().Links) plant.Set(link.Tag, "0");
-  QTest::mouseClick(sim->opcCheck, Qt::LeftButton);
-  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QCheckBox>(sim, "simOpc"), Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
   ASSERT_EQ(State(), "Связь установлена");
   EXPECT_EQ(sim->Trends()->PlantWarning(), "");
 
   plant.down = true;
   plant.downReason = "connection refused";
-  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
   EXPECT_EQ(State(), kOpcStateFailed);
   const std::regex lost(
       "(^|\\n)\\d\\d:\\d\\d:\\d\\d Connection to OPC server sim:heater lost: connection refused"
@@ -142,7 +143,7 @@ TEST_F(OpcLinkWindow, LostPlantIsShownWhereTheEngineerLooks) {
   for (const TLink& link : Proc().Links) EXPECT_EQ(link.LinkHealth, 0) << link.Tag;
 
   plant.down = false;
-  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
   EXPECT_EQ(State(), "Связь установлена");
   EXPECT_NE(Memo("memo2").find("Connection to OPC server sim:heater restored"), std::string::npos);
   EXPECT_EQ(sim->Trends()->PlantWarning(), "");
@@ -151,11 +152,11 @@ TEST_F(OpcLinkWindow, LostPlantIsShownWhereTheEngineerLooks) {
 
 TEST_F(OpcLinkWindow, UnreachableServerIsNotShownAsConnected) {
   Proc().Servers[1].name = "sim:nowhere";
-  QTest::mouseClick(sim->opcCheck, Qt::LeftButton);
+  QTest::mouseClick(Child<QCheckBox>(sim, "simOpc"), Qt::LeftButton);
   EXPECT_EQ(Memo("memo2"), "Inited\nError in connect to OPC server sim:nowhere\nConnected");
   EXPECT_EQ(State(), kOpcStateFailed);
   Var("TI301").ProcValue = 1;
-  QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
   EXPECT_EQ(Var("TI301").ProcValue, 1);
 }
 
@@ -171,7 +172,7 @@ TEST_F(OpcLinkWindow, RealServerReadAndCertificateTrusted) {
   }
   prompt.answers = {true};  // trust the certificate when asked
 
-  QTest::mouseClick(sim->opcCheck, Qt::LeftButton);
+  QTest::mouseClick(Child<QCheckBox>(sim, "simOpc"), Qt::LeftButton);
   EXPECT_EQ(State(), kOpcStateFailed);  // refused: not trusted yet
   QApplication::processEvents();        // the question comes once the switch is over
   ASSERT_EQ(prompt.boxes.size(), 1u);

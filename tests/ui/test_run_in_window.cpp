@@ -29,6 +29,7 @@
 
 #include "model/tables.h"
 #include "support/scripted_prompter.h"
+#include "support/widget_input.h"
 #include "ui/charts/trend_chart_view.h"
 #include "ui/charts/trend_charts.h"
 #include "ui/main_form.h"
@@ -83,8 +84,9 @@ class RunInWindow : public ::testing::Test {
 
 TEST_F(RunInWindow, RunKeepsSteppingWhateverPageIsShown) {
   ShowSimPage();
-  QTest::mouseClick(sim->startButton, Qt::LeftButton);
-  while (form->Run().runInterval > 10) QTest::mouseClick(sim->accelerateButton, Qt::LeftButton);
+  QTest::mouseClick(Child<QPushButton>(sim, "simStart"), Qt::LeftButton);
+  while (form->Run().runInterval > 10)
+    QTest::mouseClick(Child<QPushButton>(sim, "simAccelerate"), Qt::LeftButton);
   const TApp& app = form->Ws().Apps[1];
   const auto stepsWhile = [&](const std::function<void()>& show) {
     show();
@@ -96,8 +98,8 @@ TEST_F(RunInWindow, RunKeepsSteppingWhateverPageIsShown) {
   EXPECT_GT(stepsWhile([&] { QTest::mouseDClick(form->statusBar(), Qt::LeftButton); }), 0);
   ASSERT_EQ(form->Nav().pageState, kPageStart);
   ShowSimPage();
-  ASSERT_TRUE(sim->stopButton->isVisible());
-  QTest::mouseClick(sim->stopButton, Qt::LeftButton);
+  ASSERT_TRUE(Child<QPushButton>(sim, "simStop")->isVisible());
+  QTest::mouseClick(Child<QPushButton>(sim, "simStop"), Qt::LeftButton);
 
   // One archive row for every step, none lost while the other pages were shown.
   const double steps = app.CurTime / app.timeStep;
@@ -174,7 +176,8 @@ TEST_F(RunInWindow, TrendGuideLinesAndTimeWindow) {
     return out;
   };
   const auto steps = [&](int n) {
-    for (int i = 0; i < n; ++i) QTest::mouseClick(sim->stepButton, Qt::LeftButton);
+    for (int i = 0; i < n; ++i)
+      QTest::mouseClick(Child<QPushButton>(sim, "simStep"), Qt::LeftButton);
     trends->Flush();
   };
   steps(5);

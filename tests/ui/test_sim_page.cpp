@@ -65,6 +65,11 @@ class SimPageWindow : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // The page's widget of this object name.
+  template <class W>
+  W* Widget(const char* name) {
+    return Child<W>(page_.get(), name);
+  }
   TApp& App() { return *host_.ws.CurrentApp(); }
   TProcessor& Proc() { return *host_.ws.CurrentProc(); }
   int Var(const char* name) { return PVPosByName(Proc(), name); }
@@ -78,7 +83,7 @@ class SimPageWindow : public ::testing::Test {
     return -1;
   }
   QString ControlText(int row, int col) {
-    return page_->controlGrid->model()->index(row, col).data().toString();
+    return Widget<QTableView>("simControlGrid")->model()->index(row, col).data().toString();
   }
   static void Choose(QComboBox* box, const QString& text) {
     const int i = box->findText(text);
@@ -97,7 +102,7 @@ TEST_F(SimPageWindow, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(page_->Tabs()->count(), 8);
   EXPECT_EQ(page_->Tabs()->tabText(3), "Калибровка по таблице");
   EXPECT_EQ(page_->Tabs()->tabText(4), "Идентификация");
-  EXPECT_EQ(page_->setBox->currentText(), "Основной набор");
+  EXPECT_EQ(Widget<QComboBox>("simSet")->currentText(), "Основной набор");
   const int fic = Var("FIC101");
   const int row = ControlRow(fic);
   ASSERT_GT(row, 1);
@@ -108,17 +113,17 @@ TEST_F(SimPageWindow, FillShowsTheProcessorAndItsSet) {
   EXPECT_EQ(page_->Trends()->Columns(), 3);
 
   // The scenario tab waits for a scenario to be created or opened.
-  EXPECT_FALSE(page_->scnAdd->isEnabled());
-  EXPECT_FALSE(page_->scnTable->isEnabled());
-  EXPECT_TRUE(page_->scnNew->isEnabled());
+  EXPECT_FALSE(Widget<QToolButton>("scenarioAdd")->isEnabled());
+  EXPECT_FALSE(Widget<QTableView>("scenarioTable")->isEnabled());
+  EXPECT_TRUE(Widget<QToolButton>("scenarioNew")->isEnabled());
 
-  QTest::mouseClick(page_->backButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simBack"), Qt::LeftButton);
   EXPECT_EQ(host_.shown, std::vector<int>{kPageProc});
 }
 
 TEST_F(SimPageWindow, ControlGridColumnsHoldTheirTexts) {
   // Every column, the group captions' included, is as wide as its longest text.
-  const QTableView* grid = page_->controlGrid;
+  const QTableView* grid = Widget<QTableView>("simControlGrid");
   const QAbstractItemModel* model = grid->model();
   ASSERT_TRUE(ControlText(0, 1).startsWith("Управляющие воздействия"));
   for (int c = 0; c + 1 < model->columnCount(); ++c) {
@@ -140,19 +145,19 @@ TEST_F(SimPageWindow, TheWindowsHooksAnswerTheirButtons) {
   hooks.opcSwitch = [&](bool on) { calls.push_back(on ? "opc on" : "opc off"); };
   hooks.messageLogClear = [&] { calls.push_back("log"); };
   page_->SetHooks(hooks);
-  QTest::mouseClick(page_->trendsButton, Qt::LeftButton);
-  ASSERT_EQ(page_->trendsButton->actions().size(), 1);
-  EXPECT_EQ(page_->trendsButton->actions()[0]->text(), "Сохранить архив");
-  page_->trendsButton->actions()[0]->trigger();
-  page_->opcCheck->click();
-  QTest::mouseClick(page_->rewindButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simTrends"), Qt::LeftButton);
+  ASSERT_EQ(Widget<QPushButton>("simTrends")->actions().size(), 1);
+  EXPECT_EQ(Widget<QPushButton>("simTrends")->actions()[0]->text(), "Сохранить архив");
+  Widget<QPushButton>("simTrends")->actions()[0]->trigger();
+  Widget<QCheckBox>("simOpc")->click();
+  QTest::mouseClick(Widget<QPushButton>("simRewind"), Qt::LeftButton);
   EXPECT_EQ(calls, (std::vector<std::string>{"report", "archive", "opc on", "log"}));
   page_->SetOpcState("ОРС вкл.");
-  EXPECT_EQ(page_->opcLabel->text(), "ОРС вкл.");
+  EXPECT_EQ(Widget<QLabel>("simOpcState")->text(), "ОРС вкл.");
 }
 
 TEST_F(SimPageWindow, InitialConditionsEditedAndAppliedByOk) {
-  QAbstractItemModel* m = page_->initGrid->model();
+  QAbstractItemModel* m = Widget<QTableView>("simInitGrid")->model();
   ASSERT_EQ(m->rowCount(), 1 + Proc().VSs[1].VarN);
   const int pos = Proc().VSs[1].VarID[1];
   ASSERT_TRUE(m->setData(m->index(1, 2), "12,5"));
@@ -160,79 +165,81 @@ TEST_F(SimPageWindow, InitialConditionsEditedAndAppliedByOk) {
   EXPECT_FALSE(m->setData(m->index(0, 2), "x"));  // the title row stays
   EXPECT_EQ(m->index(1, 2).data().toString(), "12,5");
   EXPECT_NE(Proc().PVs[pos].InitValue, 12.5);  // nothing is stored before "OK"
-  QTest::mouseClick(page_->initOk, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simInitOk"), Qt::LeftButton);
   EXPECT_EQ(Proc().PVs[pos].InitValue, 12.5);
   EXPECT_EQ(Proc().PVs[pos].unitstr, "т/ч");
   EXPECT_EQ(m->index(1, 2).data().toString(), "12.5");
   EXPECT_EQ(host_.treeRebuilds, 1);
 
   ASSERT_TRUE(m->setData(m->index(2, 2), ","));
-  QTest::mouseClick(page_->initOk, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simInitOk"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
 }
 
 TEST_F(SimPageWindow, TicksAdvanceTimeAndRefreshTheGrid) {
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   EXPECT_TRUE(App().GoApp);
-  EXPECT_TRUE(page_->stopButton->isVisibleTo(page_.get()));
-  EXPECT_FALSE(page_->startButton->isVisibleTo(page_.get()));
+  EXPECT_TRUE(Widget<QPushButton>("simStop")->isVisibleTo(page_.get()));
+  EXPECT_FALSE(Widget<QPushButton>("simStart")->isVisibleTo(page_.get()));
   EXPECT_TRUE(page_->RunTimer()->isActive());
 
-  QSignalSpy refreshed(page_->controlGrid->model(), &QAbstractItemModel::dataChanged);
+  QSignalSpy refreshed(Widget<QTableView>("simControlGrid")->model(),
+                       &QAbstractItemModel::dataChanged);
   page_->RunTimerTick();
   page_->RunTimerTick();
   EXPECT_EQ(App().CurTime, 2);
   EXPECT_GE(refreshed.count(), 2);
-  EXPECT_EQ(page_->timeLabel->text(), "2");
+  EXPECT_EQ(Widget<QLabel>("simTime")->text(), "2");
   const int ti = Var("TI301");
   EXPECT_EQ(ControlText(ControlRow(ti), 3).toStdString(), FormatReal(Proc().PVs[ti].CorrValue));
 
   // In accelerated mode the countdown stays blank.
   page_->CountdownTimerTick();
-  EXPECT_EQ(page_->countdownLabel->text(), " ");
-  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
+  EXPECT_EQ(Widget<QLabel>("simCountdown")->text(), " ");
+  QTest::mouseClick(Widget<QPushButton>("simStop"), Qt::LeftButton);
   EXPECT_FALSE(App().GoApp);
-  EXPECT_TRUE(page_->startButton->isVisibleTo(page_.get()));
+  EXPECT_TRUE(Widget<QPushButton>("simStart")->isVisibleTo(page_.get()));
   page_->RunTimerTick();
   EXPECT_EQ(App().CurTime, 2);
 }
 
 TEST_F(SimPageWindow, RealTimeRunCountsDownToTheExchange) {
-  page_->simModeCheck->click();
+  Widget<QCheckBox>("simMode")->click();
   EXPECT_FALSE(App().SimMode);
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   EXPECT_EQ(page_->RunTimer()->interval(), 60000);
   page_->CountdownTimerTick();
   EXPECT_EQ(App().timeCounter, 59);
-  EXPECT_EQ(page_->countdownLabel->text(), "До обмена данными осталось 59 сек.");
+  EXPECT_EQ(Widget<QLabel>("simCountdown")->text(), "До обмена данными осталось 59 сек.");
 }
 
 TEST_F(SimPageWindow, ManualStepsActOnlyWhileStopped) {
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
-  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   EXPECT_EQ(App().CurTime, 0);  // " На 1 шаг" while running does nothing
-  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
-  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStop"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   EXPECT_EQ(App().CurTime, 1);
   EXPECT_FALSE(App().GoApp);
 
   // "  На N шагов" with N = 0 makes no step but refreshes the grid.
-  page_->runNEdit->setText("0");
-  QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
+  Widget<QLineEdit>("simRunCount")->setText("0");
+  QTest::mouseClick(Widget<QPushButton>("simParamsOk"), Qt::LeftButton);
   EXPECT_EQ(App().runN, 0);
-  QSignalSpy refreshed(page_->controlGrid->model(), &QAbstractItemModel::dataChanged);
-  QTest::mouseClick(page_->stepNButton, Qt::LeftButton);
+  QSignalSpy refreshed(Widget<QTableView>("simControlGrid")->model(),
+                       &QAbstractItemModel::dataChanged);
+  QTest::mouseClick(Widget<QPushButton>("simStepN"), Qt::LeftButton);
   EXPECT_EQ(App().CurTime, 1);
   EXPECT_GE(refreshed.count(), 1);
 
-  page_->runNEdit->setText("3");
-  QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
-  QTest::mouseClick(page_->stepNButton, Qt::LeftButton);
+  Widget<QLineEdit>("simRunCount")->setText("3");
+  QTest::mouseClick(Widget<QPushButton>("simParamsOk"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStepN"), Qt::LeftButton);
   EXPECT_EQ(App().CurTime, 4);
 
   // A count that is not an integer stores nothing and says why.
-  page_->runNEdit->setText("x");
-  QTest::mouseClick(page_->paramsOk, Qt::LeftButton);
+  Widget<QLineEdit>("simRunCount")->setText("x");
+  QTest::mouseClick(Widget<QPushButton>("simParamsOk"), Qt::LeftButton);
   EXPECT_EQ(App().runN, 3);
   ASSERT_FALSE(host_.prompt.boxes.empty());
   EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
@@ -240,12 +247,12 @@ TEST_F(SimPageWindow, ManualStepsActOnlyWhileStopped) {
 
 // Accelerate halves the interval down to seven and the window still answers.
 TEST_F(SimPageWindow, AccelerateDownToSevenStillAnswers) {
-  QTest::mouseClick(page_->accelerateButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simAccelerate"), Qt::LeftButton);
   EXPECT_EQ(page_->RunTimer()->interval(), 1000);  // stopped: nothing
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   std::vector<int> seen;
   for (int i = 0; i < 8; ++i) {
-    QTest::mouseClick(page_->accelerateButton, Qt::LeftButton);
+    QTest::mouseClick(Widget<QPushButton>("simAccelerate"), Qt::LeftButton);
     seen.push_back(page_->RunTimer()->interval());
   }
   EXPECT_EQ(seen, (std::vector<int>{500, 250, 125, 62, 31, 15, 7, 7}));
@@ -255,18 +262,18 @@ TEST_F(SimPageWindow, AccelerateDownToSevenStillAnswers) {
   waited.start();
   while (App().CurTime <= 3 && waited.elapsed() < 5000) QTest::qWait(10);
   EXPECT_GT(App().CurTime, 3);
-  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStop"), Qt::LeftButton);
   const double stoppedAt = App().CurTime;
   QTest::qWait(50);
   EXPECT_EQ(App().CurTime, stoppedAt);
   // The next Start restores the interval.
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   EXPECT_EQ(page_->RunTimer()->interval(), 1000);
 }
 
 // A scenario made in the editor, saved and opened again, fires during a run.
 TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
-  QTest::mouseClick(page_->scnNew, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioNew"), Qt::LeftButton);
   NewScenarioDialog* nd = page_->NewScenarioEditor();
   ASSERT_TRUE(nd->isVisible());
   QTest::mouseClick(Child<QPushButton>(nd, "scenarioOk"), Qt::LeftButton);  // no name
@@ -275,10 +282,10 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   Child<QLineEdit>(nd, "scenarioName")->setText("Скачок");
   QTest::mouseClick(Child<QPushButton>(nd, "scenarioOk"), Qt::LeftButton);
   EXPECT_FALSE(nd->isVisible());
-  EXPECT_TRUE(page_->scnAdd->isEnabled());
-  EXPECT_EQ(page_->scnName->text(), "Скачок");
+  EXPECT_TRUE(Widget<QToolButton>("scenarioAdd")->isEnabled());
+  EXPECT_EQ(Widget<QLineEdit>("scenarioName")->text(), "Скачок");
 
-  QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioAdd"), Qt::LeftButton);
   StepEditorDialog* ed = page_->StepEditor();
   ASSERT_TRUE(ed->isVisible());
   EXPECT_FALSE(Child<QComboBox>(ed, "stepType")->isEnabled());
@@ -301,32 +308,32 @@ TEST_F(SimPageWindow, EditedScenarioSavedOpenedAndFired) {
   Child<QLineEdit>(ed, "stepDelay")->setText("2");
   QTest::mouseClick(Child<QPushButton>(ed, "stepApply"), Qt::LeftButton);
   ASSERT_EQ(host_.run.scenario.Count, 2);
-  EXPECT_EQ(page_->scnTable->model()->index(2, 7).data().toString(), "5");
+  EXPECT_EQ(Widget<QTableView>("scenarioTable")->model()->index(2, 7).data().toString(), "5");
 
   // Saved under a name without extension, then a new scenario, then the file opened again.
   host_.prompt.savePaths.push_back(Prompter::SaveChoice{Path("step"), false});
-  QTest::mouseClick(page_->scnSave, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioSave"), Qt::LeftButton);
   ASSERT_TRUE(fs::exists(Path("step.scn")));
   host_.prompt.answers.push_back(true);
-  QTest::mouseClick(page_->scnNew, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioNew"), Qt::LeftButton);
   Child<QLineEdit>(nd, "scenarioName")->setText("Пустой");
   QTest::mouseClick(Child<QPushButton>(nd, "scenarioOk"), Qt::LeftButton);
   EXPECT_EQ(host_.run.scenario.Count, 0);
   host_.prompt.openPaths.push_back(Path("step.scn"));
-  QTest::mouseClick(page_->scnOpen, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioOpen"), Qt::LeftButton);
   ASSERT_EQ(host_.run.scenario.Count, 2);
-  EXPECT_EQ(page_->scnName->text(), "Скачок");
+  EXPECT_EQ(Widget<QLineEdit>("scenarioName")->text(), "Скачок");
 
   const int fi = Var("FI201");
   const int ti = Var("TI301");
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   page_->RunTimerTick();
   page_->RunTimerTick();
   EXPECT_NE(Proc().PVs[fi].CalcValue, 42.5);
-  EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=1");
+  EXPECT_EQ(Widget<QLabel>("scenarioNext")->text(), "Следующий сценарий=1");
   page_->RunTimerTick();  // time 3: the first step fires
   EXPECT_EQ(Proc().PVs[fi].CalcValue, 42.5);
-  EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=2");
+  EXPECT_EQ(Widget<QLabel>("scenarioNext")->text(), "Следующий сценарий=2");
   EXPECT_EQ(Proc().PVs[ti].ReqMode, kModeActive);
   page_->RunTimerTick();
   page_->RunTimerTick();  // time 5: the second
@@ -340,7 +347,7 @@ TEST_F(SimPageWindow, ScenarioSaveAsksBeforeReplacing) {
   { std::ofstream(Path("old.scn")) << "keep"; }
   host_.prompt.savePaths.push_back(Prompter::SaveChoice{Path("old"), true});
   host_.prompt.answers.push_back(false);
-  QTest::mouseClick(page_->scnSave, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioSave"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), "Заменить существующий файл " + Path("old.scn") + "?");
   std::ifstream in(Path("old.scn"));
   std::string content;
@@ -355,13 +362,14 @@ TEST_F(SimPageWindow, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
                       kParamControlMax, "10", false,   "1"};
   ASSERT_TRUE(StepEditorApply(host_.ws, scn, f).ok());
   page_->Fill();
-  emit page_->scnTable->doubleClicked(page_->scnTable->model()->index(1, 0));
+  emit Widget<QTableView>("scenarioTable")
+      ->doubleClicked(Widget<QTableView>("scenarioTable")->model()->index(1, 0));
   StepEditorDialog* ed = page_->StepEditor();
   EXPECT_EQ(Child<QComboBox>(ed, "stepVar")->currentText(), "TI301");
   EXPECT_EQ(Child<QLineEdit>(ed, "stepValue")->text(), "10");
   EXPECT_FALSE(Child<QLineEdit>(ed, "stepNumber")->isEnabled());
   ed->close();  // left without "Изменить"
-  QTest::mouseClick(page_->scnAdd, Qt::LeftButton);
+  QTest::mouseClick(Widget<QToolButton>("scenarioAdd"), Qt::LeftButton);
   Choose(Child<QComboBox>(ed, "stepSet"), "Основной набор");
   Choose(Child<QComboBox>(ed, "stepType"), "CV");
   Choose(Child<QComboBox>(ed, "stepVar"), "TI301");
@@ -377,14 +385,15 @@ TEST_F(SimPageWindow, ValueDialogChangesALimitThatTheNextStepUses) {
   const int ti = Var("TI301");
   TPV& v = Proc().PVs[ti];
   ASSERT_EQ(Proc().ControlMode, 1);  // the demo runs in automatic mode
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   page_->RunTimerTick();
   const double before = v.SSvalue;
   // A lower limit above the steady state: the optimizer must bring it up.
   const double newMin = (before + v.ControlMax) / 2;
   ASSERT_GT(newMin, before + 0.1) << v.ControlMax;
 
-  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
+  emit Widget<QTableView>("simControlGrid")
+      ->doubleClicked(Widget<QTableView>("simControlGrid")->model()->index(ControlRow(ti), 0));
   ValueDialog* d = page_->ValueEditor();
   ASSERT_TRUE(d->isVisible());
   EXPECT_EQ(d->windowTitle(), "TI301");
@@ -406,27 +415,31 @@ TEST_F(SimPageWindow, ValueDialogChangesALimitThatTheNextStepUses) {
 
 TEST_F(SimPageWindow, ValueDialogOfDeletedVariableDoesNothing) {
   const int ti = Var("TI301");
-  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(ControlRow(ti), 0));
+  emit Widget<QTableView>("simControlGrid")
+      ->doubleClicked(Widget<QTableView>("simControlGrid")->model()->index(ControlRow(ti), 0));
   Proc().PVs.Remove(ti);
   Child<QLineEdit>(page_->ValueEditor(), "valueMax")->setText("1");
   QTest::mouseClick(Child<QPushButton>(page_->ValueEditor(), "valueApply"), Qt::LeftButton);
   EXPECT_EQ(host_.prompt.Last(), std::string(kTargetGoneMessage));  // as the other dialogs say
   EXPECT_FALSE(page_->ValueEditor()->isVisible());
   // The rows held by the page name no variable any more; a double click on one does nothing.
-  emit page_->controlGrid->doubleClicked(
-      page_->controlGrid->model()->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));
+  emit Widget<QTableView>("simControlGrid")
+      ->doubleClicked(Widget<QTableView>("simControlGrid")
+                          ->model()
+                          ->index(static_cast<int>(page_->ControlRows().size()) - 1, 0));
   // A set position that names no set shows the first set; showing changes nothing, the
   // parameters' "OK" stores it.
   Proc().VSID = 9;
   page_->Fill();
   EXPECT_EQ(Proc().VSID, 9);
-  EXPECT_EQ(page_->setBox->currentIndex(), 0);
-  page_->paramsOk->click();
+  EXPECT_EQ(Widget<QComboBox>("simSet")->currentIndex(), 0);
+  Widget<QPushButton>("simParamsOk")->click();
   EXPECT_EQ(Proc().VSID, 1);
   host_.ws.CurProc = 0;  // no current processor while the run goes on
   page_->RunTimerTick();
   page_->ControlGridRefresh();
-  emit page_->controlGrid->doubleClicked(page_->controlGrid->model()->index(2, 0));
+  emit Widget<QTableView>("simControlGrid")
+      ->doubleClicked(Widget<QTableView>("simControlGrid")->model()->index(2, 0));
 }
 
 // A double click on the empty control grid of a processor without variables says so.
@@ -436,7 +449,7 @@ TEST_F(SimPageWindow, EmptyControlGridDoubleClickSaysSo) {
   page_->ControlGridRefresh();
   ASSERT_EQ(Proc().PVN(), 0);
   const size_t before = host_.prompt.boxes.size();
-  QWidget* area = page_->controlGrid->viewport();
+  QWidget* area = Widget<QTableView>("simControlGrid")->viewport();
   QTest::mouseDClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() - 5));
   ASSERT_EQ(host_.prompt.boxes.size(), before + 1);
   EXPECT_EQ(host_.prompt.boxes.back().kind, "warn");
@@ -467,7 +480,7 @@ TEST_F(SimPageWindow, ArchiveErrorHoldsTimerWhileShown) {
   WatchingPrompter watching(page_->RunTimer());
   host_.prompter = &watching;
   host_.run.archiveField = Path("no/such/folder/arc.csv");
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   ASSERT_TRUE(page_->RunTimer()->isActive());
   page_->RunTimerTick();
   ASSERT_EQ(watching.activeWhileShown, std::vector<bool>{false});
@@ -479,7 +492,7 @@ TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   TrendCharts* trends = page_->Trends();
   page_->Tabs()->setCurrentWidget(trends);
   page_->show();
-  QTest::mouseClick(page_->startButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStart"), Qt::LeftButton);
   for (int i = 0; i < 4; ++i) page_->RunTimerTick();
   EXPECT_EQ(trends->BufferedPoints(0, 4), 5);  // the point of the build and one per step
   trends->Flush();
@@ -494,17 +507,17 @@ TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   EXPECT_EQ(trends->LabelText(0, 2), TrendValueText(Proc().PVs[Var("FIC101")].CorrValue));
 
   // A manual step adds a point too; "На начало" starts the charts again from one point.
-  QTest::mouseClick(page_->stopButton, Qt::LeftButton);
-  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStop"), Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   EXPECT_EQ(trends->BufferedPoints(0, 4), 6);
   trends->Flush();
   EXPECT_EQ(trends->TimeText(), "00:05");  // the refresh after the step writes the clock too
-  QTest::mouseClick(page_->rewindButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simRewind"), Qt::LeftButton);
   EXPECT_EQ(trends->BufferedPoints(0, 4), 1);
-  EXPECT_EQ(page_->scnNextLabel->text(), "Следующий сценарий=1");
+  EXPECT_EQ(Widget<QLabel>("scenarioNext")->text(), "Следующий сценарий=1");
 
   // "Обновить" builds the charts again, each with one point.
-  for (int i = 0; i < 3; ++i) QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  for (int i = 0; i < 3; ++i) QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   auto* refresh = trends->findChild<QPushButton*>("trendRefresh");
   ASSERT_NE(refresh, nullptr);
   QTest::mouseClick(refresh, Qt::LeftButton);
@@ -513,7 +526,7 @@ TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
 
   // Only the newest points are kept.
   trends->SetCapacity(3);
-  for (int i = 0; i < 40; ++i) QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  for (int i = 0; i < 40; ++i) QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   trends->Flush();
   EXPECT_EQ(trends->BufferedPoints(0, 4), 3);
   EXPECT_EQ(trends->DrawnPoints(0, 4), 3);
@@ -534,11 +547,11 @@ TEST_F(SimPageWindow, TrendChartsCollectPointsAndDrawTheVisibleOnes) {
   QTest::keyClick(first, Qt::Key_Left);
   EXPECT_TRUE(first->UserView());
   const QVariant panned = axisX->property("max");
-  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   trends->Flush();
   EXPECT_EQ(axisX->property("max"), panned);
   first->ShowAll();
-  QTest::mouseClick(page_->stepButton, Qt::LeftButton);
+  QTest::mouseClick(Widget<QPushButton>("simStep"), Qt::LeftButton);
   trends->Flush();
   EXPECT_NE(axisX->property("max"), panned);
 

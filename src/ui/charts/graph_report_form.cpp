@@ -131,47 +131,62 @@ void GraphChartView::drawForeground(QPainter* painter, const QRectF& rect) {
 
 GraphTimeRangeDialog::GraphTimeRangeDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Задать диапазон по оси времени");
-  startDate = new QDateEdit(QDate::currentDate());
-  startTime = new QTimeEdit(QTime(0, 0));
-  endDate = new QDateEdit(QDate::currentDate());
-  endTime = new QTimeEdit(QTime(23, 59, 59));
-  for (QTimeEdit* t : {startTime, endTime}) t->setDisplayFormat("HH:mm:ss");
-  okButton = new QPushButton("Ок");
-  cancelButton = new QPushButton("Отмена");
+  startDate_ = new QDateEdit(QDate::currentDate());
+  startDate_->setObjectName("rangeStartDate");
+  startTime_ = new QTimeEdit(QTime(0, 0));
+  startTime_->setObjectName("rangeStartTime");
+  endDate_ = new QDateEdit(QDate::currentDate());
+  endDate_->setObjectName("rangeEndDate");
+  endTime_ = new QTimeEdit(QTime(23, 59, 59));
+  endTime_->setObjectName("rangeEndTime");
+  for (QTimeEdit* t : {startTime_, endTime_}) t->setDisplayFormat("HH:mm:ss");
+  okButton_ = new QPushButton("Ок");
+  okButton_->setObjectName("rangeOk");
+  cancelButton_ = new QPushButton("Отмена");
+  cancelButton_->setObjectName("rangeCancel");
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(new QLabel("Начало диапазона:"));
   auto* start = new QHBoxLayout;
-  start->addWidget(startDate);
-  start->addWidget(startTime);
+  start->addWidget(startDate_);
+  start->addWidget(startTime_);
   lay->addLayout(start);
   lay->addWidget(new QLabel("Конец диапазона:"));
   auto* end = new QHBoxLayout;
-  end->addWidget(endDate);
-  end->addWidget(endTime);
+  end->addWidget(endDate_);
+  end->addWidget(endTime_);
   lay->addLayout(end);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  buttons->addWidget(okButton);
-  buttons->addWidget(cancelButton);
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
   lay->addLayout(buttons);
-  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QDateTime GraphTimeRangeDialog::Start() const {
+  return {startDate_->date(), startTime_->time()};
+}
+
+QDateTime GraphTimeRangeDialog::End() const {
+  return {endDate_->date(), endTime_->time()};
 }
 
 TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
-    : QWidget(parent, Qt::Window), colourChooser(QtColourChooser(this)), host_(host) {
+    : QWidget(parent, Qt::Window), colourChooser_(QtColourChooser(this)), host_(host) {
   setWindowTitle("Графики");
   QHBoxLayout* bar = BuildToolBar();
   BuildChart();
-  grid = new QTableView;
-  gridModel_ = SetUpGrid(grid);
-  grid->setItemDelegateForColumn(0, new SwatchDelegate(grid));
-  grid->setMaximumHeight(200);
+  grid_ = new QTableView;
+  grid_->setObjectName("graphGrid");
+  gridModel_ = SetUpGrid(grid_);
+  grid_->setItemDelegateForColumn(0, new SwatchDelegate(grid_));
+  grid_->setMaximumHeight(200);
 
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(bar);
   lay->addWidget(view_, 1);
-  lay->addWidget(grid);
+  lay->addWidget(grid_);
   resize(1100, 750);
 
   chooser_ = new TFormVarLoad(host_.Ws(), host_.Prompt(), this);
@@ -182,41 +197,53 @@ TFormGraphReport::TFormGraphReport(PageHost& host, QWidget* parent)
 }
 
 QHBoxLayout* TFormGraphReport::BuildToolBar() {
-  chooseButton = new QPushButton("Выбрать переменные");
-  timeZoomInButton = ToolButton("t+", "Увеличение масштаба по оси времени");
-  timeZoomOutButton = ToolButton("t-", "Уменьшение масштаба по оси времени");
-  valueZoomInButton = ToolButton("y+", "Увеличение масшатаба по оси значений");
-  valueZoomOutButton = ToolButton("y-", "Уменьшение масштаба по оси значений");
-  timeAutoButton = ToolButton("t=", "Автоматический масштаб по оси времени");
-  valueAutoButton = ToolButton("y=", "Автоматический масштаб по оси значений");
-  bothAutoButton = ToolButton("=", "Автоматический масштаб по обеим осям");
-  relativeButton =
+  chooseButton_ = new QPushButton("Выбрать переменные");
+  chooseButton_->setObjectName("graphChoose");
+  timeZoomInButton_ = ToolButton("t+", "Увеличение масштаба по оси времени");
+  timeZoomInButton_->setObjectName("graphTimeZoomIn");
+  timeZoomOutButton_ = ToolButton("t-", "Уменьшение масштаба по оси времени");
+  timeZoomOutButton_->setObjectName("graphTimeZoomOut");
+  valueZoomInButton_ = ToolButton("y+", "Увеличение масшатаба по оси значений");
+  valueZoomInButton_->setObjectName("graphValueZoomIn");
+  valueZoomOutButton_ = ToolButton("y-", "Уменьшение масштаба по оси значений");
+  valueZoomOutButton_->setObjectName("graphValueZoomOut");
+  timeAutoButton_ = ToolButton("t=", "Автоматический масштаб по оси времени");
+  timeAutoButton_->setObjectName("graphTimeAuto");
+  valueAutoButton_ = ToolButton("y=", "Автоматический масштаб по оси значений");
+  valueAutoButton_->setObjectName("graphValueAuto");
+  bothAutoButton_ = ToolButton("=", "Автоматический масштаб по обеим осям");
+  bothAutoButton_->setObjectName("graphBothAuto");
+  relativeButton_ =
       ToolButton("%",
                  "Отображение графиков в отсносительных единицах (приведение трендов к одинаковому "
                  "размеру)");
-  absoluteButton =
+  relativeButton_->setObjectName("graphRelative");
+  absoluteButton_ =
       ToolButton("1:1", "Отображение трендов в абсолютных единицах (исходный масштаб)");
-  timeRangeButton = new QPushButton("Задать диапазон по оси времени");
-  pageSpin = new QSpinBox;
-  pageSpin->setRange(0, kGraphPageCount - 1);
+  absoluteButton_->setObjectName("graphAbsolute");
+  timeRangeButton_ = new QPushButton("Задать диапазон по оси времени");
+  timeRangeButton_->setObjectName("graphTimeRange");
+  pageSpin_ = new QSpinBox;
+  pageSpin_->setObjectName("graphPage");
+  pageSpin_->setRange(0, kGraphPageCount - 1);
 
   auto* bar = new QHBoxLayout;
-  bar->addWidget(chooseButton);
+  bar->addWidget(chooseButton_);
   auto* scale = new QGroupBox("Масштабирование");
   auto* scaleLay = new QHBoxLayout(scale);
-  for (QPushButton* b : {timeZoomInButton, timeZoomOutButton, valueZoomInButton, valueZoomOutButton,
-                         timeAutoButton, valueAutoButton, bothAutoButton}) {
+  for (QPushButton* b : {timeZoomInButton_, timeZoomOutButton_, valueZoomInButton_,
+                         valueZoomOutButton_, timeAutoButton_, valueAutoButton_, bothAutoButton_}) {
     scaleLay->addWidget(b);
   }
   bar->addWidget(scale);
   auto* mode = new QGroupBox("Режим отображения");
   auto* modeLay = new QHBoxLayout(mode);
-  modeLay->addWidget(relativeButton);
-  modeLay->addWidget(absoluteButton);
+  modeLay->addWidget(relativeButton_);
+  modeLay->addWidget(absoluteButton_);
   bar->addWidget(mode);
-  bar->addWidget(timeRangeButton);
+  bar->addWidget(timeRangeButton_);
   bar->addWidget(new QLabel("Номер страницы:"));
-  bar->addWidget(pageSpin);
+  bar->addWidget(pageSpin_);
   bar->addStretch();
   return bar;
 }
@@ -241,19 +268,19 @@ void TFormGraphReport::BuildChart() {
 }
 
 void TFormGraphReport::ConnectScaleButtons() {
-  connect(timeZoomInButton, &QPushButton::clicked, this, [this] { ZoomTime(true); });
-  connect(timeZoomOutButton, &QPushButton::clicked, this, [this] { ZoomTime(false); });
-  connect(valueZoomInButton, &QPushButton::clicked, this, [this] { ZoomValue(0.8); });
-  connect(valueZoomOutButton, &QPushButton::clicked, this, [this] { ZoomValue(1.2); });
-  connect(timeAutoButton, &QPushButton::clicked, this, [this] {
+  connect(timeZoomInButton_, &QPushButton::clicked, this, [this] { ZoomTime(true); });
+  connect(timeZoomOutButton_, &QPushButton::clicked, this, [this] { ZoomTime(false); });
+  connect(valueZoomInButton_, &QPushButton::clicked, this, [this] { ZoomValue(0.8); });
+  connect(valueZoomOutButton_, &QPushButton::clicked, this, [this] { ZoomValue(1.2); });
+  connect(timeAutoButton_, &QPushButton::clicked, this, [this] {
     HideReadout();
     AutoScaleTime();
   });
-  connect(valueAutoButton, &QPushButton::clicked, this, [this] {
+  connect(valueAutoButton_, &QPushButton::clicked, this, [this] {
     HideReadout();
     AutoScaleValue();
   });
-  connect(bothAutoButton, &QPushButton::clicked, this, [this] {
+  connect(bothAutoButton_, &QPushButton::clicked, this, [this] {
     HideReadout();
     AutoScaleTime();
     AutoScaleValue();
@@ -261,18 +288,18 @@ void TFormGraphReport::ConnectScaleButtons() {
 }
 
 void TFormGraphReport::ConnectControls() {
-  connect(chooseButton, &QPushButton::clicked, this, [this] { ChooseVariables(); });
-  connect(relativeButton, &QPushButton::clicked, this, [this] { RelativeClicked(); });
-  connect(absoluteButton, &QPushButton::clicked, this, [this] { AbsoluteClicked(); });
-  connect(timeRangeButton, &QPushButton::clicked, this, [this] { TimeRangeClicked(); });
-  connect(pageSpin, &QSpinBox::valueChanged, this, [this](int page) { PageChanged(page); });
+  connect(chooseButton_, &QPushButton::clicked, this, [this] { ChooseVariables(); });
+  connect(relativeButton_, &QPushButton::clicked, this, [this] { RelativeClicked(); });
+  connect(absoluteButton_, &QPushButton::clicked, this, [this] { AbsoluteClicked(); });
+  connect(timeRangeButton_, &QPushButton::clicked, this, [this] { TimeRangeClicked(); });
+  connect(pageSpin_, &QSpinBox::valueChanged, this, [this](int page) { PageChanged(page); });
   connect(view_, &GraphChartView::doubleClickedAt, this, [this](QPointF p) { CursorAt(p); });
   connect(view_, &GraphChartView::zoomedByMouse, this, [this] {
     autoTime_ = autoValue_ = false;
     HideReadout();
   });
   connect(axisY_, &QValueAxis::rangeChanged, this, [this] { RefreshRelativeLabels(); });
-  connect(grid, &QTableView::clicked, this, [this](const QModelIndex& i) { GridClicked(i); });
+  connect(grid_, &QTableView::clicked, this, [this](const QModelIndex& i) { GridClicked(i); });
 }
 
 void TFormGraphReport::ZoomTime(bool in) {
@@ -302,8 +329,8 @@ void TFormGraphReport::showEvent(QShowEvent* event) {
   KeepOnScreen(this);
   // The report opens on page 0, and draws it: the selector, the chart and the page the buttons
   // act on never disagree.
-  const QSignalBlocker block(pageSpin);
-  pageSpin->setValue(0);
+  const QSignalBlocker block(pageSpin_);
+  pageSpin_->setValue(0);
   PageChanged(0);
 }
 
@@ -361,7 +388,7 @@ void TFormGraphReport::UpdateGrid() {
   gridModel_->SetGrid(report_.Shown().SeriesN + 1, kGraphGridColumns,
                       [this](int r, int c) { return GraphGridCell(report_, r, c); });
   static constexpr int kWidths[kGraphGridColumns] = {20, 300, 100, 100, 100, 300};
-  FitColumns(grid, kWidths);
+  FitColumns(grid_, kWidths);
 }
 
 void TFormGraphReport::AutoScaleTime() {
@@ -510,10 +537,8 @@ void TFormGraphReport::CursorAt(QPointF chartPos) {
 void TFormGraphReport::TimeRangeClicked() {
   HideReadout();
   if (timeRange_->exec() != QDialog::Accepted) return;
-  const QDateTime start(timeRange_->startDate->date(), timeRange_->startTime->time());
-  const QDateTime end(timeRange_->endDate->date(), timeRange_->endTime->time());
   autoTime_ = false;
-  axisX_->setRange(start, end);
+  axisX_->setRange(timeRange_->Start(), timeRange_->End());
 }
 
 void TFormGraphReport::GridClicked(const QModelIndex& index) {
@@ -522,7 +547,7 @@ void TFormGraphReport::GridClicked(const QModelIndex& index) {
   if (index.column() != 0 || row < 1 || row > page.SeriesN) return;
   const auto i = static_cast<size_t>(row);
   const QPoint at = QCursor::pos() + QPoint(10, -150);
-  const auto c = colourChooser(GraphColourFromText(page.GridText[i][0]), at);
+  const auto c = colourChooser_(GraphColourFromText(page.GridText[i][0]), at);
   if (!c) return;
   const std::string text = GraphColourText(*c);
   page.GridText[i][0] = text;

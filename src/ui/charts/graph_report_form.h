@@ -1,12 +1,15 @@
 // The graph report window "Графики": one chart of the page shown, with its scale and mode buttons,
 // the time range dialog, the page selector, the cursor readout and the series grid. It is created
 // once and only hidden when closed; the pages live in a GraphReport (reports/graph_report.h), and
-// this window draws the page shown and turns the buttons into calls on it.
+// this window draws the page shown and turns the buttons into calls on it. Its widgets carry object
+// names ("graphChoose", "graphPage", "graphGrid", "rangeStartDate", ...) by which tests find them.
 #pragma once
 
 #include <QChartView>
+#include <QDateTime>
 #include <QDialog>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "reports/graph_report.h"
@@ -63,12 +66,17 @@ class GraphTimeRangeDialog : public QDialog {
   Q_OBJECT
  public:
   explicit GraphTimeRangeDialog(QWidget* parent = nullptr);
-  QDateEdit* startDate;
-  QTimeEdit* startTime;
-  QDateEdit* endDate;
-  QTimeEdit* endTime;
-  QPushButton* okButton;
-  QPushButton* cancelButton;
+  // The range the fields give.
+  QDateTime Start() const;
+  QDateTime End() const;
+
+ private:
+  QDateEdit* startDate_;
+  QTimeEdit* startTime_;
+  QDateEdit* endDate_;
+  QTimeEdit* endTime_;
+  QPushButton* okButton_;
+  QPushButton* cancelButton_;
 };
 
 class TFormGraphReport : public QWidget {
@@ -101,21 +109,8 @@ class TFormGraphReport : public QWidget {
   // Both ranges computed from the points of the active series (Qt Charts never rescales itself).
   void AutoScaleTime();
   void AutoScaleValue();
-
-  QPushButton* chooseButton;
-  QPushButton* timeZoomInButton;
-  QPushButton* timeZoomOutButton;
-  QPushButton* valueZoomInButton;
-  QPushButton* valueZoomOutButton;
-  QPushButton* timeAutoButton;
-  QPushButton* valueAutoButton;
-  QPushButton* bothAutoButton;
-  QPushButton* relativeButton;
-  QPushButton* absoluteButton;
-  QPushButton* timeRangeButton;
-  QSpinBox* pageSpin;
-  QTableView* grid;
-  ColourChooser colourChooser;
+  // What asks for a series' colour (the real dialog unless a test put another in).
+  void SetColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -140,7 +135,21 @@ class TFormGraphReport : public QWidget {
   // Seconds of the report's calendar to the chart's milliseconds and back.
   static double FromMs(qreal ms);
 
+  ColourChooser colourChooser_;
   PageHost& host_;
+  QPushButton* chooseButton_;
+  QPushButton* timeZoomInButton_;
+  QPushButton* timeZoomOutButton_;
+  QPushButton* valueZoomInButton_;
+  QPushButton* valueZoomOutButton_;
+  QPushButton* timeAutoButton_;
+  QPushButton* valueAutoButton_;
+  QPushButton* bothAutoButton_;
+  QPushButton* relativeButton_;
+  QPushButton* absoluteButton_;
+  QPushButton* timeRangeButton_;
+  QSpinBox* pageSpin_;
+  QTableView* grid_;
   GraphReport report_;
   bool autoTime_ = true;   // the time axis follows the points
   bool autoValue_ = true;  // the value axis follows the points

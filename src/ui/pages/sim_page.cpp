@@ -128,7 +128,7 @@ void SimulationPage::SetClock(std::function<ArchiveDateTime()> now) {
 }
 
 void SimulationPage::SetOpcState(const std::string& text) {
-  opcLabel->setText(Q(text));
+  opcLabel_->setText(Q(text));
   // The trends say it too: what they draw while the plant is lost is frozen, not measured.
   trends_->SetPlantWarning(text == kOpcStateFailed ? text : std::string());
 }
@@ -168,64 +168,75 @@ QWidget* SimulationPage::BuildBottomBar() {
   auto* bar = new QWidget(this);
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(0, 0, 0, 0);
-  backButton = new QPushButton("Назад", bar);
-  startButton = new QPushButton("Старт", bar);
-  stopButton = new QPushButton("Стоп", bar);
-  stepButton = new QPushButton(" На 1 шаг", bar);
-  stepNButton = new QPushButton("  На N шагов", bar);
-  accelerateButton = new QPushButton("Ускорить", bar);
-  rewindButton = new QPushButton("На начало", bar);
-  opcCheck = new QCheckBox("Включить связи по ОРС", bar);
-  opcLabel = new QLabel("ОРС выкл.", bar);
-  trendsButton = new QPushButton("Тренды", bar);
-  countdownLabel = new QLabel(" ", bar);
-  h->addWidget(backButton);
-  h->addWidget(startButton);  // "Старт" and "Стоп" share one place
-  h->addWidget(stopButton);
-  h->addWidget(stepButton);
-  h->addWidget(stepNButton);
-  h->addWidget(accelerateButton);
-  h->addWidget(rewindButton);
-  h->addWidget(opcCheck);
-  h->addWidget(opcLabel);
-  h->addWidget(trendsButton);
-  h->addWidget(countdownLabel, 1);
-  stopButton->hide();
+  backButton_ = new QPushButton("Назад", bar);
+  backButton_->setObjectName("simBack");
+  startButton_ = new QPushButton("Старт", bar);
+  startButton_->setObjectName("simStart");
+  stopButton_ = new QPushButton("Стоп", bar);
+  stopButton_->setObjectName("simStop");
+  stepButton_ = new QPushButton(" На 1 шаг", bar);
+  stepButton_->setObjectName("simStep");
+  stepNButton_ = new QPushButton("  На N шагов", bar);
+  stepNButton_->setObjectName("simStepN");
+  accelerateButton_ = new QPushButton("Ускорить", bar);
+  accelerateButton_->setObjectName("simAccelerate");
+  rewindButton_ = new QPushButton("На начало", bar);
+  rewindButton_->setObjectName("simRewind");
+  opcCheck_ = new QCheckBox("Включить связи по ОРС", bar);
+  opcCheck_->setObjectName("simOpc");
+  opcLabel_ = new QLabel("ОРС выкл.", bar);
+  opcLabel_->setObjectName("simOpcState");
+  trendsButton_ = new QPushButton("Тренды", bar);
+  trendsButton_->setObjectName("simTrends");
+  countdownLabel_ = new QLabel(" ", bar);
+  countdownLabel_->setObjectName("simCountdown");
+  h->addWidget(backButton_);
+  h->addWidget(startButton_);  // "Старт" and "Стоп" share one place
+  h->addWidget(stopButton_);
+  h->addWidget(stepButton_);
+  h->addWidget(stepNButton_);
+  h->addWidget(accelerateButton_);
+  h->addWidget(rewindButton_);
+  h->addWidget(opcCheck_);
+  h->addWidget(opcLabel_);
+  h->addWidget(trendsButton_);
+  h->addWidget(countdownLabel_, 1);
+  stopButton_->hide();
 
-  auto* saveArchive = new QAction("Сохранить архив", trendsButton);
-  trendsButton->setContextMenuPolicy(Qt::ActionsContextMenu);
-  trendsButton->addAction(saveArchive);
+  auto* saveArchive = new QAction("Сохранить архив", trendsButton_);
+  trendsButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  trendsButton_->addAction(saveArchive);
   connect(saveArchive, &QAction::triggered, this, [this] {
     if (hooks_.saveArchive) hooks_.saveArchive();
   });
-  connect(trendsButton, &QPushButton::clicked, this, [this] {
+  connect(trendsButton_, &QPushButton::clicked, this, [this] {
     if (hooks_.graphReport) hooks_.graphReport();
   });
-  connect(opcCheck, &QCheckBox::clicked, this, [this](bool on) {
+  connect(opcCheck_, &QCheckBox::clicked, this, [this](bool on) {
     if (hooks_.opcSwitch) hooks_.opcSwitch(on);
   });
-  connect(backButton, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
-  connect(startButton, &QPushButton::clicked, this, [this] {
+  connect(backButton_, &QPushButton::clicked, this, [this] { host_.ShowPage(kPageProc); });
+  connect(startButton_, &QPushButton::clicked, this, [this] {
     run_->Start();
     AfterRun();
   });
-  connect(stopButton, &QPushButton::clicked, this, [this] {
+  connect(stopButton_, &QPushButton::clicked, this, [this] {
     run_->Stop();
     AfterRun();
   });
-  connect(stepButton, &QPushButton::clicked, this, [this] {
+  connect(stepButton_, &QPushButton::clicked, this, [this] {
     run_->StepOnce();
     AfterRun();
   });
-  connect(stepNButton, &QPushButton::clicked, this, [this] {
+  connect(stepNButton_, &QPushButton::clicked, this, [this] {
     run_->StepN();
     AfterRun();
   });
-  connect(accelerateButton, &QPushButton::clicked, this, [this] {
+  connect(accelerateButton_, &QPushButton::clicked, this, [this] {
     run_->Accelerate();
     AfterRun();
   });
-  connect(rewindButton, &QPushButton::clicked, this, [this] {
+  connect(rewindButton_, &QPushButton::clicked, this, [this] {
     run_->BackToStart();
     ScenarioShow();
     AfterRun();
@@ -235,9 +246,9 @@ QWidget* SimulationPage::BuildBottomBar() {
 
 void SimulationPage::AfterRun() {
   const RunState& st = host_.Run();
-  startButton->setVisible(!st.stopShown);
-  stopButton->setVisible(st.stopShown);
-  countdownLabel->setText(Q(st.countdownText));
+  startButton_->setVisible(!st.stopShown);
+  stopButton_->setVisible(st.stopShown);
+  countdownLabel_->setText(Q(st.countdownText));
   ScenarioLabelShow();
   if (!st.runTimerEnabled) {
     runTimer_->stop();
@@ -263,73 +274,82 @@ void SimulationPage::RunTimerTick() {
 
 void SimulationPage::CountdownTimerTick() {
   run_->CountdownTick();
-  countdownLabel->setText(Q(host_.Run().countdownText));
+  countdownLabel_->setText(Q(host_.Run().countdownText));
 }
 
 // ---- "Параметры" ----
 
 QWidget* SimulationPage::BuildParamsTab() {
   auto* tab = new QWidget(this);
-  runNEdit = new QLineEdit("10", tab);
-  runNEdit->setMaximumWidth(80);
-  simModeCheck = new QCheckBox("Режим отладки (ускоренная работа)", tab);
-  controlModeBox = new QComboBox(tab);
-  controlModeBox->addItems({"ручной  (MAN)", "автоматический (AUT)"});
-  reqModeBox = new QComboBox(tab);
-  reqModeBox->addItems({"Active", "Inactive", "Simulate"});
-  setBox = new QComboBox(tab);
-  innoZeroCheck = new QCheckBox("Обнулять смещения при сбросе на нач. условия", tab);
+  runCountEdit_ = new QLineEdit("10", tab);
+  runCountEdit_->setObjectName("simRunCount");
+  runCountEdit_->setMaximumWidth(80);
+  simModeCheck_ = new QCheckBox("Режим отладки (ускоренная работа)", tab);
+  simModeCheck_->setObjectName("simMode");
+  controlModeBox_ = new QComboBox(tab);
+  controlModeBox_->setObjectName("simControlMode");
+  controlModeBox_->addItems({"ручной  (MAN)", "автоматический (AUT)"});
+  reqModeBox_ = new QComboBox(tab);
+  reqModeBox_->setObjectName("simReqMode");
+  reqModeBox_->addItems({"Active", "Inactive", "Simulate"});
+  setBox_ = new QComboBox(tab);
+  setBox_->setObjectName("simSet");
+  innoZeroCheck_ = new QCheckBox("Обнулять смещения при сбросе на нач. условия", tab);
+  innoZeroCheck_->setObjectName("simInnoZero");
   auto* startGroup = new QGroupBox(" При нажатии на \"Старт\" запускать ", tab);
-  allProcsRadio = new QRadioButton("все процессоры приложения", startGroup);
-  oneProcRadio = new QRadioButton("только текущий процессор", startGroup);
+  allProcsRadio_ = new QRadioButton("все процессоры приложения", startGroup);
+  allProcsRadio_->setObjectName("simAllProcs");
+  oneProcRadio_ = new QRadioButton("только текущий процессор", startGroup);
+  oneProcRadio_->setObjectName("simOneProc");
   auto* sg = new QVBoxLayout(startGroup);
-  sg->addWidget(allProcsRadio);
-  sg->addWidget(oneProcRadio);
-  paramsOk = new QPushButton("OK", tab);
+  sg->addWidget(allProcsRadio_);
+  sg->addWidget(oneProcRadio_);
+  paramsOkButton_ = new QPushButton("OK", tab);
+  paramsOkButton_->setObjectName("simParamsOk");
 
   auto* steps = new QHBoxLayout;
   steps->addWidget(new QLabel("Возможность просчета на", tab));
-  steps->addWidget(runNEdit);
+  steps->addWidget(runCountEdit_);
   steps->addWidget(new QLabel("шагов", tab));
   steps->addStretch();
   auto* form = new QFormLayout;
-  form->addRow("Режим управления:", controlModeBox);
-  form->addRow("Зад. режим", reqModeBox);
-  form->addRow("Набор переменных", setBox);
+  form->addRow("Режим управления:", controlModeBox_);
+  form->addRow("Зад. режим", reqModeBox_);
+  form->addRow("Набор переменных", setBox_);
   auto* v = new QVBoxLayout(tab);
   v->addLayout(steps);
-  v->addWidget(simModeCheck);
+  v->addWidget(simModeCheck_);
   v->addLayout(form);
-  v->addWidget(innoZeroCheck);
+  v->addWidget(innoZeroCheck_);
   v->addWidget(startGroup);
-  v->addWidget(paramsOk, 0, Qt::AlignLeft);
+  v->addWidget(paramsOkButton_, 0, Qt::AlignLeft);
   v->addStretch();
 
-  connect(paramsOk, &QPushButton::clicked, this, [this] { ApplyParameters(); });
-  connect(simModeCheck, &QCheckBox::clicked, this,
+  connect(paramsOkButton_, &QPushButton::clicked, this, [this] { ApplyParameters(); });
+  connect(simModeCheck_, &QCheckBox::clicked, this,
           [this](bool on) { host_.ApplyReply(EditSimMode(host_.Ws(), on)); });
-  connect(innoZeroCheck, &QCheckBox::clicked, this,
+  connect(innoZeroCheck_, &QCheckBox::clicked, this,
           [this](bool on) { host_.ApplyReply(EditInitInnoToZero(host_.Ws(), on)); });
-  connect(allProcsRadio, &QRadioButton::clicked, this,
+  connect(allProcsRadio_, &QRadioButton::clicked, this,
           [this] { host_.ApplyReply(EditPacketGo(host_.Ws(), true)); });
-  connect(oneProcRadio, &QRadioButton::clicked, this,
+  connect(oneProcRadio_, &QRadioButton::clicked, this,
           [this] { host_.ApplyReply(EditPacketGo(host_.Ws(), false)); });
-  connect(controlModeBox, &QComboBox::activated, this,
+  connect(controlModeBox_, &QComboBox::activated, this,
           [this](int index) { run_->ModeChange(index); });
   return tab;
 }
 
 void SimulationPage::ApplyParameters() {
   RunParameters p;
-  p.runN = runNEdit->text().toStdString();
-  p.simMode = simModeCheck->isChecked();
-  p.controlMode = controlModeBox->currentIndex();
-  p.reqMode = reqModeBox->currentIndex();
-  p.setPos = setBox->currentIndex() + 1;
+  p.runN = runCountEdit_->text().toStdString();
+  p.simMode = simModeCheck_->isChecked();
+  p.controlMode = controlModeBox_->currentIndex();
+  p.reqMode = reqModeBox_->currentIndex();
+  p.setPos = setBox_->currentIndex() + 1;
   const Status s = run_->ApplyParameters(p);
   if (!s) {
     host_.Prompt().Warn(s.message());
-    if (s.field() >= 0) MarkRefused(runNEdit);
+    if (s.field() >= 0) MarkRefused(runCountEdit_);
   }
 }
 
@@ -337,38 +357,41 @@ void SimulationPage::ApplyParameters() {
 
 QWidget* SimulationPage::BuildInitTab() {
   auto* tab = new QWidget(this);
-  initGrid = new QTableView(tab);
-  SetUpGrid(initGrid)->deleteLater();  // the view's set-up, with a model that takes edits
-  auto* model = new InitGridModel(initGrid);
+  initGrid_ = new QTableView(tab);
+  initGrid_->setObjectName("simInitGrid");
+  SetUpGrid(initGrid_)->deleteLater();  // the view's set-up, with a model that takes edits
+  auto* model = new InitGridModel(initGrid_);
   model->setText = [this](int row, int col, std::string text) {
     const auto r = static_cast<size_t>(row - 1);
     if (r < initTexts_.size() && col >= 0 && col < kInitGridCols)
       initTexts_[r][static_cast<size_t>(col)] = std::move(text);
   };
-  initGrid->setModel(model);
-  initGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+  initGrid_->setModel(model);
+  initGrid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
   initModel_ = model;
-  initOk = new QPushButton("OK", tab);
+  initOkButton_ = new QPushButton("OK", tab);
+  initOkButton_->setObjectName("simInitOk");
   auto* v = new QVBoxLayout(tab);
-  v->addWidget(initGrid, 1);
-  v->addWidget(initOk, 0, Qt::AlignLeft);
-  connect(initOk, &QPushButton::clicked, this, [this] { ApplyInitialConditions(); });
+  v->addWidget(initGrid_, 1);
+  v->addWidget(initOkButton_, 0, Qt::AlignLeft);
+  connect(initOkButton_, &QPushButton::clicked, this, [this] { ApplyInitialConditions(); });
   return tab;
 }
 
 void SimulationPage::ApplyInitialConditions() {
   const EditReply reply = EditInitialConditions(host_.Ws(), initTexts_);
   host_.ApplyReply(reply);
-  if (reply.badField >= 0) MarkRefused(initGrid, reply.badRow, reply.badField);
+  if (reply.badField >= 0) MarkRefused(initGrid_, reply.badRow, reply.badField);
 }
 
 QWidget* SimulationPage::BuildCalibTab() {
   auto* tab = new QWidget(this);
-  calibGrid = new QTableView(tab);
-  calibModel_ = SetUpGrid(calibGrid);
+  calibGrid_ = new QTableView(tab);
+  calibGrid_->setObjectName("simCalibGrid");
+  calibModel_ = SetUpGrid(calibGrid_);
   auto* v = new QVBoxLayout(tab);
-  v->addWidget(calibGrid);
+  v->addWidget(calibGrid_);
   return tab;
 }
 
@@ -379,7 +402,8 @@ QWidget* SimulationPage::BuildControlTab() {
   procModeLabel_ = BoldLabel(tab);
   setModeLabel_ = BoldLabel(tab);
   setReqLabel_ = BoldLabel(tab);
-  timeLabel = new QLabel("0", tab);
+  timeLabel_ = new QLabel("0", tab);
+  timeLabel_->setObjectName("simTime");
   auto* unit = new QLabel("мин", tab);
   unitLabels_.push_back(unit);
   auto* head = new QGridLayout;
@@ -388,7 +412,7 @@ QWidget* SimulationPage::BuildControlTab() {
   head->addWidget(new QLabel("Акт. режим", tab), 0, 2);
   head->addWidget(procModeLabel_, 0, 3);
   head->addWidget(new QLabel("Время:", tab), 0, 4);
-  head->addWidget(timeLabel, 0, 5);
+  head->addWidget(timeLabel_, 0, 5);
   head->addWidget(unit, 0, 6);
   head->addWidget(new QLabel("Набор переменных", tab), 1, 0);
   head->addWidget(setNameLabel_, 1, 1);
@@ -402,22 +426,23 @@ QWidget* SimulationPage::BuildControlTab() {
     l->setCursor(Qt::PointingHandCursor);
     l->installEventFilter(this);
   }
-  controlGrid = new QTableView(tab);
-  controlModel_ = SetUpGrid(controlGrid);
-  connect(controlGrid, &QTableView::doubleClicked, this,
+  controlGrid_ = new QTableView(tab);
+  controlGrid_->setObjectName("simControlGrid");
+  controlModel_ = SetUpGrid(controlGrid_);
+  connect(controlGrid_, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { ControlGridDoubleClicked(index.row()); });
   // The view reports double clicks on cells only; a grid without variables has none to click.
-  controlGrid->viewport()->installEventFilter(this);
+  controlGrid_->viewport()->installEventFilter(this);
   auto* v = new QVBoxLayout(tab);
   v->addLayout(head);
-  v->addWidget(controlGrid, 1);
+  v->addWidget(controlGrid_, 1);
   return tab;
 }
 
 bool SimulationPage::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonDblClick && watched == controlGrid->viewport()) {
+  if (event->type() == QEvent::MouseButtonDblClick && watched == controlGrid_->viewport()) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (!controlGrid->indexAt(mouse->position().toPoint()).isValid()) ControlGridDoubleClicked(-1);
+    if (!controlGrid_->indexAt(mouse->position().toPoint()).isValid()) ControlGridDoubleClicked(-1);
   }
   if (event->type() == QEvent::MouseButtonRelease) {
     for (QLabel* l : {appNameLabel_, setNameLabel_, procModeLabel_, setModeLabel_, setReqLabel_}) {
@@ -445,7 +470,7 @@ void SimulationPage::ControlGridRefresh() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (!app || !proc) return;
   const ControlLabels l = ControlGridLabels(*app, *proc);
-  timeLabel->setText(Q(l.time));
+  timeLabel_->setText(Q(l.time));
   // The trend tab reads its time on a clock, as its charts' time axes do.
   trends_->SetTimeText(TrendTime(app->CurTime));
   procModeLabel_->setText(Q(l.procMode));
@@ -456,10 +481,10 @@ void SimulationPage::ControlGridRefresh() {
 void SimulationPage::SyncOpcSwitch() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   const bool on = proc && proc->OPCmode;
-  if (opcCheck->isChecked() == on) return;
+  if (opcCheck_->isChecked() == on) return;
   {
-    const QSignalBlocker block(opcCheck);
-    opcCheck->setChecked(on);
+    const QSignalBlocker block(opcCheck_);
+    opcCheck_->setChecked(on);
   }
   // A change made this way switches the exchange as a click would.
   if (hooks_.opcSwitch) hooks_.opcSwitch(on);
@@ -481,13 +506,13 @@ void SimulationPage::Fill() {
     return;
   }
   host_.SetHeader(proc->name + "    " + proc->comment);
-  runNEdit->setText(QString::number(app->runN));
+  runCountEdit_->setText(QString::number(app->runN));
   {
-    const QSignalBlocker b1(simModeCheck);
-    simModeCheck->setChecked(app->SimMode);
-    const QSignalBlocker b2(innoZeroCheck);
-    innoZeroCheck->setChecked(proc->InitInnoToZero);
-    (app->PacketGo ? allProcsRadio : oneProcRadio)->setChecked(true);
+    const QSignalBlocker b1(simModeCheck_);
+    simModeCheck_->setChecked(app->SimMode);
+    const QSignalBlocker b2(innoZeroCheck_);
+    innoZeroCheck_->setChecked(proc->InitInnoToZero);
+    (app->PacketGo ? allProcsRadio_ : oneProcRadio_)->setChecked(true);
   }
   for (QLabel* u : unitLabels_) u->setText(Q(app->timeUnit));
   trends_->SetTimeUnit(app->timeUnit);
@@ -497,14 +522,14 @@ void SimulationPage::Fill() {
   // it holds until the parameters' "OK" or a run stores the set.
   const int shownSet = ShownSetPos(*proc);
   {
-    const QSignalBlocker b(setBox);
-    setBox->clear();
-    for (const TVarSet& set : proc->VSs) setBox->addItem(Q(set.name));
-    setBox->setCurrentIndex(shownSet - 1);
-    const QSignalBlocker b3(controlModeBox);
-    controlModeBox->setCurrentIndex(proc->ControlMode == 1 ? 1 : 0);
-    const QSignalBlocker b4(reqModeBox);
-    reqModeBox->setCurrentIndex(std::min<int>(proc->ReqMode, kModeSimulate));
+    const QSignalBlocker b(setBox_);
+    setBox_->clear();
+    for (const TVarSet& set : proc->VSs) setBox_->addItem(Q(set.name));
+    setBox_->setCurrentIndex(shownSet - 1);
+    const QSignalBlocker b3(controlModeBox_);
+    controlModeBox_->setCurrentIndex(proc->ControlMode == 1 ? 1 : 0);
+    const QSignalBlocker b4(reqModeBox_);
+    reqModeBox_->setCurrentIndex(std::min<int>(proc->ReqMode, kModeSimulate));
   }
   host_.Run().stopShown = proc->running;
   const TVarSet* set = proc->VSs.Find(shownSet);
@@ -562,7 +587,7 @@ void SimulationPage::TrendsSetup() {
 }
 
 void SimulationPage::TrendsRebuild() {
-  trends_->Build(setBox->currentIndex() + 1);
+  trends_->Build(setBox_->currentIndex() + 1);
   host_.Run().TrendsCreated = true;
 }
 
@@ -577,54 +602,65 @@ QWidget* SimulationPage::BuildScenarioTab() {
     b->setIcon(tab->style()->standardIcon(icon));
     return b;
   };
-  scnNew = tool("Новый сценарий", QStyle::SP_FileIcon);
-  scnOpen = tool("Открыть сценарий", QStyle::SP_DialogOpenButton);
-  scnSave = tool("Сохранить сценарий", QStyle::SP_DialogSaveButton);
-  scnUp = tool("Шаг вверх", QStyle::SP_ArrowUp);
-  scnDown = tool("Шаг вниз", QStyle::SP_ArrowDown);
-  scnAdd = tool("Добавить шаг", QStyle::SP_FileDialogNewFolder);
-  scnDel = tool("Удалить шаг", QStyle::SP_TrashIcon);
-  scnName = new QLineEdit(tab);
-  scnComment = new QLineEdit(tab);
+  scenarioNew_ = tool("Новый сценарий", QStyle::SP_FileIcon);
+  scenarioNew_->setObjectName("scenarioNew");
+  scenarioOpen_ = tool("Открыть сценарий", QStyle::SP_DialogOpenButton);
+  scenarioOpen_->setObjectName("scenarioOpen");
+  scenarioSave_ = tool("Сохранить сценарий", QStyle::SP_DialogSaveButton);
+  scenarioSave_->setObjectName("scenarioSave");
+  scenarioUp_ = tool("Шаг вверх", QStyle::SP_ArrowUp);
+  scenarioUp_->setObjectName("scenarioUp");
+  scenarioDown_ = tool("Шаг вниз", QStyle::SP_ArrowDown);
+  scenarioDown_->setObjectName("scenarioDown");
+  scenarioAdd_ = tool("Добавить шаг", QStyle::SP_FileDialogNewFolder);
+  scenarioAdd_->setObjectName("scenarioAdd");
+  scenarioDelete_ = tool("Удалить шаг", QStyle::SP_TrashIcon);
+  scenarioDelete_->setObjectName("scenarioDelete");
+  scenarioName_ = new QLineEdit(tab);
+  scenarioName_->setObjectName("scenarioName");
+  scenarioComment_ = new QLineEdit(tab);
+  scenarioComment_->setObjectName("scenarioComment");
   // The fields show the scenario's name and comment; what is typed there is never read back.
-  scnName->setReadOnly(true);
-  scnComment->setReadOnly(true);
-  scnTable = new QTableView(tab);
-  scnModel_ = SetUpGrid(scnTable);
-  scnTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  scnNextLabel = new QLabel(tab);
+  scenarioName_->setReadOnly(true);
+  scenarioComment_->setReadOnly(true);
+  scenarioTable_ = new QTableView(tab);
+  scenarioTable_->setObjectName("scenarioTable");
+  scnModel_ = SetUpGrid(scenarioTable_);
+  scenarioTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  scenarioNextLabel_ = new QLabel(tab);
+  scenarioNextLabel_->setObjectName("scenarioNext");
 
   auto* top = new QHBoxLayout;
-  top->addWidget(scnUp);
-  top->addWidget(scnDown);
+  top->addWidget(scenarioUp_);
+  top->addWidget(scenarioDown_);
   top->addStretch();
-  top->addWidget(scnNew);
-  top->addWidget(scnOpen);
-  top->addWidget(scnSave);
+  top->addWidget(scenarioNew_);
+  top->addWidget(scenarioOpen_);
+  top->addWidget(scenarioSave_);
   auto* fields = new QFormLayout;
-  fields->addRow("Имя сценария:", scnName);
-  fields->addRow("Комментарий:", scnComment);
+  fields->addRow("Имя сценария:", scenarioName_);
+  fields->addRow("Комментарий:", scenarioComment_);
   auto* side = new QVBoxLayout;
-  side->addWidget(scnAdd);
-  side->addWidget(scnDel);
+  side->addWidget(scenarioAdd_);
+  side->addWidget(scenarioDelete_);
   side->addStretch();
   auto* middle = new QHBoxLayout;
-  middle->addWidget(scnTable, 1);
+  middle->addWidget(scenarioTable_, 1);
   middle->addLayout(side);
   auto* v = new QVBoxLayout(tab);
   v->addLayout(top);
   v->addLayout(fields);
   v->addLayout(middle, 1);
-  v->addWidget(scnNextLabel);
+  v->addWidget(scenarioNextLabel_);
 
-  connect(scnNew, &QToolButton::clicked, this, [this] { ScenarioNewClicked(); });
-  connect(scnOpen, &QToolButton::clicked, this, [this] { ScenarioOpenClicked(); });
-  connect(scnSave, &QToolButton::clicked, this, [this] { ScenarioSaveClicked(); });
-  connect(scnUp, &QToolButton::clicked, this, [this] { ScenarioMove(true); });
-  connect(scnDown, &QToolButton::clicked, this, [this] { ScenarioMove(false); });
-  connect(scnAdd, &QToolButton::clicked, this, [this] { stepEditor_->Open(false, 0); });
-  connect(scnDel, &QToolButton::clicked, this, [this] { ScenarioDelete(); });
-  connect(scnTable, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+  connect(scenarioNew_, &QToolButton::clicked, this, [this] { ScenarioNewClicked(); });
+  connect(scenarioOpen_, &QToolButton::clicked, this, [this] { ScenarioOpenClicked(); });
+  connect(scenarioSave_, &QToolButton::clicked, this, [this] { ScenarioSaveClicked(); });
+  connect(scenarioUp_, &QToolButton::clicked, this, [this] { ScenarioMove(true); });
+  connect(scenarioDown_, &QToolButton::clicked, this, [this] { ScenarioMove(false); });
+  connect(scenarioAdd_, &QToolButton::clicked, this, [this] { stepEditor_->Open(false, 0); });
+  connect(scenarioDelete_, &QToolButton::clicked, this, [this] { ScenarioDelete(); });
+  connect(scenarioTable_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.row() >= 1) stepEditor_->Open(true, index.row());
   });
   ScenarioShow();
@@ -639,11 +675,12 @@ void SimulationPage::ScenarioShow() {
     if (r == 0) cell.background = kColourSkyBlue;
     return cell;
   });
-  scnName->setText(Q(scn.Name));
-  scnComment->setText(Q(scn.Comment));
+  scenarioName_->setText(Q(scn.Name));
+  scenarioComment_->setText(Q(scn.Comment));
   ScenarioLabelShow();
-  for (QWidget* w : std::initializer_list<QWidget*>{scnTable, scnName, scnComment, scnSave, scnUp,
-                                                    scnDown, scnAdd, scnDel})
+  for (QWidget* w : std::initializer_list<QWidget*>{scenarioTable_, scenarioName_, scenarioComment_,
+                                                    scenarioSave_, scenarioUp_, scenarioDown_,
+                                                    scenarioAdd_, scenarioDelete_})
     w->setEnabled(scn.Enabled);
 }
 
@@ -651,13 +688,13 @@ void SimulationPage::ScenarioLabelShow() {
   // The steps fired during a run move the label on.
   const TScenario& scn = host_.Run().scenario;
   const QString text = Q(scn.NextLabel);
-  if (scnNextLabel->text() != text) scnNextLabel->setText(text);
-  if (scnNextLabel->isVisibleTo(this) != scn.NextLabelVisible)
-    scnNextLabel->setVisible(scn.NextLabelVisible);
+  if (scenarioNextLabel_->text() != text) scenarioNextLabel_->setText(text);
+  if (scenarioNextLabel_->isVisibleTo(this) != scn.NextLabelVisible)
+    scenarioNextLabel_->setVisible(scn.NextLabelVisible);
 }
 
 int SimulationPage::ScenarioSelectedRow() const {
-  const QModelIndex i = scnTable->currentIndex();
+  const QModelIndex i = scenarioTable_->currentIndex();
   return i.isValid() ? i.row() : 0;
 }
 
@@ -692,7 +729,7 @@ void SimulationPage::ScenarioSaveClicked() {
 void SimulationPage::ScenarioMove(bool up) {
   const int row = ActionUPDOWN(host_.Ws(), host_.Run().scenario, up, ScenarioSelectedRow());
   ScenarioShow();
-  if (row >= 1) scnTable->setCurrentIndex(scnModel_->index(row, 0));
+  if (row >= 1) scenarioTable_->setCurrentIndex(scnModel_->index(row, 0));
 }
 
 void SimulationPage::ScenarioDelete() {

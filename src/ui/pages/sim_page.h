@@ -2,7 +2,8 @@
 // "Калибровка по таблице", "Идентификация", "Калибровка", "Управление" and "Тренды" over the bottom
 // bar of run buttons, and the run timer and the one-second countdown timer that drive the run
 // controller. The run itself is the controller's; the page shows what it computes and hands it the
-// clicks.
+// clicks. Its widgets carry object names ("simStart", "simControlGrid", "scenarioAdd", ...) by
+// which tests find them.
 #pragma once
 
 #include <QWidget>
@@ -89,47 +90,6 @@ class SimulationPage : public QWidget {
   void RunTimerTick();
   void CountdownTimerTick();
 
-  // Bottom bar.
-  QPushButton* backButton;
-  QPushButton* startButton;
-  QPushButton* stopButton;
-  QPushButton* stepButton;
-  QPushButton* stepNButton;
-  QPushButton* accelerateButton;
-  QPushButton* rewindButton;
-  QCheckBox* opcCheck;
-  QLabel* opcLabel;
-  QPushButton* trendsButton;
-  QLabel* countdownLabel;
-  // "Параметры".
-  QLineEdit* runNEdit;
-  QCheckBox* simModeCheck;
-  QComboBox* controlModeBox;
-  QComboBox* reqModeBox;
-  QComboBox* setBox;
-  QCheckBox* innoZeroCheck;
-  QRadioButton* allProcsRadio;
-  QRadioButton* oneProcRadio;
-  QPushButton* paramsOk;
-  // "Нач.условия", "Калибровка", "Управление".
-  QTableView* initGrid;
-  QPushButton* initOk;
-  QTableView* calibGrid;
-  QTableView* controlGrid;
-  QLabel* timeLabel;
-  // "Сценарий".
-  QLineEdit* scnName;
-  QLineEdit* scnComment;
-  QTableView* scnTable;
-  QLabel* scnNextLabel;
-  QToolButton* scnNew;
-  QToolButton* scnOpen;
-  QToolButton* scnSave;
-  QToolButton* scnUp;
-  QToolButton* scnDown;
-  QToolButton* scnAdd;
-  QToolButton* scnDel;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -158,6 +118,46 @@ class SimulationPage : public QWidget {
 
   PageHost& host_;
   Hooks hooks_;
+  // Bottom bar.
+  QPushButton* backButton_;
+  QPushButton* startButton_;
+  QPushButton* stopButton_;
+  QPushButton* stepButton_;
+  QPushButton* stepNButton_;
+  QPushButton* accelerateButton_;
+  QPushButton* rewindButton_;
+  QCheckBox* opcCheck_;
+  QLabel* opcLabel_;
+  QPushButton* trendsButton_;
+  QLabel* countdownLabel_;
+  // "Параметры".
+  QLineEdit* runCountEdit_;
+  QCheckBox* simModeCheck_;
+  QComboBox* controlModeBox_;
+  QComboBox* reqModeBox_;
+  QComboBox* setBox_;
+  QCheckBox* innoZeroCheck_;
+  QRadioButton* allProcsRadio_;
+  QRadioButton* oneProcRadio_;
+  QPushButton* paramsOkButton_;
+  // "Нач.условия", "Калибровка", "Управление".
+  QTableView* initGrid_;
+  QPushButton* initOkButton_;
+  QTableView* calibGrid_;
+  QTableView* controlGrid_;
+  QLabel* timeLabel_;
+  // "Сценарий".
+  QLineEdit* scenarioName_;
+  QLineEdit* scenarioComment_;
+  QTableView* scenarioTable_;
+  QLabel* scenarioNextLabel_;
+  QToolButton* scenarioNew_;
+  QToolButton* scenarioOpen_;
+  QToolButton* scenarioSave_;
+  QToolButton* scenarioUp_;
+  QToolButton* scenarioDown_;
+  QToolButton* scenarioAdd_;
+  QToolButton* scenarioDelete_;
   std::unique_ptr<RunController> run_;
   QTimer* runTimer_;
   QTimer* countdownTimer_;
