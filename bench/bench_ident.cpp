@@ -7,9 +7,6 @@
 // timed by the Python process itself). Goals: the automatic fit within 1 s; the fit of fixed
 // structures and dead times at least 10 times faster than the reference.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +19,7 @@
 
 #include "ident/ident.h"
 #include "ident/relation_form.h"
+#include "python_reference.h"
 #include "ratio_reporter.h"
 #include "support/step_test.h"
 
@@ -133,27 +131,10 @@ std::filesystem::path DataFile() {
 
 // Runs the script; nothing when Python or SciPy is missing or the fit failed.
 std::optional<double> ScipySeconds() {
-  int out[2];
-  if (pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  std::string python = "/usr/bin/python3",
-              script = VANTREL_SOURCE_DIR "/bench/bench_ident_scipy.py", file = DataFile().string();
-  char* argv[] = {python.data(), script.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
-  close(out[0]);
-  int status = 0;
-  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::nullopt;
-  std::istringstream words(text);
+  const std::optional<std::string> text =
+      RunPython({VANTREL_SOURCE_DIR "/bench/bench_ident_scipy.py", DataFile().string()});
+  if (!text) return std::nullopt;
+  std::istringstream words(*text);
   double seconds = 0;
   std::vector<double> gains;
   if (!(words >> seconds)) return std::nullopt;

@@ -7,9 +7,6 @@
 // a few hundred megabytes (at most 20 bytes a cell).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <pugixml.hpp>
@@ -24,6 +21,7 @@
 
 #include "import/xls_table.h"
 #include "import/zip_package.h"
+#include "python_reference.h"
 #include "ratio_reporter.h"
 
 namespace vantrel {
@@ -219,29 +217,11 @@ print(time.process_time() - t, n)
 
 // Runs the script on the workbook; nothing when Python or openpyxl is missing.
 std::optional<double> OpenpyxlSeconds() {
-  int out[2];
-  if (pipe(out) != 0) return std::nullopt;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addclose(&fa, out[0]);
-  std::string python = "/usr/bin/python3", dashC = "-c", script = kOpenpyxlScript,
-              file = Workbook().string();
-  char* argv[] = {python.data(), dashC.data(), script.data(), file.data(), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  std::string text;
-  char buf[256];
-  for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, n);
-  close(out[0]);
-  int status = 0;
-  if (rc != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::nullopt;
+  const std::optional<std::string> text = RunPython({"-c", kOpenpyxlScript, Workbook().string()});
+  if (!text) return std::nullopt;
   double seconds = 0;
   long cells = 0;
-  if (std::sscanf(text.c_str(), "%lf %ld", &seconds, &cells) != 2 ||
+  if (std::sscanf(text->c_str(), "%lf %ld", &seconds, &cells) != 2 ||
       cells != static_cast<long>(kRows) * kCols)
     return std::nullopt;
   return seconds;
