@@ -114,14 +114,20 @@ void MoveValues(TProcessor& proc, int n) {
   }
 }
 
+// The stamp of the n-th row after the first (12.03.2023 9:05:07), one second apart: a run's rows
+// go forward in time (an earlier one would start the archive afresh).
+ArchiveDateTime RowTime(int n) {
+  const int second = 9 * 3600 + 5 * 60 + 7 + n;
+  return {2023, 3, 12 + second / 86400, second / 3600 % 24, second / 60 % 60, second % 60};
+}
+
 void BM_ArchiveRow(benchmark::State& st) {
   Workspace& ws = MaxModel();
   ArchiveState state;
   const std::string path = Dir() + "/arc.csv";
   std::filesystem::remove(path);
   ArchivePrepare(state, path);
-  if (!ArchiveRunStep(state, ws, *ws.CurrentApp(), {2023, 3, 12, 9, 5, 7}).ok())
-    st.SkipWithError("first row");
+  if (!ArchiveRunStep(state, ws, *ws.CurrentApp(), RowTime(0)).ok()) st.SkipWithError("first row");
   const auto headerSize = std::filesystem::file_size(path);
   TProcessor& proc = ws.Apps[1].Procs[1];
   int n = 0;
@@ -130,7 +136,7 @@ void BM_ArchiveRow(benchmark::State& st) {
     MoveValues(proc, n);
     if (n % 8 == 0) std::filesystem::resize_file(path, headerSize);
     st.ResumeTiming();
-    const Status s = ArchiveWriteRow(state, ws, {2023, 3, 12, 9, 5, n++ % 60});
+    const Status s = ArchiveWriteRow(state, ws, RowTime(++n));
     if (!s.ok()) st.SkipWithError(s.message().c_str());
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * RowBytes().size());
