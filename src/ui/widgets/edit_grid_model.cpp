@@ -13,12 +13,12 @@ Qt::ItemFlags EditGridModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-QVariant EditGridModel::data(const QModelIndex& index, int role) const {
-  if (index.isValid() && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+QVariant EditGridModel::CellData(const GridCell& cell, const QModelIndex& index, int role) const {
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
     const auto it = edits_.find({index.row(), index.column()});
     if (it != edits_.end()) return QString::fromStdString(it->second);
   }
-  return GridModel::data(index, role);
+  return GridModel::CellData(cell, index, role);
 }
 
 bool EditGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -24,13 +24,15 @@ class EditGridModel : public GridModel {
       : GridModel(parent), editable_(std::move(editable)) {}
 
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   // The cells the user changed, in row and column order.
   std::vector<GridEdit> Edits() const;
   // Forgets the typed texts: the grid shows the computed cells again.
   void ClearEdits();
+
+ protected:
+  QVariant CellData(const GridCell& cell, const QModelIndex& index, int role) const override;
 
  private:
   EditableFn editable_;

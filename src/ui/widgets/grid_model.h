@@ -30,8 +30,15 @@ class GridModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+  // Every role asked for from one computation of the cell (the delegate and the column fitting
+  // ask for several at once).
+  void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
 
   GridCell Cell(int row, int column) const;
+
+ protected:
+  // The value of `role` for the cell at `index`, computed as `cell`.
+  virtual QVariant CellData(const GridCell& cell, const QModelIndex& index, int role) const;
 
  private:
   int rows_ = 0;
