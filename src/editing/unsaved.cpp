@@ -16,7 +16,11 @@ size_t Digest(std::string_view bytes) {
 }  // namespace
 
 void SavedStates::Remember(const TApp& app) {
-  digests_[app.Serial] = Digest(AppFileBytes(app));
+  Remember(app, AppFileBytes(app));
+}
+
+void SavedStates::Remember(const TApp& app, std::string_view bytes) {
+  digests_[app.Serial] = Digest(bytes);
 }
 
 bool SavedStates::Changed(const TApp& app) const {

@@ -18,6 +18,8 @@ class SavedStates {
  public:
   // The application as it stands is what its file holds (or, for a new one, the starting point).
   void Remember(const TApp& app);
+  // The same, with `bytes` its bytes now (AppFileBytes), when the caller has them already.
+  void Remember(const TApp& app, std::string_view bytes);
   // Whether saving the application now would write something else than was remembered;
   // `bytes` are its bytes now (AppFileBytes), when the caller has them already.
   bool Changed(const TApp& app) const;

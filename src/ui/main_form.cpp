@@ -534,6 +534,12 @@ void TMainForm::RefreshPage() {
 }
 
 void TMainForm::PageShow() {
+  FillShownPage();
+  // Fields some pages store as they are edited show their marks at least when the user moves on.
+  ShowUnsaved(ws_.CurrentApp());
+}
+
+void TMainForm::FillShownPage() {
   for (const Page& page : pageList_) {
     if (page.state != nav_.pageState) continue;
     pages_->setCurrentWidget(page.widget);
@@ -541,8 +547,6 @@ void TMainForm::PageShow() {
     break;
   }
   SyncTreeSelection();
-  // Fields some pages store as they are edited show their marks at least when the user moves on.
-  ShowUnsaved(ws_.CurrentApp());
 }
 
 void TMainForm::FillAppPage() {
@@ -565,9 +569,17 @@ void TMainForm::SetHeader(const std::string& text) {
 void TMainForm::RebuildTree() {
   // The tree is rebuilt after every change of the applications' structure: connections of
   // processors deleted or closed go with them.
+  ForgetClosed();
+  FindUnsaved();
+  BuildTree();
+}
+
+void TMainForm::ForgetClosed() {
   if (opc_) opc_->Prune();
   history_.Keep(ws_);
-  FindUnsaved();
+}
+
+void TMainForm::BuildTree() {
   nodes_ = TreeNodes(ws_, [this](const TApp& app) { return Unsaved(app); });
   {
     const QSignalBlocker block(tree_);
@@ -785,14 +797,23 @@ void TMainForm::OpenAppFile(const std::string& path) {
     ws_.TimerLock = false;
     return;
   }
-  saved_.Remember(*ws_.CurrentApp());
+  // The opened application is written out once, for the first state of its history and for
+  // what the changed mark remembers (a large one takes as long to write out as to read).
+  ForgetClosed();
+  const TApp& app = *ws_.CurrentApp();
+  saved_.Remember(app, history_.Note(app));
+  unsaved_.erase(app.Serial);
+  for (const TApp& each : ws_.Apps) {
+    if (&each != &app) FindUnsaved(&each);
+  }
   AddRecentFile(path);
   nav_.pageState = kPageApp;
-  RebuildTree();
+  BuildTree();
   // The trend charts are set up again for the new current processor once the simulation page
   // draws them; until then there is nothing more to prepare.
   run_.TrendsCreated = false;
-  PageShow();
+  // The application's page only reads it: there is nothing new to note.
+  FillShownPage();
   ws_.TimerLock = false;
 }
 

@@ -130,6 +130,12 @@ class TMainForm final : public QMainWindow, public PageHost {
   // Which applications have changes their files do not hold: all of them, or only `app`; the
   // marks on the applications' nodes and in the title follow.
   void FindUnsaved(const TApp* app = nullptr);
+  // RebuildTree's steps: what belonged to closed applications and processors is dropped; the
+  // tree is built anew from the model.
+  void ForgetClosed();
+  void BuildTree();
+  // PageShow without noting the current application: the page of nav_.pageState filled.
+  void FillShownPage();
   void ShowUnsaved(const TApp* app);
   bool Unsaved(const TApp& app) const { return unsaved_.contains(app.Serial); }
   void ReopenCopies(const std::vector<RecoveryCopy>& copies);
