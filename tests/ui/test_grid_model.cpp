@@ -8,6 +8,7 @@
 #include <QToolTip>
 #include <array>
 
+#include "ui/widgets/edit_grid_model.h"
 #include "ui/widgets/grid_model.h"
 
 namespace vantrel::ui {
@@ -69,6 +70,62 @@ TEST(GridModel, ColumnsFitTheirTextsAndCutCellsTellTheWholeText) {
   QCoreApplication::sendEvent(view.viewport(), &help);
   EXPECT_EQ(QToolTip::text(), "Управляющие воздействия (3)");
   view.repaint();  // the cut caption is drawn from its left edge
+}
+
+// A view asks for several roles of a cell at once (the delegate for four, the column fitting for
+// two): the cell is computed once for them all, and a text the user typed shows through them.
+TEST(GridModel, SeveralRolesComeFromOneComputationOfTheCell) {
+  int computed = 0;
+  EditGridModel model([](int r, int) { return r > 0; });
+  model.SetGrid(2, 1, [&computed](int r, int) {
+    ++computed;
+    GridCell cell;
+    cell.text = r == 0 ? "Имя" : "1.5";
+    cell.bold = r == 0;
+    cell.background = kColourSkyBlue;
+    return cell;
+  });
+  ASSERT_TRUE(model.setData(model.index(1, 0), "2.25", Qt::EditRole));
+  struct Case {
+    int row;
+    const char* text;
+    bool bold;
+  };
+  for (const Case& c : {Case{0, "Имя", true}, Case{1, "2.25", false}}) {
+    std::array<QModelRoleData, 4> roles{
+        QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::FontRole),
+        QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::TextAlignmentRole)};
+    computed = 0;
+    model.index(c.row, 0).multiData(roles);
+    EXPECT_EQ(computed, 1) << c.text;
+    EXPECT_EQ(roles[0].data().toString(), QString::fromUtf8(c.text));
+    EXPECT_EQ(roles[1].data().isValid() && roles[1].data().value<QFont>().bold(), c.bold);
+    EXPECT_EQ(roles[2].data().value<QColor>(), QColor(166, 202, 240)) << c.text;
+    EXPECT_TRUE(roles[3].data().isValid()) << c.text;
+  }
+}
+
+// The fitting measures a text once per font: the same words in the grid's font and in bold each
+// get the width of their own font.
+TEST(GridModel, ColumnsFitBoldAndPlainTextsEachInTheirFont) {
+  const QString words = QStringLiteral("Управляющие воздействия");
+  QTableView view;
+  GridModel* model = SetUpGrid(&view);
+  model->SetGrid(4, 3, [&words](int r, int c) {
+    GridCell cell;
+    cell.text = c == 2 ? "" : words.toStdString();
+    cell.bold = c == 0 && r > 1;  // the plain words first, then the same in bold
+    return cell;
+  });
+  static constexpr int kMinimum[] = {10, 10, 10};
+  FitColumns(&view, kMinimum);
+  const QFont bold = model->index(2, 0).data(Qt::FontRole).value<QFont>();
+  const int plainWidth = QFontMetrics(view.font()).horizontalAdvance(words);
+  const int boldWidth = QFontMetrics(bold).horizontalAdvance(words);
+  ASSERT_GT(boldWidth, plainWidth);  // else the case tells nothing
+  EXPECT_GE(view.columnWidth(0), boldWidth);
+  EXPECT_GE(view.columnWidth(1), plainWidth);
+  EXPECT_LT(view.columnWidth(1), boldWidth);
 }
 
 }  // namespace
