@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Builds the one table of scripts/bench from the JSON files of the benchmark programs.
 
-Usage: bench_table.py DIR [--reps N] [--readme README]
+Usage: bench_table.py DIR [--reps N] [--readme README] [--rerun COMMIT:WHAT]
     DIR holds bench_<name>.json from --benchmark_out and bench_memory.json from
     bench_memory --json; N is the repetitions each program ran (for the line above the table);
     with --readme, the line and the table also replace the ones in README between its two
-    markers, so that the README shows what a run printed and nothing merged by hand.
+    markers, so that the README shows what a run printed and nothing merged by hand. When DIR
+    holds a whole run at COMMIT with some programs run again later, --rerun says so in the line
+    above the table: the whole run's commit and WHAT, the rows measured again at this one.
 
 Every ratio is measured / reference, both measured in the same run of the same program, from
 CPU time per iteration (the median over the repetitions): the build machines are shared, and
@@ -117,7 +119,7 @@ def first_line_with(path, key):
     return None
 
 
-def measured_on(directory, reps):
+def measured_on(directory, reps, rerun=None):
     """The line above the table: when, at which commit, in which build, on what machine."""
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     try:
@@ -133,7 +135,11 @@ def measured_on(directory, reps):
     mem = f"{int(mem.split()[1]) / 1048576:.0f} GB" if mem else "memory unknown"
     system = first_line_with("/etc/os-release", "PRETTY_NAME=")
     system = system.split("=", 1)[1].strip().strip('"') if system else platform.system()
-    return (f"Measured on {datetime.date.today().isoformat()} at commit {commit}, {build} build, "
+    at = f"at commit {commit}"
+    if rerun:
+        whole, _, what = rerun.partition(":")
+        at = f"at commit {whole} (the rows {what} run again at commit {commit})"
+    return (f"Measured on {datetime.date.today().isoformat()} {at}, {build} build, "
             f"on {os.cpu_count()} × {cpu} with {mem}, {system}; CPU time per iteration, "
             f"median of {reps} repetition{'s' if reps != 1 else ''}.")
 
@@ -160,6 +166,7 @@ def main():
     parser.add_argument("directory")
     parser.add_argument("--reps", type=int, default=1)
     parser.add_argument("--readme")
+    parser.add_argument("--rerun", metavar="COMMIT:WHAT")
     args = parser.parse_args()
     directory = args.directory
     t = Table()
@@ -321,7 +328,7 @@ def main():
                   f"{doc['bytes_per_relation_slope']:.0f} B", "—", None,
                   "linear in relations", "met" if spread <= 1.1 else "not met")
 
-    block = measured_on(directory, args.reps) + "\n\n" + t.markdown()
+    block = measured_on(directory, args.reps, args.rerun) + "\n\n" + t.markdown()
     print(block)
     if args.readme:
         write_readme(args.readme, block)
