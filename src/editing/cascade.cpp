@@ -36,7 +36,7 @@ void CompleteOrders(TApp& app, int procPos, TProcessor& proc) {
   for (TTun& tun : proc.Tuns) TunCompleteOrders(proc, tun);
   for (TLink& link : proc.Links) PVCompleteOrder(proc, link.VarID, link.VarOrder);
   for (TWDLink& wd : proc.WDLinks) PVCompleteOrder(proc, wd.VarID, wd.VarOrder);
-  TXlsDescriptor& xls = proc.xls;
+  XlsDescriptor& xls = proc.xls;
   for (int b = 1; b <= std::clamp(xls.XLSvarColN, 0, kMaxXlsBindings); ++b) {
     // Negative numbers mark variables still to be created by the import; they stay as they are.
     if (xls.XLSOrder[b] == 0) PVCompleteOrder(proc, xls.XLSID[b], xls.XLSOrder[b]);
@@ -107,7 +107,7 @@ void PVDeleteCascade(TApp& app, int procPos, int varPos) {
   for (TTun& tun : proc.Tuns) TunRebind(proc, tun);
   for (TLink& link : proc.Links) link.VarID = PVPosFor(proc, link.VarID, link.VarOrder);
   for (TWDLink& wd : proc.WDLinks) wd.VarID = PVPosFor(proc, wd.VarID, wd.VarOrder);
-  TXlsDescriptor& xls = proc.xls;
+  XlsDescriptor& xls = proc.xls;
   for (int b = 1; b <= std::clamp(xls.XLSvarColN, 0, kMaxXlsBindings); ++b) {
     if (xls.XLSOrder[b] > 0) {
       xls.XLSID[b] = PVPosByOrder(proc, xls.XLSOrder[b]);

@@ -145,10 +145,10 @@ EditReply EditTermOpenAsk(Workspace& ws, int row) {
   return r;
 }
 
-EditReply EditEFLabEntry(Workspace& ws, const TLabReading& reading, const ArchiveLookup& lookup) {
+EditReply EditEFLabEntry(Workspace& ws, const LabReading& reading, const ArchiveLookup& lookup) {
   const Current c = CurrentEF(ws);
   if (!c.ef) return {};
-  const TLabEntryResult result = EFLabEntry(*c.proc, *c.ef, ws.CurApp, ws.CurProc, reading, lookup);
+  const LabEntryResult result = EFLabEntry(*c.proc, *c.ef, ws.CurApp, ws.CurProc, reading, lookup);
   if (result.outcome == LabEntryOutcome::BadValue) return Refused(result.message, 0);
   if (!result.message.empty()) return Say(Kind::Notice, result.message);
   EditReply r;

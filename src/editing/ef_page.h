@@ -80,6 +80,6 @@ EditReply EditTermOpenAsk(Workspace& ws, int row);
 // of the current estimator (the archive answered through `lookup`). A refused reading comes
 // back as a Notice with the warning, a value that is not a number as an Error naming the field
 // (badField 0); an applied one refreshes the page.
-EditReply EditEFLabEntry(Workspace& ws, const TLabReading& reading, const ArchiveLookup& lookup);
+EditReply EditEFLabEntry(Workspace& ws, const LabReading& reading, const ArchiveLookup& lookup);
 
 }  // namespace vantrel

@@ -273,9 +273,9 @@ std::string RelInputName(Workspace& ws, const RelCell& cell) {
   return pv ? pv->name : std::string();
 }
 
-TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
-                                  const std::optional<FormulaCheckResult>& check) {
-  TStepResponse r;
+StepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
+                                 const std::optional<FormulaCheckResult>& check) {
+  StepResponse r;
   const auto at = RelCellFind(ws, cell);
   if (!at) {
     r.error = kCellGone;
@@ -299,9 +299,9 @@ TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelP
   return StepResponseOf(*tf, proc, ViewStep(ws));
 }
 
-TStepResponse StoredStepResponse(Workspace& ws, int input, int output) {
+StepResponse StoredStepResponse(Workspace& ws, int input, int output) {
   const Current c = CurrentTun(ws);
-  TStepResponse r;
+  StepResponse r;
   if (!c.tun || input < 1 || input > c.tun->HVN() || output < 1 || output > c.tun->VVN()) {
     r.error = "Выберите связь в таблице";
     return r;
@@ -314,7 +314,7 @@ TStepResponse StoredStepResponse(Workspace& ws, int input, int output) {
   return StepResponseOf(tun.TF(input, output), *c.proc, ViewStep(ws));
 }
 
-std::string StepSummary(const TStepResponse& r, const std::string& timeUnit) {
+std::string StepSummary(const StepResponse& r, const std::string& timeUnit) {
   if (!r.error.empty()) return r.error;
   if (r.integrating) return "Интегрирующее звено: выход нарастает, установившегося значения нет";
   std::string text = "Коэффициент усиления: " + FormatReadable(r.gain);

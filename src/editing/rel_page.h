@@ -93,13 +93,13 @@ std::string RelInputName(Workspace& ws, const RelCell& cell);
 // application uses (RunStepLength). `check` is the last check of the formula the fields use
 // (F(x), or K = F(x)) when the formula was not changed since; an unchecked formula is not
 // computed, and one that failed its check says why.
-TStepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
-                                  const std::optional<FormulaCheckResult>& check);
+StepResponse RelPageStepResponse(Workspace& ws, const RelCell& cell, const RelPageFields& fields,
+                                 const std::optional<FormulaCheckResult>& check);
 // The step response of relation (input, output) of the current matrix as stored.
-TStepResponse StoredStepResponse(Workspace& ws, int input, int output);
+StepResponse StoredStepResponse(Workspace& ws, int input, int output);
 
 // The line under a step response: its gain and time to 95 % (in `timeUnit`), the ramp of an
 // integrating relation, or why there is no response.
-std::string StepSummary(const TStepResponse& r, const std::string& timeUnit);
+std::string StepSummary(const StepResponse& r, const std::string& timeUnit);
 
 }  // namespace vantrel

@@ -39,11 +39,11 @@ double AxisEnd(double settled, double ramp) {
 
 // The points of `r` drawn over -kLead * tEnd .. tEnd: at rest before the step, cut at the end of
 // the axis, a settled response held at its last value to the end.
-std::vector<std::pair<double, double>> Visible(const TStepResponse& r, double tEnd) {
+std::vector<std::pair<double, double>> Visible(const StepResponse& r, double tEnd) {
   std::vector<std::pair<double, double>> points;
   points.reserve(r.points.size() + 2);
   points.emplace_back(-kLead * tEnd, 0.0);
-  for (const TStepPoint& p : r.points) {
+  for (const StepPoint& p : r.points) {
     if (p.t > tEnd) {
       const auto [t0, y0] = points.back();
       const double y = p.t > t0 ? y0 + (p.y - y0) * (tEnd - t0) / (p.t - t0) : p.y;

@@ -18,10 +18,10 @@ namespace vantrel {
 
 // One relation's cell as computed from the model.
 struct StepMatrixEntry {
-  bool empty = true;       // no relation: the cell stays blank
-  Rgb background;          // the relation grid's colour of its kind
-  TStepResponse response;  // its step response, or why there is none
-  double deadTime = 0;     // the relation's dead time, in the application's time unit
+  bool empty = true;      // no relation: the cell stays blank
+  Rgb background;         // the relation grid's colour of its kind
+  StepResponse response;  // its step response, or why there is none
+  double deadTime = 0;    // the relation's dead time, in the application's time unit
 };
 
 // The responses of a whole matrix: inputs as rows, outputs as columns, named as the relation

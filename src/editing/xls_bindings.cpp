@@ -6,12 +6,12 @@ namespace vantrel {
 
 namespace {
 
-int BindingCount(const TXlsDescriptor& xls) {
+int BindingCount(const XlsDescriptor& xls) {
   return std::clamp(xls.XLSvarColN, 0, kMaxXlsBindings);
 }
 
 // The last binding of a table column, 0 when none.
-int LastBindingOfColumn(const TXlsDescriptor& xls, int column) {
+int LastBindingOfColumn(const XlsDescriptor& xls, int column) {
   for (int b = BindingCount(xls); b >= 1; --b) {
     if (xls.XLStablI[b] == column) return b;
   }
@@ -20,7 +20,7 @@ int LastBindingOfColumn(const TXlsDescriptor& xls, int column) {
 
 }  // namespace
 
-bool XlsBindColumn(TXlsDescriptor& xls, int column, int position, int order) {
+bool XlsBindColumn(XlsDescriptor& xls, int column, int position, int order) {
   if (column < 1 || column > xls.XLScols) return false;
   int b = LastBindingOfColumn(xls, column);
   if (b == 0) {
@@ -34,12 +34,12 @@ bool XlsBindColumn(TXlsDescriptor& xls, int column, int position, int order) {
   return true;
 }
 
-int XlsVarOfColumn(const TXlsDescriptor& xls, int column) {
+int XlsVarOfColumn(const XlsDescriptor& xls, int column) {
   const int b = column >= 1 ? LastBindingOfColumn(xls, column) : 0;
   return b ? xls.XLSID[b] : 0;
 }
 
-int XlsColumnOfVar(const TXlsDescriptor& xls, int position) {
+int XlsColumnOfVar(const XlsDescriptor& xls, int position) {
   if (position < 1) return 0;
   for (int b = BindingCount(xls); b >= 1; --b) {
     if (xls.XLSID[b] != position) continue;
@@ -49,7 +49,7 @@ int XlsColumnOfVar(const TXlsDescriptor& xls, int position) {
   return 0;
 }
 
-void XlsUnbindVar(TXlsDescriptor& xls, int order) {
+void XlsUnbindVar(XlsDescriptor& xls, int order) {
   const int n = BindingCount(xls);
   int found = 0;
   for (int b = n; b >= 1 && !found; --b) {

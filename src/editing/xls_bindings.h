@@ -15,16 +15,16 @@ inline constexpr int kXlsNewTitled = -2;
 // Binds table column `column` (1..XLScols): the column's last binding is overwritten; with none a
 // binding is appended. Refused (false, nothing changed) for a column outside the table or when
 // all kMaxXlsBindings bindings are taken.
-bool XlsBindColumn(TXlsDescriptor& xls, int column, int position, int order);
+bool XlsBindColumn(XlsDescriptor& xls, int column, int position, int order);
 
 // The position bound to a table column by its last binding; 0 when none.
-int XlsVarOfColumn(const TXlsDescriptor& xls, int column);
+int XlsVarOfColumn(const XlsDescriptor& xls, int column);
 
 // The table column of the last binding of variable position `position` (1 and up); 0 when none
 // or when that binding names no column of the table.
-int XlsColumnOfVar(const TXlsDescriptor& xls, int position);
+int XlsColumnOfVar(const XlsDescriptor& xls, int position);
 
 // Removes the last binding of the variable with that identity; later bindings move up.
-void XlsUnbindVar(TXlsDescriptor& xls, int order);
+void XlsUnbindVar(XlsDescriptor& xls, int order);
 
 }  // namespace vantrel

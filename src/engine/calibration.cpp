@@ -56,7 +56,7 @@ void LimitsAndAlarms(TPV& pv, int& optRequest) {
   pv.SSvalue = Clamp(pv.SSvalue, pv.ValidLL, pv.ValidHL);
 }
 
-void UpdateStep(TPV& pv, const TCycleFlags& flags) {
+void UpdateStep(TPV& pv, const CycleFlags& flags) {
   if (flags.appRunning || flags.tableMode) {
     const double a = pv.Kalman;
     pv.CalcAverage = a * pv.CalcValue + (1 - a) * pv.OldCalcAverage;
@@ -128,7 +128,7 @@ void Calibrate(TPV& pv) {
   }
 }
 
-void PostCV(TPV& pv, const TCycleFlags& flags, int& optRequest) {
+void PostCV(TPV& pv, const CycleFlags& flags, int& optRequest) {
   LimitsAndAlarms(pv, optRequest);
   pv.EV = pv.SV - pv.CorrValue;
   UpdateStep(pv, flags);
@@ -136,7 +136,7 @@ void PostCV(TPV& pv, const TCycleFlags& flags, int& optRequest) {
   PredictionError(pv);
 }
 
-void PostMV(TPV& pv, const TCycleFlags& flags, int& optRequest) {
+void PostMV(TPV& pv, const CycleFlags& flags, int& optRequest) {
   LimitsAndAlarms(pv, optRequest);
   if (pv.MoveControl) LimitMove(pv);
   UpdateStep(pv, flags);
@@ -144,7 +144,7 @@ void PostMV(TPV& pv, const TCycleFlags& flags, int& optRequest) {
   PredictionError(pv);
 }
 
-void PostDV(TPV& pv, const TCycleFlags& flags) {
+void PostDV(TPV& pv, const CycleFlags& flags) {
   pv.innovation = 0;
   if (pv.ActMode == kModeActive) {
     // The measured disturbance feeds the relations' dynamic prediction as well as the steady
@@ -182,7 +182,7 @@ double LimitInnovation(double innovation, double maxSize) {
   return innovation;
 }
 
-void VarPostCycle(TProcessor& proc, int pos, const TCycleFlags& flags, int& optRequest) {
+void VarPostCycle(TProcessor& proc, int pos, const CycleFlags& flags, int& optRequest) {
   TPV* pv = proc.PVs.Find(pos);
   if (!pv) return;
   SettleMode(proc, *pv);

@@ -13,7 +13,7 @@
 namespace vantrel {
 
 // What the post-processing needs to know about the run around it.
-struct TCycleFlags {
+struct CycleFlags {
   bool appRunning = false;  // the owning application runs (its GoApp)
   bool tableMode = false;   // a table replay is in progress: averages and the steady-state
                             // calibration run as if the application ran and the variable were
@@ -33,7 +33,7 @@ struct TCycleFlags {
 //   POV and None: nothing beyond the mode.
 // When a limited CV's or MV's steady state is outside [ControlMin, ControlMax], optRequest is set
 // to the variable's Order (the caller resets it before the first variable of a cycle).
-void VarPostCycle(TProcessor& proc, int pos, const TCycleFlags& flags, int& optRequest);
+void VarPostCycle(TProcessor& proc, int pos, const CycleFlags& flags, int& optRequest);
 
 // Steady-state detection. A steady state is reported for one cycle and then re-examined from the
 // cycle after next: when SSdetected was true it becomes false; otherwise it becomes true when

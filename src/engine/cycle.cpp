@@ -137,7 +137,7 @@ void ProcessorCycle(Workspace& ws, TApp& app, TProcessor& proc, const EngineHook
   for (TEF& ef : proc.EFs) EFEvaluate(proc, ef);
 
   ws.LimitViolation = 0;
-  TCycleFlags flags;
+  CycleFlags flags;
   flags.appRunning = app.GoApp;
   flags.tableMode = ws.TableMode;
   for (int pos = 1; pos <= proc.PVN(); ++pos) VarPostCycle(proc, pos, flags, ws.LimitViolation);

@@ -89,8 +89,8 @@ std::string LabArchiveColumn(int appNo, int procNo, int pvOrder) {
          std::to_string(pvOrder) + ".ProcValue";
 }
 
-TLabEntryResult EFLabEntry(TProcessor& proc, TEF& ef, int appNo, int procNo,
-                           const TLabReading& reading, const ArchiveLookup& lookup) {
+LabEntryResult EFLabEntry(TProcessor& proc, TEF& ef, int appNo, int procNo,
+                          const LabReading& reading, const ArchiveLookup& lookup) {
   TPV* y = proc.PVs.Find(EFOutputPos(proc, ef));
   if (!y) return {LabEntryOutcome::NoOutput, {}};
 

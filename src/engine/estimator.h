@@ -50,7 +50,7 @@ using ArchiveLookup = std::function<Result<std::string>(
 std::string LabArchiveColumn(int appNo, int procNo, int pvOrder);
 
 // A laboratory reading as the user typed it.
-struct TLabReading {
+struct LabReading {
   std::string_view date;   // in the archive's date format
   std::string_view time;   // in the archive's time format
   std::string_view value;  // a number, with a decimal comma or point
@@ -66,7 +66,7 @@ enum class LabEntryOutcome : uint8_t {
   LookupFailed,    // the archive could not be read (message: the look-up's error)
 };
 
-struct TLabEntryResult {
+struct LabEntryResult {
   LabEntryOutcome outcome = LabEntryOutcome::Applied;
   std::string message;  // the warning to show with an OK button; empty when there is none
 };
@@ -83,8 +83,8 @@ inline constexpr std::string_view kLabNotInArchiveMessage =
 // "date time" and value are kept in LabTime/LabUpdateTime and LabValue/LabLastValue. A refused
 // entry changes nothing. appNo and procNo are the positions of the processor's application and
 // of the processor, as the archive names them.
-TLabEntryResult EFLabEntry(TProcessor& proc, TEF& ef, int appNo, int procNo,
-                           const TLabReading& reading, const ArchiveLookup& lookup);
+LabEntryResult EFLabEntry(TProcessor& proc, TEF& ef, int appNo, int procNo,
+                          const LabReading& reading, const ArchiveLookup& lookup);
 
 // The text beside "Предыдущее значение функции:": LabTime, a blank and LabLastValue.
 std::string EFLabLabel(const TPV& y);

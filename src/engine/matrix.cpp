@@ -175,8 +175,8 @@ void SetCorrector(TTF& cor, double d, double g) {
 }
 
 // A regulator link between input i and output j of the matrix.
-TRegLink MakeLink(const TTun& tun, int i, int j, uint8_t kind, double gain) {
-  TRegLink link;
+RegLink MakeLink(const TTun& tun, int i, int j, uint8_t kind, double gain) {
+  RegLink link;
   link.CVID = tun.VVID[j];
   link.MVID = tun.HVID[i];
   link.CVOrder = tun.VVOrder[j];
@@ -332,10 +332,9 @@ void MoveCells(TTun& tun, const TTun& old, const IndexByOrder& newRow, const Ind
 
 // The regulator links whose pair stays, at the pair's new positions.
 void KeepRegLinks(TTun& tun, const IndexByOrder& newRow, const IndexByOrder& newCol) {
-  std::erase_if(tun.regLinks, [&](const TRegLink& l) {
-    return newRow(l.MVOrder) == 0 || newCol(l.CVOrder) == 0;
-  });
-  for (TRegLink& l : tun.regLinks) {
+  std::erase_if(tun.regLinks,
+                [&](const RegLink& l) { return newRow(l.MVOrder) == 0 || newCol(l.CVOrder) == 0; });
+  for (RegLink& l : tun.regLinks) {
     l.MVID = tun.HVID[newRow(l.MVOrder)];
     l.CVID = tun.VVID[newCol(l.CVOrder)];
   }
@@ -399,8 +398,8 @@ struct SetupRows {
   // For each input, the lead of the last output with a transfer function and that output's KK.
   std::vector<double> lead, leadKK;
   std::vector<const TPV*> ins;
-  std::vector<std::vector<TRegLink>> links;  // the regulator links of each input
-  bool bound = false;                        // preparing a relation bound it anew
+  std::vector<std::vector<RegLink>> links;  // the regulator links of each input
+  bool bound = false;                       // preparing a relation bound it anew
 };
 
 // The variables by position, and their values as the set-up found them: preparing a relation
@@ -753,7 +752,7 @@ void PredictOutputs(TTun& tun, TProcessor& proc) {
     }
   }
   if constexpr (kSteady) {
-    for (const TRegLink& link : tun.regLinks) {
+    for (const RegLink& link : tun.regLinks) {
       if (TPV* mv = proc.PVs.Find(link.MVID)) mv->SSvalue = 0;
       if (TPV* cv = proc.PVs.Find(link.CVID)) cv->SSvalue = cv->SV;
     }
@@ -787,7 +786,7 @@ void TunStep(TTun& tun, TProcessor& proc, const TFContext& ctx) {
   }
 
   // 2. Regulator links.
-  for (const TRegLink& link : tun.regLinks) {
+  for (const RegLink& link : tun.regLinks) {
     TPV* cv = proc.PVs.Find(link.CVID);
     TPV* mv = proc.PVs.Find(link.MVID);
     if (cv) cv->EV = cv->SV - cv->CorrValue;

@@ -18,7 +18,7 @@ namespace vantrel {
 
 // Ctrl codes of a relation cell.
 enum : uint8_t { kCtrlNone = 0, kCtrlControl = 1, kCtrlPredict = 2 };
-// Kinds of regulator links (TRegLink::kind).
+// Kinds of regulator links (RegLink::kind).
 enum : uint8_t { kRegLinkI = 1, kRegLinkIntegrating = 2 };
 // OptimizationDirect of a CV held at its setpoint.
 inline constexpr uint8_t kOptDirectSV = 4;

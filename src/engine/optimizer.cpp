@@ -356,7 +356,7 @@ void SetTargets(const TProcessor& proc, OptProblem& p) {
 // Pairs held by regulator links are steered by the regulator, not by the optimizer.
 void LeaveRegulatedPairs(const TProcessor& proc, OptProblem& p) {
   for (const TTun& tun : proc.Tuns) {
-    for (const TRegLink& link : tun.regLinks) {
+    for (const RegLink& link : tun.regLinks) {
       if (link.kind == 2 || (link.kind == 1 && tun.IRegulatorOn)) {
         if (proc.PVs.Valid(link.MVID)) p.InCalc[link.MVID] = 0;
         if (proc.PVs.Valid(link.CVID)) p.InCalc[link.CVID] = 0;

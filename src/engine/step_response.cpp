@@ -24,15 +24,15 @@ constexpr int kRampSteps = 100;
 // A relation without dynamics is shown over this many steps.
 constexpr int kStaticSteps = 10;
 
-TStepResponse Fail(std::string why) {
-  TStepResponse r;
+StepResponse Fail(std::string why) {
+  StepResponse r;
   r.error = std::move(why);
   return r;
 }
 
 // A relation without dynamics follows its input at once, or `dead` later: one jump.
-TStepResponse Static(double gain, double step, double dead = 0) {
-  TStepResponse r;
+StepResponse Static(double gain, double step, double dead = 0) {
+  StepResponse r;
   r.gain = gain;
   r.t95 = dead;
   r.points = {{0, 0}};
@@ -93,11 +93,11 @@ double FormulaRise(TTF& tf, TProcessor& scratch, std::string& why) {
 
 // Keeps every stride-th cycle of `ys` (and the last), starting the curve at (0, 0). ys[k] is
 // the output of the (k+1)-th cycle after the step, at (k+1) steps.
-std::vector<TStepPoint> Thinned(const std::vector<double>& ys, double step) {
+std::vector<StepPoint> Thinned(const std::vector<double>& ys, double step) {
   const size_t n = ys.size();
   const size_t stride =
       std::max<size_t>(1, (n + kStepResponseMaxPoints - 1) / kStepResponseMaxPoints);
-  std::vector<TStepPoint> points;
+  std::vector<StepPoint> points;
   points.reserve(n / stride + 2);
   points.push_back({0, 0});
   for (size_t k = 0; k < n; ++k) {
@@ -113,7 +113,7 @@ bool Memoryless(const TFFilter& f) {
   return f.b1c == 0 && f.b2c == 0 && f.a1c == 0 && f.a2c == 0;
 }
 
-TStepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double step) {
+StepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double step) {
   TTF tf = rel;
   tf.initial.clear();  // the response starts from rest, not from stated outputs
   tf.prepared = TFPrepared{};
@@ -169,7 +169,7 @@ TStepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double st
                 std::to_string(kStepResponseMaxSteps) + " шагов");
   }
 
-  TStepResponse r;
+  StepResponse r;
   r.integrating = integrating;
   r.points = Thinned(ys, step);
   if (!integrating) {
@@ -187,7 +187,7 @@ TStepResponse TransferResponse(const TTF& rel, const TProcessor& proc, double st
 
 }  // namespace
 
-TStepResponse StepResponseOf(const TTF& tf, const TProcessor& proc, double step) {
+StepResponse StepResponseOf(const TTF& tf, const TProcessor& proc, double step) {
   if (!(step > 0) || !std::isfinite(step)) return Fail("Шаг расчета должен быть больше нуля");
   switch (tf.typ) {
     case kTFNone:

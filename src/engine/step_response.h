@@ -11,15 +11,15 @@
 
 namespace vantrel {
 
-struct TStepPoint {
+struct StepPoint {
   double t = 0;  // in the application's time unit, from the step
   double y = 0;  // the change of the relation's output
 };
 
-struct TStepResponse {
+struct StepResponse {
   // From (0, 0); the cycle that first sees the raised input is at t = 0, each later cycle one
   // step further. Empty when `error` is set.
-  std::vector<TStepPoint> points;
+  std::vector<StepPoint> points;
   double gain = 0;           // where the response settles (not set for an integrating relation)
   bool integrating = false;  // the output ramps and never settles
   // The time from which the response stays within 5 % of its gain (of its peak when the gain
@@ -38,6 +38,6 @@ inline constexpr int kStepResponseMaxPoints = 2000;
 // a formula (K = F(x), F(x)), the formula is checked against the processor's variables and taken
 // at their current values: the step is that of the input variable from its current value.
 // Nothing of `tf` or `proc` changes.
-TStepResponse StepResponseOf(const TTF& tf, const TProcessor& proc, double step);
+StepResponse StepResponseOf(const TTF& tf, const TProcessor& proc, double step);
 
 }  // namespace vantrel

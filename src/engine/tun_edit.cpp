@@ -46,7 +46,7 @@ bool SideNames(int id, int ord, int pos, int order) {
 }
 
 void RemoveRegLinks(TTun& tun, int pos, int order) {
-  std::erase_if(tun.regLinks, [&](const TRegLink& l) {
+  std::erase_if(tun.regLinks, [&](const RegLink& l) {
     return SideNames(l.MVID, l.MVOrder, pos, order) || SideNames(l.CVID, l.CVOrder, pos, order);
   });
 }
@@ -148,7 +148,7 @@ void TunCompleteOrders(const TProcessor& proc, TTun& tun) {
     PVCompleteOrder(proc, tun.MVTF[k].inputID, tun.MVTF[k].inputOrder);
     PVCompleteOrder(proc, tun.MVTF[k].outputID, tun.MVTF[k].OutputOrder);
   }
-  for (TRegLink& l : tun.regLinks) {
+  for (RegLink& l : tun.regLinks) {
     PVCompleteOrder(proc, l.CVID, l.CVOrder);
     PVCompleteOrder(proc, l.MVID, l.MVOrder);
   }
@@ -171,7 +171,7 @@ void TunRebind(const TProcessor& proc, TTun& tun) {
     lag.inputID = PVPosFor(proc, lag.inputID, lag.inputOrder);
     lag.outputID = PVPosFor(proc, lag.outputID, lag.OutputOrder);
   }
-  for (TRegLink& l : tun.regLinks) {
+  for (RegLink& l : tun.regLinks) {
     l.CVID = PVPosFor(proc, l.CVID, l.CVOrder);
     l.MVID = PVPosFor(proc, l.MVID, l.MVOrder);
   }

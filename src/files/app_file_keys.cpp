@@ -79,7 +79,7 @@ const FieldDef<TProcessor> kProc[] = {
     {"AliveTime", &TProcessor::AliveTime},
 };
 
-using X = TXlsDescriptor;
+using X = XlsDescriptor;
 const FieldDef<X> kXls[] = {
     {"XLSfileName", Long(&X::XLSfileName)},
     {"XLSvarColN", CountRef<X>{&X::XLSvarColN, kMaxXlsBindings}},
@@ -231,7 +231,7 @@ Fields<TApp> AppFields() {
 Fields<TProcessor> ProcFields() {
   return kProc;
 }
-Fields<TXlsDescriptor> XlsFields() {
+Fields<XlsDescriptor> XlsFields() {
   return kXls;
 }
 Fields<TVarSet> VarSetFields() {

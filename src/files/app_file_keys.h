@@ -42,7 +42,7 @@ struct ListRef {
 // the compiler would otherwise see list accesses into records too small to hold one and warn.
 template <class R>
 inline constexpr bool kHasLists =
-    std::is_same_v<R, TVarSet> || std::is_same_v<R, TEF> || std::is_same_v<R, TXlsDescriptor>;
+    std::is_same_v<R, TVarSet> || std::is_same_v<R, TEF> || std::is_same_v<R, XlsDescriptor>;
 
 template <class R>
 struct FormulaRef {
@@ -69,7 +69,7 @@ using Fields = std::span<const FieldDef<R>>;
 
 Fields<TApp> AppFields();
 Fields<TProcessor> ProcFields();
-Fields<TXlsDescriptor> XlsFields();
+Fields<XlsDescriptor> XlsFields();
 Fields<TVarSet> VarSetFields();
 Fields<TServer> ServerFields();
 Fields<TLink> LinkFields();

@@ -321,7 +321,7 @@ class AppReader {
         } else {
           Apply(*f, proc, value);
         }
-      } else if (const FieldDef<TXlsDescriptor>* x = FindField(XlsFields(), key, nextXls)) {
+      } else if (const FieldDef<XlsDescriptor>* x = FindField(XlsFields(), key, nextXls)) {
         Apply(*x, proc.xls, value);
       }
     });

@@ -46,13 +46,13 @@ XlsClick Refused() {
 
 // The grid row that holds the columns' titles: the title row when it is a row of the table,
 // otherwise the names row.
-int TitleGridRow(const TXlsDescriptor& xls, const XlsTable& table) {
+int TitleGridRow(const XlsDescriptor& xls, const XlsTable& table) {
   return xls.XLStitlerow >= 1 && xls.XLStitlerow <= table.XLSrows() ? xls.XLStitlerow + 1 : 1;
 }
 
 // Title and data modes: the clicked table row takes the mode's mark, or loses it when it had
 // it. A row that loses a mark shows the other mark when it has that one too, else its number.
-XlsClick MarkRow(TXlsDescriptor& xls, XlsTable& table, XlsMode mode, int row) {
+XlsClick MarkRow(XlsDescriptor& xls, XlsTable& table, XlsMode mode, int row) {
   if (row < 2 || row > table.XLSrows() + 1) return {};
   const bool title = mode == XlsMode::kTitle;
   int& marked = title ? xls.XLStitlerow : xls.XLSDataRow;
@@ -73,7 +73,7 @@ XlsClick MarkRow(TXlsDescriptor& xls, XlsTable& table, XlsMode mode, int row) {
 }
 
 XlsClick MarkColumn(TProcessor& proc, XlsTable& table, const ColumnMode& mode, int col) {
-  TXlsDescriptor& xls = proc.xls;
+  XlsDescriptor& xls = proc.xls;
   if (col < 1 || col > table.XLScols()) return {};
   if (table.Cell(col, 0) == mode.mark) {
     table.SetCell(col, 0, "");
@@ -149,7 +149,7 @@ std::string XlsNameAdd(int app, TProcessor& proc, XlsTable& table, const XlsName
   if (!XlsTableIsFor(table, app, proc)) {
     return "Таблица значений этого процессора больше не загружена. Ничего не изменено.";
   }
-  TXlsDescriptor& xls = proc.xls;
+  XlsDescriptor& xls = proc.xls;
   const int col = choice.column;
   if (col < 1 || col > table.XLScols()) return {};
   const int item = XlsChosenItem(choice, text);
@@ -171,7 +171,7 @@ std::string XlsNameAdd(int app, TProcessor& proc, XlsTable& table, const XlsName
 }
 
 XlsCreated XlsCreatePendingVars(Workspace& ws, int app, TProcessor& proc, const XlsTable& table) {
-  TXlsDescriptor& xls = proc.xls;
+  XlsDescriptor& xls = proc.xls;
   const bool own = XlsTableIsFor(table, app, proc);
   XlsCreated result;
   std::vector<std::string> left;

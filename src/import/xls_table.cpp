@@ -102,7 +102,7 @@ Result<XlsTable> XlsReadTable(const XlsTableOwner& owner, const CellTextOptions&
 }
 
 void XlsLabelTable(const TProcessor& proc, XlsTable& table) {
-  const TXlsDescriptor& xls = proc.xls;
+  const XlsDescriptor& xls = proc.xls;
   for (int c = 1; c <= table.XLScols(); ++c) table.SetCell(c, 1, "Var" + std::to_string(c));
   for (int r = 1; r <= table.XLSrows(); ++r) table.SetCell(0, r + 1, std::to_string(r));
   if (xls.XLStitlerow > 0) table.SetCell(0, xls.XLStitlerow + 1, "Title:");

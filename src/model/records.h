@@ -305,7 +305,7 @@ static_assert(sizeof(TTF) == 11 * 64);
 TTF UnitTransferFunction();
 
 // A regulator link of a relation matrix, built at set-up.
-struct TRegLink {
+struct RegLink {
   int CVID = 0;
   int MVID = 0;
   int CVOrder = 0;
@@ -374,9 +374,9 @@ class TTun {
   bool CorrectorOn = false;
   bool NeedsSetup = true;  // not saved
 
-  std::vector<TTF> MVTF;           // one per row: MVTF[i - 1]
-  std::vector<TTF> corrector;      // one per row; not saved
-  std::vector<TRegLink> regLinks;  // not saved
+  std::vector<TTF> MVTF;          // one per row: MVTF[i - 1]
+  std::vector<TTF> corrector;     // one per row; not saved
+  std::vector<RegLink> regLinks;  // not saved
   // The relations' revision at the end of the last set-up and the step it was made for: while
   // both stand, every relation's prepared state holds (texts read, filter designed). A start
   // that seats the dead-time lines for another step sets the step to NaN. Not saved.
@@ -467,7 +467,7 @@ struct TWDLink {
 };
 
 // The Excel import descriptor of a processor: the workbook and its column bindings.
-struct TXlsDescriptor {
+struct XlsDescriptor {
   std::string XLSfileName;
   bool loaded = false;
   int XLSrows = 0;
@@ -522,7 +522,7 @@ struct TProcessor {
   int heIsAlive = 0;
   double AliveTime = 0;
   int WDServerID = 0;
-  TXlsDescriptor xls;
+  XlsDescriptor xls;
   uint8_t ControlMode = 0;  // 0 manual, 1 automatic
   int VSID = 0;
   int VSOrder = 0;

@@ -57,8 +57,8 @@ std::vector<std::string> StepEditorVariables(const TProcessor& proc, int setPos,
   return names;
 }
 
-TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos) {
-  TStepEditorFields f;
+StepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos) {
+  StepEditorFields f;
   // Opened from the add button, or on a row that holds no step: "Изменить" adds. A step left
   // in edit mode by an editor closed without "Изменить" must not turn the next add into a
   // replacement.
@@ -81,7 +81,7 @@ TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos) {
   return f;
 }
 
-Status StepEditorApply(const Workspace& ws, TScenario& scn, const TStepEditorFields& fields) {
+Status StepEditorApply(const Workspace& ws, TScenario& scn, const StepEditorFields& fields) {
   TAction a;
   a.ID = scn.ActionSerial++;
   a.VSName = ModelText(fields.VSName, kShortText);

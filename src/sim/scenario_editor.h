@@ -27,7 +27,7 @@ std::vector<std::string> StepEditorVariables(const TProcessor& proc, int setPos,
                                              std::string_view type);
 
 // The editor's fields: what it shows when opened, and what "Изменить" reads.
-struct TStepEditorFields {
+struct StepEditorFields {
   std::string VSName;   // selected item of "Набор переменных"
   std::string VarType;  // of "Тип переменной"
   std::string VarName;  // of "Переменная"
@@ -41,7 +41,7 @@ struct TStepEditorFields {
 
 // Opens the editor empty (edit false, the add button) or on the step in table row pos (a double
 // click). The scenario's edit mode follows: on for a step, off for an empty editor.
-TStepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos);
+StepEditorFields StepEditorOpen(TScenario& scn, bool edit, int pos);
 
 // The editor's number fields, as a refusal's field() names them.
 enum class StepEditorField { Num, Value, Delay };
@@ -49,7 +49,7 @@ enum class StepEditorField { Num, Value, Delay };
 // processor) and adds it with ActionAdd. A step number that is not an integer from 1, a delay
 // that is not an integer from 0, or a value that is not a number, is refused with a message
 // naming the field (its StepEditorField in field()) and adds nothing.
-Status StepEditorApply(const Workspace& ws, TScenario& scn, const TStepEditorFields& fields);
+Status StepEditorApply(const Workspace& ws, TScenario& scn, const StepEditorFields& fields);
 
 // "Новый сценарий".
 inline constexpr std::string_view kScenarioNewQuestion =

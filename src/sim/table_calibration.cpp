@@ -41,14 +41,14 @@ CalibOutcome Refused(std::string_view message) {
   return out;
 }
 
-int BindingCount(const TXlsDescriptor& xls) {
+int BindingCount(const XlsDescriptor& xls) {
   return std::clamp(xls.XLSvarColN, 0, kMaxXlsBindings);
 }
 
 // Whether binding b names the variable at `pos`: its position and, when it records one, its
 // identity.
 bool BindingNames(const TProcessor& proc, int b, int pos) {
-  const TXlsDescriptor& xls = proc.xls;
+  const XlsDescriptor& xls = proc.xls;
   if (xls.XLSID[static_cast<size_t>(b)] != pos || !proc.PVs.Valid(pos)) return false;
   const int order = xls.XLSOrder[static_cast<size_t>(b)];
   return order <= 0 || order == proc.PVs[pos].Order;
@@ -276,7 +276,7 @@ CalibOutcome TableCalibration(Workspace& ws, const CalibChoice& choice, const Ca
   const std::vector<InputColumn> inputs = InputColumns(*proc, grid->cols);
   std::vector<double> inputValues(inputs.size());
   CalibOutcome out;
-  TCycleFlags flags;
+  CycleFlags flags;
   flags.appRunning = app->GoApp;
   flags.tableMode = true;
   int optRequest = 0;  // nothing acts on a replayed steady state

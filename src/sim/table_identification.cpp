@@ -35,7 +35,7 @@ int ColumnOf(const IdentTableColumns& columns, int order) {
 }  // namespace
 
 IdentTableColumns IdentColumnsOf(const TProcessor& proc, int gridCols) {
-  const TXlsDescriptor& xls = proc.xls;
+  const XlsDescriptor& xls = proc.xls;
   std::vector<int> last(static_cast<size_t>(std::max(gridCols, 1)), 0);
   const int bindings = std::clamp(xls.XLSvarColN, 0, kMaxXlsBindings);
   for (int b = 1; b <= bindings; ++b) {
@@ -169,7 +169,7 @@ std::string IdentFitSummary(const IdentResult& result) {
          "    Точек: " + std::to_string(result.samples);
 }
 
-TStepResponse IdentStepResponse(const TProcessor& proc, const IdentRelation& rel, double step) {
+StepResponse IdentStepResponse(const TProcessor& proc, const IdentRelation& rel, double step) {
   TTF tf;
   tf.typ = kTFTransfer;
   tf.k = rel.gain;

@@ -81,7 +81,7 @@ std::string IdentFitSummary(const IdentResult& result);
 
 // The step response of a fitted relation as the engine would run it in processor `proc` at
 // `step`.
-TStepResponse IdentStepResponse(const TProcessor& proc, const IdentRelation& rel, double step);
+StepResponse IdentStepResponse(const TProcessor& proc, const IdentRelation& rel, double step);
 
 // "Применить": the chosen relations (indices into result.relations, whose order is that of
 // choice.inputs) as the command that writes them into a matrix.

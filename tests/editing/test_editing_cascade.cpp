@@ -100,7 +100,7 @@ class VariableDeletion : public ::testing::Test {
       wd.VarID = v;
       wd.VarOrder = o[v];
     }
-    TXlsDescriptor& xls = p.xls;
+    XlsDescriptor& xls = p.xls;
     const int bind[][3] = {{3, 1, o[3]}, {4, 2, o[4]}, {-1, 3, -1}, {5, 4, o[5]}};
     for (const auto& b : bind) {
       ++xls.XLSvarColN;
@@ -218,7 +218,7 @@ TEST_F(VariableDeletion, EveryReferenceFollowsItsVariable) {
   EXPECT_EQ(p.WDLinks[1].VarID, 3);
 
   // Excel bindings: V3's goes, V4 and V5 renumbered, a pending new variable stays pending.
-  const TXlsDescriptor& xls = p.xls;
+  const XlsDescriptor& xls = p.xls;
   ASSERT_EQ(xls.XLSvarColN, 3);
   const int xlsIds[] = {3, -1, 4};
   const int columns[] = {2, 3, 4};

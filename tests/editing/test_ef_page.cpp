@@ -226,7 +226,7 @@ TEST(EFPage, LabEntryRepliesWithItsWarnings) {
     column = col;
     return std::string("9.4");
   };
-  const TLabReading reading{"12.03.2023", "9:05:07", "10"};
+  const LabReading reading{"12.03.2023", "9:05:07", "10"};
   const EditReply applied = EditEFLabEntry(f.ws, reading, lookup);
   EXPECT_EQ(applied.kind, Kind::None);
   EXPECT_TRUE(applied.refresh);

@@ -82,7 +82,7 @@ TEST(IdentApply, WritesTheRelationsAsTheRelationPageStoresThem) {
   EXPECT_EQ(f.tun(1).Ctrl(1, 2), kCtrlNone);
   EXPECT_EQ(f.tun(1).Ctrl(2, 1), kCtrlNone);
   // Prepared as the page prepares it: the step response has the fitted gain.
-  const TStepResponse step = StoredStepResponse(f.ws, 1, 1);
+  const StepResponse step = StoredStepResponse(f.ws, 1, 1);
   EXPECT_TRUE(step.error.empty()) << step.error;
   EXPECT_NEAR(step.gain, 2.5, 1e-9);
 }

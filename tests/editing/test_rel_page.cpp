@@ -272,7 +272,7 @@ TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   fields.num = "1";
   fields.denum = "4 1";
   fields.delay = "5";
-  const TStepResponse r = RelPageStepResponse(f.ws, cell, fields, std::nullopt);
+  const StepResponse r = RelPageStepResponse(f.ws, cell, fields, std::nullopt);
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.gain, 2);
   EXPECT_NEAR(*r.t95, 17.2, 1e-9);  // the 172nd step of 0.1
@@ -280,7 +280,7 @@ TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   // In simulation mode a run steps by 1: a dead time of 6 steps (5.5 rounds to even), then a
   // fifth of the lag's way in the first step.
   f.app().SimMode = true;
-  const TStepResponse sim = RelPageStepResponse(f.ws, cell, fields, std::nullopt);
+  const StepResponse sim = RelPageStepResponse(f.ws, cell, fields, std::nullopt);
   ASSERT_GE(sim.points.size(), 8u);
   EXPECT_EQ(sim.points[6].t, 6);
   EXPECT_EQ(sim.points[6].y, 0);
@@ -295,7 +295,7 @@ TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   fields.k = "V2*3";
   EXPECT_EQ(RelPageStepResponse(f.ws, cell, fields, std::nullopt).error,
             "Функция не проверена: нажмите \"Проверка\"");
-  const TStepResponse formula = RelPageStepResponse(f.ws, cell, fields, Checked(f, "V2*3"));
+  const StepResponse formula = RelPageStepResponse(f.ws, cell, fields, Checked(f, "V2*3"));
   ASSERT_EQ(formula.error, "");
   EXPECT_NEAR(formula.gain, 3, 1e-9);
   // A check that failed is said, not "not checked".
@@ -320,7 +320,7 @@ TEST(RelPage, StepResponseOfTheFieldsAndOfTheStoredRelation) {
   tf.num = "1";
   tf.denum = "2 0";
   f.tun().Ctrl(1, 1) = kCtrlControl;
-  const TStepResponse ramp = StoredStepResponse(f.ws, 1, 1);
+  const StepResponse ramp = StoredStepResponse(f.ws, 1, 1);
   EXPECT_TRUE(ramp.integrating);
   EXPECT_EQ(StepSummary(ramp, "мин"),
             "Интегрирующее звено: выход нарастает, установившегося значения нет");

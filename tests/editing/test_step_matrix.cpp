@@ -155,7 +155,7 @@ TEST(StepMatrix, LongCurvesThinnedKeepTheirPeak) {
   const StepPlot plot = StepPictureOf(data, StepTimeAxis::PerColumn).At(1, 1);
   EXPECT_LE(plot.curve.size(), 4u * 201);
   double peak = 0, top = 0;
-  for (const TStepPoint& q : data.At(1, 1).response.points) peak = std::max(peak, q.y);
+  for (const StepPoint& q : data.At(1, 1).response.points) peak = std::max(peak, q.y);
   for (const auto& [u, v] : plot.curve) top = std::max(top, v);
   EXPECT_GT(peak, 2.5);
   EXPECT_NEAR(top * (plot.yMax - plot.yMin) + plot.yMin, peak, 1e-6);

@@ -12,8 +12,8 @@ namespace {
 
 using Binding = std::array<int, 3>;  // XLSID, XLStablI, XLSOrder
 
-TXlsDescriptor WithBindings(const std::vector<Binding>& bindings, int cols = 6) {
-  TXlsDescriptor xls;
+XlsDescriptor WithBindings(const std::vector<Binding>& bindings, int cols = 6) {
+  XlsDescriptor xls;
   xls.XLScols = cols;
   for (const Binding& b : bindings) {
     ++xls.XLSvarColN;
@@ -24,7 +24,7 @@ TXlsDescriptor WithBindings(const std::vector<Binding>& bindings, int cols = 6) 
   return xls;
 }
 
-std::vector<Binding> BindingsOf(const TXlsDescriptor& xls) {
+std::vector<Binding> BindingsOf(const XlsDescriptor& xls) {
   std::vector<Binding> out;
   for (int b = 1; b <= xls.XLSvarColN; ++b)
     out.push_back({xls.XLSID[b], xls.XLStablI[b], xls.XLSOrder[b]});
@@ -62,7 +62,7 @@ TEST(XlsBindings, BindColumnOverwritesOrAppends) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TXlsDescriptor xls = WithBindings(c.before);
+    XlsDescriptor xls = WithBindings(c.before);
     EXPECT_EQ(XlsBindColumn(xls, c.column, c.position, c.order), c.bound);
     EXPECT_EQ(BindingsOf(xls), c.after);
   }
@@ -71,7 +71,7 @@ TEST(XlsBindings, BindColumnOverwritesOrAppends) {
 TEST(XlsBindings, AFullListTakesNoNewColumnButStillRebindsItsOwn) {
   std::vector<Binding> full;
   for (int b = 1; b <= kMaxXlsBindings; ++b) full.push_back({b, b, b + 10});
-  TXlsDescriptor xls = WithBindings(full, kMaxXlsBindings + 5);
+  XlsDescriptor xls = WithBindings(full, kMaxXlsBindings + 5);
   EXPECT_FALSE(XlsBindColumn(xls, kMaxXlsBindings + 1, 1, 11));
   EXPECT_EQ(xls.XLSvarColN, kMaxXlsBindings);
   EXPECT_TRUE(XlsBindColumn(xls, 7, -2, -2));
@@ -82,7 +82,7 @@ TEST(XlsBindings, AFullListTakesNoNewColumnButStillRebindsItsOwn) {
 TEST(XlsBindings, LookUpsTakeLastBindingInsideTheTable) {
   // Column 2 bound twice (last: variable 5); variable 3 bound to columns 4 and 1 (last: 1); a
   // damaged binding names column 9 of a 6-column table.
-  const TXlsDescriptor xls =
+  const XlsDescriptor xls =
       WithBindings({{1, 2, 11}, {3, 4, 13}, {5, 2, 15}, {3, 1, 13}, {6, 9, 16}, {-1, 6, -1}});
   const std::pair<int, int> varOfColumn[] = {{2, 5},  {4, 3}, {1, 3}, {3, 0},
                                              {6, -1}, {0, 0}, {-1, 0}};
@@ -111,7 +111,7 @@ TEST(XlsBindings, UnbindRemovesTheLastBindingOfTheIdentity) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TXlsDescriptor xls = WithBindings(c.before);
+    XlsDescriptor xls = WithBindings(c.before);
     XlsUnbindVar(xls, c.order);
     EXPECT_EQ(BindingsOf(xls), c.after);
     // The vacated slot is cleared, so a later append starts from nothing.

@@ -34,7 +34,7 @@ class Calibration : public ::testing::Test {
     v.CalibrationStatus = kCalibNone;
   }
   TPV& pv() { return proc.PVs[1]; }
-  int Post(TCycleFlags flags = {}) {
+  int Post(CycleFlags flags = {}) {
     int request = 0;
     VarPostCycle(proc, 1, flags, request);
     return request;
@@ -200,7 +200,7 @@ TEST_F(Calibration, DvTakesMeasurementOrModel) {
 
 TEST_F(Calibration, AveragesMoveOnlyWhileRunningOrReplaying) {
   struct Case {
-    TCycleFlags flags;
+    CycleFlags flags;
     double average;
   };
   const Case cases[] = {{{false, false}, 2}, {{true, false}, 6}, {{false, true}, 6}};

@@ -167,7 +167,7 @@ class LabEntry : public Estimator {
       return cell;
     };
   }
-  TLabEntryResult Enter(std::string_view value, Result<std::string> cell = std::string("9.4")) {
+  LabEntryResult Enter(std::string_view value, Result<std::string> cell = std::string("9.4")) {
     return EFLabEntry(proc, *ef, 1, 2, {"12.03.2023", "9:05:07", value}, Archive(cell));
   }
 
@@ -175,7 +175,7 @@ class LabEntry : public Estimator {
 };
 
 TEST_F(LabEntry, CorrectsBiasAgainstArchiveAndLimitsIt) {
-  const TLabEntryResult r = Enter("10");
+  const LabEntryResult r = Enter("10");
   EXPECT_EQ(r.outcome, LabEntryOutcome::Applied);
   EXPECT_TRUE(r.message.empty());
   EXPECT_DOUBLE_EQ(Out().innovation, 0.5);  // 0.2 + 10 - 9.4 = 0.8, limited
@@ -227,7 +227,7 @@ TEST_F(LabEntry, RefusedEntriesChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     asked.clear();
-    const TLabEntryResult r = Enter(c.value, c.cell);
+    const LabEntryResult r = Enter(c.value, c.cell);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.message, c.message);
     EXPECT_EQ(asked.size(), c.asks ? 1u : 0u);
@@ -244,11 +244,11 @@ TEST_F(LabEntry, LimitsAreInclusive) {
 }
 
 TEST_F(LabEntry, BadValueAndMissingOutputAreRefused) {
-  const TLabEntryResult bad = Enter(".");
+  const LabEntryResult bad = Enter(".");
   EXPECT_EQ(bad.outcome, LabEntryOutcome::BadValue);
   EXPECT_FALSE(bad.message.empty());
   for (const char* typo : {"abc", "", "9,5 %"}) {  // never a reading of 0 or a guess
-    const TLabEntryResult r = Enter(typo);
+    const LabEntryResult r = Enter(typo);
     EXPECT_EQ(r.outcome, LabEntryOutcome::BadValue) << typo;
     EXPECT_NE(r.message.find("\"Новые данные: значение\""), std::string::npos) << r.message;
   }

@@ -98,7 +98,7 @@ TEST(TunSetup, ClassesInputsAndFreezesInactiveVariables) {
   EXPECT_EQ(p.tun().DVI[1], 2);
   EXPECT_DOUBLE_EQ(p.tun().Kmodel(2, 1), 3);
   EXPECT_DOUBLE_EQ(p.tun().Kmodel(2, 2), 4);
-  for (const TRegLink& l : p.tun().regLinks) EXPECT_NE(l.MVID, m2);
+  for (const RegLink& l : p.tun().regLinks) EXPECT_NE(l.MVID, m2);
   p.pv(m2).CalcValue = 55;
   TunStep(p.tun(), p.proc, kRun);
   EXPECT_DOUBLE_EQ(p.pv(m2).CalcValue, 55);
@@ -271,7 +271,7 @@ TEST(TunSetup, RegulatorLinks) {
     p.tun().K0[1] = c.k0;
     TunSetup(p.tun(), p.proc, TFContext{c.T, true, 0});
     ASSERT_EQ(p.tun().regLinks.size(), 1u);
-    const TRegLink& l = p.tun().regLinks[0];
+    const RegLink& l = p.tun().regLinks[0];
     EXPECT_EQ(l.kind, kRegLinkIntegrating);
     EXPECT_DOUBLE_EQ(l.gain, c.gain);
     EXPECT_EQ(l.MVID, m);

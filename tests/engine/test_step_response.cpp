@@ -35,9 +35,9 @@ struct Rig {
 };
 
 // Where the curve stands at time t (the last point at or before it).
-double At(const TStepResponse& r, double t) {
+double At(const StepResponse& r, double t) {
   double y = 0;
-  for (const TStepPoint& p : r.points) {
+  for (const StepPoint& p : r.points) {
     if (p.t <= t + 1e-9) y = p.y;
   }
   return y;
@@ -45,12 +45,12 @@ double At(const TStepResponse& r, double t) {
 
 // Where the drawn curve (straight lines between the points) stands at time t; at a jump, after
 // it.
-double Drawn(const TStepResponse& r, double t) {
+double Drawn(const StepResponse& r, double t) {
   for (size_t k = r.points.size(); k-- > 0;) {
-    const TStepPoint& p = r.points[k];
+    const StepPoint& p = r.points[k];
     if (p.t > t) continue;
     if (k + 1 == r.points.size() || p.t == t) return p.y;
-    const TStepPoint& q = r.points[k + 1];
+    const StepPoint& q = r.points[k + 1];
     return p.y + (q.y - p.y) * (t - p.t) / (q.t - p.t);
   }
   return 0;
@@ -60,7 +60,7 @@ TEST(StepResponse, FirstOrderLagWithDeadTime) {
   Rig rig;
   TTF tf = rig.Relation(kTFTransfer, "1", "4 1", 1, 5);
   tf.c = 7;  // the free term does not move with the input
-  const TStepResponse r = StepResponseOf(tf, rig.proc, 0.1);
+  const StepResponse r = StepResponseOf(tf, rig.proc, 0.1);
   ASSERT_EQ(r.error, "");
   EXPECT_DOUBLE_EQ(r.gain, 1);
   EXPECT_FALSE(r.integrating);
@@ -100,11 +100,11 @@ TEST(StepResponse, EachOutputIsDrawnAtItsOwnTime) {
       {"linear", rig.Relation(kTFLinear, "1", "1", 3), 0, 0, 3, 0},
   };
   for (const Case& c : cases) {
-    const TStepResponse r = StepResponseOf(c.tf, rig.proc, 1);
+    const StepResponse r = StepResponseOf(c.tf, rig.proc, 1);
     ASSERT_EQ(r.error, "") << c.what;
     EXPECT_EQ(r.points.front().t, 0) << c.what;
     EXPECT_EQ(r.points.front().y, 0) << c.what;
-    for (const TStepPoint& p : r.points) {
+    for (const StepPoint& p : r.points) {
       if (p.t < c.zeroUntil) {
         EXPECT_EQ(p.y, 0) << c.what << " at " << p.t;
       }
@@ -115,7 +115,7 @@ TEST(StepResponse, EachOutputIsDrawnAtItsOwnTime) {
     EXPECT_EQ(*r.t95, c.t95) << c.what;
     const double band = 0.05 * std::fabs(r.gain);
     EXPECT_LE(std::fabs(Drawn(r, *r.t95) - r.gain), band) << c.what;
-    for (const TStepPoint& p : r.points) {
+    for (const StepPoint& p : r.points) {
       if (p.t > *r.t95) {
         EXPECT_LE(std::fabs(p.y - r.gain), band) << c.what << " at " << p.t;
       }
@@ -154,7 +154,7 @@ TEST(StepResponse, GainsAndSettlingOfEveryKind) {
       {"zero gain", rig.Relation(kTFTransfer, "1", "3 1", 0), 1, 0, 0},
   };
   for (const Case& c : cases) {
-    const TStepResponse r = StepResponseOf(c.tf, rig.proc, c.step);
+    const StepResponse r = StepResponseOf(c.tf, rig.proc, c.step);
     ASSERT_EQ(r.error, "") << c.what;
     EXPECT_NEAR(r.gain, c.gain, 1e-12) << c.what;
     EXPECT_NEAR(r.points.back().y, c.gain, 1e-3 * (c.gain == 0 ? 1 : c.gain)) << c.what;
@@ -170,7 +170,7 @@ TEST(StepResponse, GainsAndSettlingOfEveryKind) {
 
 TEST(StepResponse, IntegratingRelationRamps) {
   const Rig rig;
-  const TStepResponse r = StepResponseOf(rig.Relation(kTFTransfer, "1", "2 0", 1, 3), rig.proc, 1);
+  const StepResponse r = StepResponseOf(rig.Relation(kTFTransfer, "1", "2 0", 1, 3), rig.proc, 1);
   ASSERT_EQ(r.error, "");
   EXPECT_TRUE(r.integrating);
   EXPECT_FALSE(r.t95.has_value());
@@ -218,7 +218,7 @@ TEST(StepResponse, SaysWhyARelationCannotBeComputed) {
        "Функция не вычисляется при текущих значениях переменных"},
   };
   for (const Case& c : cases) {
-    const TStepResponse r = StepResponseOf(c.tf, rig.proc, c.step);
+    const StepResponse r = StepResponseOf(c.tf, rig.proc, c.step);
     EXPECT_EQ(r.error, c.error) << c.what;
     EXPECT_TRUE(r.points.empty()) << c.what;
   }
@@ -230,7 +230,7 @@ TEST(StepResponse, LongRunsAreThinnedAndTheModelIsLeftAlone) {
   tf.KFunction = true;
   tf.expression.Source = "X";
   const TTF before = tf;
-  const TStepResponse r = StepResponseOf(tf, rig.proc, 0.1);
+  const StepResponse r = StepResponseOf(tf, rig.proc, 0.1);
   ASSERT_EQ(r.error, "");
   EXPECT_LE(r.points.size(), static_cast<size_t>(kStepResponseMaxPoints) + 2);
   EXPECT_GT(r.points.back().t, 3000);

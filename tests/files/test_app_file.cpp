@@ -136,7 +136,7 @@ TEST_F(AppFile, WhatTheWriterLeavesOut) {
   const std::string section = text.substr(tun, end - tun);
   EXPECT_EQ(std::count(section.begin(), section.end(), '\n'), 12) << section;
 
-  proc.xls = TXlsDescriptor{};
+  proc.xls = XlsDescriptor{};
   text = AppFileText(*app);
   EXPECT_EQ(text.find("XLS"), std::string::npos);
 }

@@ -43,9 +43,9 @@ TTF FromTruth(const TrueRelation& t) {
   return tf;
 }
 
-double At(const TStepResponse& r, double t) {
+double At(const StepResponse& r, double t) {
   double y = 0;
-  for (const TStepPoint& p : r.points) {
+  for (const StepPoint& p : r.points) {
     if (p.t <= t + 1e-9) y = p.y;
   }
   return y;
@@ -55,8 +55,8 @@ double At(const TStepResponse& r, double t) {
 // size there (its gain, or where an integrating one has got to).
 double StepGap(const TTF& found, const TTF& truth, double step, double horizon) {
   const TProcessor proc;
-  const TStepResponse a = StepResponseOf(found, proc, step);
-  const TStepResponse b = StepResponseOf(truth, proc, step);
+  const StepResponse a = StepResponseOf(found, proc, step);
+  const StepResponse b = StepResponseOf(truth, proc, step);
   EXPECT_EQ(a.error, "");
   double size = 0, gap = 0;
   for (double t = 0; t <= horizon; t += step) {

@@ -147,7 +147,7 @@ TEST(XlsMarking, ClicksOutsideOrOnAnotherTableChangeNothing) {
     SCOPED_TRACE(c.what);
     Marking m;
     if (c.othersTable) m.table.owner.ProcOrder += 1;
-    const TXlsDescriptor before = m.proc().xls;
+    const XlsDescriptor before = m.proc().xls;
     const XlsClick r = m.Click(c.mode, c.col, c.row);
     EXPECT_FALSE(r.changed);
     EXPECT_FALSE(r.nameDialog);
@@ -159,7 +159,7 @@ TEST(XlsMarking, ClicksOutsideOrOnAnotherTableChangeNothing) {
 
 TEST(XlsMarking, AFullBindingListRefusesANewColumnMarkWithAMessage) {
   Marking m;
-  TXlsDescriptor& xls = m.proc().xls;
+  XlsDescriptor& xls = m.proc().xls;
   xls.XLSvarColN = kMaxXlsBindings;  // every binding taken by columns the table does not have
   for (int b = 1; b <= kMaxXlsBindings; ++b) xls.XLStablI[b] = 10 + b;
   const XlsClick r = m.Click(XlsMode::kMV, 1, 2);

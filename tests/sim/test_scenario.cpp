@@ -445,7 +445,7 @@ TEST_F(Scenario, StepEditorListsCascadeFromTheSet) {
 }
 
 TEST_F(Scenario, StepEditorBuildsTheStep) {
-  TStepEditorFields f;
+  StepEditorFields f;
   f.VSName = "Набор";
   f.VarType = "DV";
   f.VarName = "Расход";
@@ -510,7 +510,7 @@ TEST_F(Scenario, StepEditorBuildsTheStep) {
 
 TEST_F(Scenario, EditorOnAnExistingStepReplacesOnceThenAdds) {
   AddSteps({1, 2, 3});
-  TStepEditorFields f = StepEditorOpen(scn_, true, 2);
+  StepEditorFields f = StepEditorOpen(scn_, true, 2);
   EXPECT_TRUE(scn_.EditMode);
   EXPECT_EQ(f.NumText, "2");
   EXPECT_FALSE(f.NumEnabled);

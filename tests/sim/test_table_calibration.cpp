@@ -34,7 +34,7 @@ struct CalibBench {
   static constexpr int kCols = 3;
 
   CalibBench() : cells(static_cast<size_t>((kRows + 2) * (kCols + 1))) {
-    TXlsDescriptor& xls = Proc().xls;
+    XlsDescriptor& xls = Proc().xls;
     xls.XLSfileName = "plant.xlsx";
     xls.XLSrows = kRows;
     xls.XLScols = kCols;
@@ -54,7 +54,7 @@ struct CalibBench {
   TPV& MV() { return plant.MV(); }
   // Binding b ties table column `col` to the variable at `pos`.
   void Bind(int b, int col, int pos) {
-    TXlsDescriptor& xls = Proc().xls;
+    XlsDescriptor& xls = Proc().xls;
     xls.XLSvarColN = std::max(xls.XLSvarColN, b);
     xls.XLSID[b] = pos;
     xls.XLStablI[b] = col;
@@ -264,7 +264,7 @@ TEST_F(TableReplay, RowsWithoutNumbersAreSkipped) {
 }
 
 TEST_F(TableReplay, BindingsOutsideTheTablesAreIgnored) {
-  TXlsDescriptor& xls = Proc().xls;
+  XlsDescriptor& xls = Proc().xls;
   Bind(3, 0, 1);    // no column
   Bind(4, 500, 1);  // beyond the grid
   Bind(5, 3, -1);   // a pending new variable

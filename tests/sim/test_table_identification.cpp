@@ -44,7 +44,7 @@ struct IdentBench : EditFixture {
       Cell(2, r) = FormatRealExact(made.inputs[1].values[k]);
       Cell(3, r) = FormatRealExact(made.output[k]);
     }
-    TXlsDescriptor& xls = proc().xls;
+    XlsDescriptor& xls = proc().xls;
     xls.XLSfileName = "step.txt";
     xls.XLSrows = rows;
     xls.XLScols = 4;
@@ -57,7 +57,7 @@ struct IdentBench : EditFixture {
     choice.inputs = {{order(2), IdentStructure::First}, {order(3), IdentStructure::Auto}};
   }
   void Bind(int b, int col, int pos) {
-    TXlsDescriptor& xls = proc().xls;
+    XlsDescriptor& xls = proc().xls;
     xls.XLSvarColN = std::max(xls.XLSvarColN, b);
     xls.XLSID[b] = pos;
     xls.XLStablI[b] = col;
@@ -113,13 +113,13 @@ TEST(TableIdentification, FitsTheRowsAndAppliesToTheMatrix) {
   EXPECT_EQ(IdentGridHeadings("мин")[6], "Запаздывание, мин");
 
   // The step response the tab shows is the one the matrix runs once the relation is applied.
-  const TStepResponse shown = IdentStepResponse(b.proc(), r->relations[0], 1);
+  const StepResponse shown = IdentStepResponse(b.proc(), r->relations[0], 1);
   EXPECT_NEAR(shown.gain, 2, 0.04);
   const IdentApply apply = IdentApplyOf(b.app(), b.proc(), b.choice, *r, {0});
   ASSERT_EQ(apply.relations.size(), 1u);
   EXPECT_EQ(EditIdentApply(b.ws, apply, b.proc().Tuns[1].order).kind, EditReply::Kind::Message);
   b.ws.CurItem = 1;
-  const TStepResponse stored = StoredStepResponse(b.ws, 1, 1);  // V2 -> V1
+  const StepResponse stored = StoredStepResponse(b.ws, 1, 1);  // V2 -> V1
   ASSERT_EQ(stored.error, "");
   EXPECT_DOUBLE_EQ(stored.gain, shown.gain);
   ASSERT_EQ(stored.points.size(), shown.points.size());

@@ -282,7 +282,7 @@ std::unique_ptr<TApp> FullApp() {
     wd.Action = static_cast<uint8_t>(w);
     wd.Value = -w;
   }
-  TXlsDescriptor& xls = proc.xls;
+  XlsDescriptor& xls = proc.xls;
   xls.XLSfileName = "/данные/таблица.xlsx";
   xls.loaded = true;
   xls.XLSrows = 500;

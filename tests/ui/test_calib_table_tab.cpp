@@ -37,7 +37,7 @@ struct Bench {
     testing::PlantFixture::Build(proc);
     proc.VSID = 1;
     proc.PVs[2].name = "T101";
-    TXlsDescriptor& xls = proc.xls;
+    XlsDescriptor& xls = proc.xls;
     xls.XLSfileName = "plant.xlsx";
     xls.XLSrows = kRows;
     xls.XLScols = 2;

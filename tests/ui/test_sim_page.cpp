@@ -358,8 +358,8 @@ TEST_F(SimPageWindow, ScenarioSaveAsksBeforeReplacing) {
 TEST_F(SimPageWindow, StepEditorFromARowEditsAndFromTheAddButtonAdds) {
   TScenario& scn = host_.run.scenario;
   ASSERT_TRUE(ScenarioNew(host_.ws, scn, "S", "").ok());
-  TStepEditorFields f{"Основной набор", "CV", "TI301", "1", true,
-                      kParamControlMax, "10", false,   "1"};
+  StepEditorFields f{"Основной набор", "CV", "TI301", "1", true,
+                     kParamControlMax, "10", false,   "1"};
   ASSERT_TRUE(StepEditorApply(host_.ws, scn, f).ok());
   page_->Fill();
   emit Widget<QTableView>("scenarioTable")

@@ -43,10 +43,10 @@ QCategoryAxis* NewAxis(QChart* chart) {
 
 }  // namespace
 
-StepRanges StepViewRanges(const TStepResponse& r) {
+StepRanges StepViewRanges(const StepResponse& r) {
   StepRanges s;
   double lo = 0, hi = 0, end = 0;
-  for (const TStepPoint& p : r.points) {
+  for (const StepPoint& p : r.points) {
     lo = std::min(lo, p.y);
     hi = std::max(hi, p.y);
     end = std::max(end, p.t);
@@ -97,13 +97,13 @@ StepView::StepView(QWidget* parent) : QWidget(parent) {
   layout->addWidget(summary_);
 }
 
-void StepView::Show(const TStepResponse& r, const std::string& timeUnit) {
+void StepView::Show(const StepResponse& r, const std::string& timeUnit) {
   const StepRanges s = StepViewRanges(r);
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(r.points.size()) + 1);
   // The output rests at 0 until the step.
   if (!r.points.empty()) points.append(QPointF(s.tMin, 0));
-  for (const TStepPoint& p : r.points) points.append(QPointF(p.t, p.y));
+  for (const StepPoint& p : r.points) points.append(QPointF(p.t, p.y));
   series_->replace(points);
   SetAxis(axisX_, s.tMin, s.tMax, s.tStep);
   SetAxis(axisY_, s.yMin, s.yMax, s.yStep);

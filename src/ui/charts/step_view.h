@@ -23,7 +23,7 @@ class StepView : public QWidget {
 
   // Draws `r` over a time axis in `timeUnit`, from a little before the step (where the output
   // is 0); without points the chart is emptied and the line under it says why.
-  void Show(const TStepResponse& r, const std::string& timeUnit);
+  void Show(const StepResponse& r, const std::string& timeUnit);
 
   QString Summary() const;
   const QLineSeries* Series() const { return series_; }
@@ -48,6 +48,6 @@ struct StepRanges {
   double tMin = 0, tMax = 1, tStep = 1;
   double yMin = -1, yMax = 1, yStep = 1;
 };
-StepRanges StepViewRanges(const TStepResponse& r);
+StepRanges StepViewRanges(const StepResponse& r);
 
 }  // namespace vantrel::ui

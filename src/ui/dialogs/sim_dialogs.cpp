@@ -92,7 +92,7 @@ StepEditorDialog::StepEditorDialog(PageHost& host, QWidget* parent) : QDialog(pa
 
 void StepEditorDialog::Open(bool edit, int pos) {
   TScenario& scn = host_.Run().scenario;
-  const TStepEditorFields f = StepEditorOpen(scn, edit, pos);
+  const StepEditorFields f = StepEditorOpen(scn, edit, pos);
   Empty(setBox_, true);
   for (QComboBox* box : {typeBox_, varBox_, paramBox_, activeBox_}) Empty(box, false);
   for (QLineEdit* e : {valueEdit_, delayEdit_, numberEdit_}) {
@@ -175,7 +175,7 @@ void StepEditorDialog::ParamChosen() {
 }
 
 void StepEditorDialog::Apply() {
-  TStepEditorFields f;
+  StepEditorFields f;
   f.VSName = setBox_->currentText().toStdString();
   f.VarType = typeBox_->currentText().toStdString();
   f.VarName = varBox_->currentText().toStdString();

@@ -481,7 +481,7 @@ void IdentificationTab::ShowStep() {
   const int row = relations_->currentIndex().row();
   if (!shown_ || !app || !proc || row < 0 ||
       static_cast<size_t>(row) >= shown_->result.relations.size()) {
-    TStepResponse none;
+    StepResponse none;
     none.error = "Выберите связь в таблице";
     stepView_->Show(none, app ? app->timeUnit : std::string());
     return;

@@ -298,7 +298,7 @@ void RelationPage::Redraw() {
   const TApp* app = ws.CurrentApp();
   const std::string unit = app ? app->timeUnit : std::string();
   if (!open_) {
-    TStepResponse none;
+    StepResponse none;
     none.error = "Связь не выбрана";
     step_->Show(none, unit);
     return;

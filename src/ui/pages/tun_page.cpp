@@ -354,8 +354,8 @@ void RelationMatrixPage::CellAction(int row, int column) {
 void RelationMatrixPage::ShowSelectedResponse() {
   Workspace& ws = host_.Ws();
   const QModelIndex index = relView_->currentIndex();
-  const TStepResponse r = index.isValid() ? StoredStepResponse(ws, index.row(), index.column())
-                                          : StoredStepResponse(ws, 0, 0);
+  const StepResponse r = index.isValid() ? StoredStepResponse(ws, index.row(), index.column())
+                                         : StoredStepResponse(ws, 0, 0);
   step_->Show(r, TimeUnit(ws));
   curvesStep_->Show(r, TimeUnit(ws));
   curves_->Select(index.row(), index.column());
