@@ -169,9 +169,9 @@ void TMainForm::Create() {
   setCentralWidget(splitter);
 
   CreatePages();
-  memo_->clear();
-  for (const std::string& line : StartMemoLines()) memo_->appendPlainText(Q(line));
-  memo2_->clear();
+  itemLog_->clear();
+  for (const std::string& line : StartMemoLines()) itemLog_->appendPlainText(Q(line));
+  connectionLog_->clear();
   BuildStatusBar();
   pages_->setCurrentIndex(0);
 
@@ -257,9 +257,9 @@ void TMainForm::CreatePages() {
   // The plant link: item lines in the large box of the start page, connection lines in the box
   // below it, the state on the simulation page.
   OpcLog log;
-  log.memo2 = [this](const std::string& line) { memo_->appendPlainText(Q(line)); };
-  log.memo3 = [this](const std::string& line) { memo2_->appendPlainText(Q(line)); };
-  log.memo3Clear = [this] { memo2_->clear(); };
+  log.memo2 = [this](const std::string& line) { itemLog_->appendPlainText(Q(line)); };
+  log.memo3 = [this](const std::string& line) { connectionLog_->appendPlainText(Q(line)); };
+  log.memo3Clear = [this] { connectionLog_->clear(); };
   log.label6 = [sim](const std::string& text) { sim->SetOpcState(text); };
   log.showLinkValues = [proc](const TProcessor& p) { proc->Integration().ShowLinkValues(p); };
   opc_ = std::make_unique<OpcLink>(ws_, *prompt_, std::move(log));
@@ -272,7 +272,7 @@ void TMainForm::CreatePages() {
   simHooks.engine = opc_->Hooks();
   simHooks.opcInitLinks = opc_->InitLinksHook();
   simHooks.opcConnect = opc_->ConnectHook();
-  simHooks.messageLogClear = [this] { memo2_->clear(); };
+  simHooks.messageLogClear = [this] { connectionLog_->clear(); };
   graphReport_ = new TFormGraphReport(*this, this);  // its own window, created once
   archiveFilter_ = new ArchiveFilterDialog(*this, this);
   simHooks.graphReport = [this] { graphReport_->ShowReport(); };  // "Тренды"
@@ -319,17 +319,17 @@ QWidget* TMainForm::BuildStartPage() {
   auto* picture = new QLabel(page);
   picture->setPixmap(ProductPicture(128));
   layout->addWidget(picture);
-  memo_ = new QPlainTextEdit(page);
-  memo_->setObjectName("memo");
-  memo_->setReadOnly(true);
-  memo2_ = new QPlainTextEdit(page);
-  memo2_->setObjectName("memo2");
-  memo2_->setReadOnly(true);
-  layout->addWidget(memo_, 2);
-  layout->addWidget(memo2_, 1);
+  itemLog_ = new QPlainTextEdit(page);
+  itemLog_->setObjectName("memo");
+  itemLog_->setReadOnly(true);
+  connectionLog_ = new QPlainTextEdit(page);
+  connectionLog_->setObjectName("memo2");
+  connectionLog_->setReadOnly(true);
+  layout->addWidget(itemLog_, 2);
+  layout->addWidget(connectionLog_, 1);
   auto* check = new QPushButton("Проверка", page);
   check->setObjectName("check");
-  connect(check, &QPushButton::clicked, this, [this] { memo_->appendPlainText(Q(kCheckLine)); });
+  connect(check, &QPushButton::clicked, this, [this] { itemLog_->appendPlainText(Q(kCheckLine)); });
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(check);
   buttons->addStretch();
@@ -673,8 +673,8 @@ void TMainForm::ReplyShown(const EditReply&) {
 }
 
 void TMainForm::ClearMemos() {
-  memo_->clear();
-  memo2_->clear();
+  itemLog_->clear();
+  connectionLog_->clear();
 }
 
 void TMainForm::NewApp() {

@@ -169,8 +169,8 @@ class TMainForm final : public QMainWindow, public PageHost {
   QTreeWidgetItem* pressedNode_ = nullptr;
   QLabel* header_ = nullptr;
   QStackedWidget* pages_ = nullptr;
-  QPlainTextEdit* memo_ = nullptr;
-  QPlainTextEdit* memo2_ = nullptr;
+  QPlainTextEdit* itemLog_ = nullptr;        // the start page's large box: "memo"
+  QPlainTextEdit* connectionLog_ = nullptr;  // the box below it: "memo2"
   QLineEdit* appName_ = nullptr;
   QLineEdit* appComment_ = nullptr;
   GridModel* procGrid_ = nullptr;

@@ -85,61 +85,61 @@ TFormLink::TFormLink(PageHost& host, std::function<void()> changed, QWidget* par
 QWidget* TFormLink::BuildTagTab() {
   auto* tab = new QWidget;
   QGroupBox* tagBox = ColouredBox("tagBox", kColourTagRead, tab);
-  combo2_ = Combo("ComboBox2", tagBox);
-  edit1_ = new QLineEdit(tagBox);
-  edit1_->setObjectName("Edit1");
+  sourceCombo_ = Combo("ComboBox2", tagBox);
+  tagEdit_ = new QLineEdit(tagBox);
+  tagEdit_->setObjectName("Edit1");
   auto* tagForm = new QFormLayout(tagBox);
-  tagForm->addRow("Источник", combo2_);
-  tagForm->addRow("Адрес тэга", edit1_);
+  tagForm->addRow("Источник", sourceCombo_);
+  tagForm->addRow("Адрес тэга", tagEdit_);
 
   // One of the two arrows shows at a time; pressing it turns the direction round.
-  bitBtn3_ = new QToolButton(tab);
-  bitBtn3_->setObjectName("BitBtn3");
-  bitBtn3_->setArrowType(Qt::RightArrow);
-  bitBtn4_ = new QToolButton(tab);
-  bitBtn4_->setObjectName("BitBtn4");
-  bitBtn4_->setArrowType(Qt::LeftArrow);
-  connect(bitBtn3_, &QToolButton::clicked, this, [this] { SetRead(false); });
-  connect(bitBtn4_, &QToolButton::clicked, this, [this] { SetRead(true); });
+  readArrow_ = new QToolButton(tab);
+  readArrow_->setObjectName("BitBtn3");
+  readArrow_->setArrowType(Qt::RightArrow);
+  writeArrow_ = new QToolButton(tab);
+  writeArrow_->setObjectName("BitBtn4");
+  writeArrow_->setArrowType(Qt::LeftArrow);
+  connect(readArrow_, &QToolButton::clicked, this, [this] { SetRead(false); });
+  connect(writeArrow_, &QToolButton::clicked, this, [this] { SetRead(true); });
 
   QGroupBox* varBox = ColouredBox("varBox", kColourTagWrite, tab);
-  combo1_ = Combo("ComboBox1", varBox);
-  combo4_ = Combo("ComboBox4", varBox, true);
-  FillAttributes(combo4_);
+  varCombo_ = Combo("ComboBox1", varBox);
+  attrCombo_ = Combo("ComboBox4", varBox, true);
+  FillAttributes(attrCombo_);
   auto* varForm = new QFormLayout(varBox);
-  varForm->addRow("Имя", combo1_);
-  varForm->addRow("Атрибут", combo4_);
+  varForm->addRow("Имя", varCombo_);
+  varForm->addRow("Атрибут", attrCombo_);
 
-  label4_ = new QLabel(tab);
-  label4_->setObjectName("Label4");
+  directionLabel_ = new QLabel(tab);
+  directionLabel_->setObjectName("Label4");
   auto* row = new QHBoxLayout;
   row->addWidget(tagBox);
-  row->addWidget(bitBtn3_);
-  row->addWidget(bitBtn4_);
+  row->addWidget(readArrow_);
+  row->addWidget(writeArrow_);
   row->addWidget(varBox);
   auto* layout = new QVBoxLayout(tab);
   layout->addLayout(row);
-  layout->addWidget(label4_, 0, Qt::AlignHCenter);
+  layout->addWidget(directionLabel_, 0, Qt::AlignHCenter);
   return tab;
 }
 
 QWidget* TFormLink::BuildProcessorTab() {
   auto* tab = new QWidget;
   QGroupBox* otherBox = ColouredBox("otherBox", kColourFromProcessor, tab);
-  combo3_ = Combo("ComboBox3", otherBox);
-  combo7_ = Combo("ComboBox7", otherBox);
+  otherProcCombo_ = Combo("ComboBox3", otherBox);
+  otherVarCombo_ = Combo("ComboBox7", otherBox);
   auto* otherForm = new QFormLayout(otherBox);
-  otherForm->addRow("Процессор", combo3_);
-  otherForm->addRow("Имя переменной", combo7_);
-  connect(combo3_, &QComboBox::activated, this, &TFormLink::ChooseProcessor);
+  otherForm->addRow("Процессор", otherProcCombo_);
+  otherForm->addRow("Имя переменной", otherVarCombo_);
+  connect(otherProcCombo_, &QComboBox::activated, this, &TFormLink::ChooseProcessor);
 
   QGroupBox* receiverBox = ColouredBox("receiverBox", kColourTagWrite, tab);
-  combo5_ = Combo("ComboBox5", receiverBox);
-  combo6_ = Combo("ComboBox6", receiverBox, true);
-  FillAttributes(combo6_);
+  receiverVarCombo_ = Combo("ComboBox5", receiverBox);
+  receiverAttrCombo_ = Combo("ComboBox6", receiverBox, true);
+  FillAttributes(receiverAttrCombo_);
   auto* receiverForm = new QFormLayout(receiverBox);
-  receiverForm->addRow("Имя", combo5_);
-  receiverForm->addRow("Атрибут", combo6_);
+  receiverForm->addRow("Имя", receiverVarCombo_);
+  receiverForm->addRow("Атрибут", receiverAttrCombo_);
 
   auto* arrow = new QToolButton(tab);
   arrow->setArrowType(Qt::RightArrow);
@@ -156,41 +156,41 @@ QWidget* TFormLink::BuildProcessorTab() {
 
 void TFormLink::SetRead(bool read) {
   read_ = read;
-  bitBtn3_->setVisible(read);
-  bitBtn4_->setVisible(!read);
-  label4_->setText(Q(read ? kLinkReadLabel : kLinkWriteLabel));
+  readArrow_->setVisible(read);
+  writeArrow_->setVisible(!read);
+  directionLabel_->setText(Q(read ? kLinkReadLabel : kLinkWriteLabel));
 }
 
 void TFormLink::Open(const LinkDialogOpen& open) {
   opening_ = open.opening;
   const LinkDialogView& v = open.view;
-  FillCombo(combo1_, v.vars, v.var);
-  FillCombo(combo5_, v.vars, v.var);
-  FillCombo(combo2_, v.sources, v.source);
-  FillCombo(combo3_, v.procs, v.proc);
-  FillCombo(combo7_, v.otherVars, v.otherVar);
-  SetAttribute(combo4_, v.attr);
-  SetAttribute(combo6_, v.attr);
-  edit1_->setText(Q(v.tag));
+  FillCombo(varCombo_, v.vars, v.var);
+  FillCombo(receiverVarCombo_, v.vars, v.var);
+  FillCombo(sourceCombo_, v.sources, v.source);
+  FillCombo(otherProcCombo_, v.procs, v.proc);
+  FillCombo(otherVarCombo_, v.otherVars, v.otherVar);
+  SetAttribute(attrCombo_, v.attr);
+  SetAttribute(receiverAttrCombo_, v.attr);
+  tagEdit_->setText(Q(v.tag));
   if (v.read) SetRead(*v.read);
   if (v.betweenProcessors) tabs_->setCurrentIndex(*v.betweenProcessors ? kProcessorTab : kTagTab);
   ShowCentredFirstTime(this, placed_);
 }
 
 void TFormLink::ChooseProcessor(int index) {
-  FillCombo(combo7_, ChooseLinkProcessor(host_.Ws(), opening_, index), -1);
+  FillCombo(otherVarCombo_, ChooseLinkProcessor(host_.Ws(), opening_, index), -1);
 }
 
 void TFormLink::Apply() {
   LinkDialogInput in;
   in.betweenProcessors = tabs_->currentIndex() == kProcessorTab;
-  in.var = (in.betweenProcessors ? combo5_ : combo1_)->currentIndex();
-  in.attr = (in.betweenProcessors ? combo6_ : combo4_)->currentText().toStdString();
-  in.source = combo2_->currentIndex();
-  in.tag = edit1_->text().toStdString();
+  in.var = (in.betweenProcessors ? receiverVarCombo_ : varCombo_)->currentIndex();
+  in.attr = (in.betweenProcessors ? receiverAttrCombo_ : attrCombo_)->currentText().toStdString();
+  in.source = sourceCombo_->currentIndex();
+  in.tag = tagEdit_->text().toStdString();
   in.read = read_;
-  in.proc = combo3_->currentIndex();
-  in.otherVar = combo7_->currentIndex();
+  in.proc = otherProcCombo_->currentIndex();
+  in.otherVar = otherVarCombo_->currentIndex();
   const IntegrationApply r = LinkDialogApply(host_.Ws(), opening_, in);
   if (r.changed) changed_();
   host_.ApplyReply(r.reply, {});

@@ -42,19 +42,19 @@ class TFormLink : public QDialog {
   std::function<void()> changed_;
   QTabWidget* tabs_;
   // "OPC-интерфейс"
-  QComboBox* combo2_;  // "Источник"
-  QLineEdit* edit1_;   // "Адрес тэга"
-  QToolButton* bitBtn3_;
-  QToolButton* bitBtn4_;
-  QComboBox* combo1_;  // "Имя"
-  QComboBox* combo4_;  // "Атрибут"
-  QLabel* label4_;
+  QComboBox* sourceCombo_;  // "Источник"
+  QLineEdit* tagEdit_;      // "Адрес тэга"
+  QToolButton* readArrow_;
+  QToolButton* writeArrow_;
+  QComboBox* varCombo_;   // "Имя"
+  QComboBox* attrCombo_;  // "Атрибут"
+  QLabel* directionLabel_;
   bool read_ = true;
   // "Между процессорами"
-  QComboBox* combo3_;  // "Процессор"
-  QComboBox* combo7_;  // "Имя переменной"
-  QComboBox* combo5_;  // "Имя"
-  QComboBox* combo6_;  // "Атрибут"
+  QComboBox* otherProcCombo_;     // "Процессор"
+  QComboBox* otherVarCombo_;      // "Имя переменной"
+  QComboBox* receiverVarCombo_;   // "Имя"
+  QComboBox* receiverAttrCombo_;  // "Атрибут"
   LinkDialogOpening opening_;
   bool placed_ = false;  // centred on the screen at the first opening
 };

@@ -17,10 +17,10 @@ TFormPriority::TFormPriority(PageHost& host, const QString& label, const QString
                              QWidget* parent)
     : QDialog(parent),
       host_(host),
-      edit1_(new QLineEdit(defaultText, this)),
+      priorityEdit_(new QLineEdit(defaultText, this)),
       label_(label.toStdString()) {
   setModal(false);
-  edit1_->setObjectName("Edit1");
+  priorityEdit_->setObjectName("Edit1");
   auto* change = new QPushButton("Изменить", this);
   change->setObjectName("change");
   auto* cancel = new QPushButton("Отмена", this);
@@ -32,7 +32,7 @@ TFormPriority::TFormPriority(PageHost& host, const QString& label, const QString
   auto* caption = new QLabel(label, this);
   caption->setObjectName("label");
   layout->addWidget(caption);
-  layout->addWidget(edit1_);
+  layout->addWidget(priorityEdit_);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(change, &QPushButton::clicked, this, &TFormPriority::Change);
@@ -46,18 +46,19 @@ void TFormPriority::Open(int varPos) {
   ws.CurVar = varPos;
   target_ = CurrentTarget(ws, TargetItem::None, varPos);
   setWindowTitle(QString::fromStdString(proc->PVs[varPos].name));
-  edit1_->setText(QString::fromStdString(PriorityText(ws)));
+  priorityEdit_->setText(QString::fromStdString(PriorityText(ws)));
   show();
   raise();
   activateWindow();
 }
 
 void TFormPriority::Change() {
-  const TargetRun run = PriorityDialogOk(host_.Ws(), target_, edit1_->text().toStdString(), label_);
+  const TargetRun run =
+      PriorityDialogOk(host_.Ws(), target_, priorityEdit_->text().toStdString(), label_);
   if (ShowOutcome(host_, run)) {
     hide();
   } else if (run.reply.badField >= 0) {
-    MarkRefused(edit1_);
+    MarkRefused(priorityEdit_);
   }
 }
 

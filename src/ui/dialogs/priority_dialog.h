@@ -29,7 +29,7 @@ class TFormPriority : public QDialog {
   void Change();
 
   PageHost& host_;
-  QLineEdit* edit1_;
+  QLineEdit* priorityEdit_;
   std::string label_;  // names the field in a refusal
   DialogTarget target_;
 };

@@ -68,63 +68,63 @@ void Show(QDialog* dialog) {
 TForm12::TForm12(PageHost& host, QWidget* parent)
     : QDialog(parent),
       host_(host),
-      combo1_(List(this, "ComboBox1")),
-      combo4_(List(this, "ComboBox4")),
-      edit2_(Field(this, "Edit2")),
-      edit1_(Field(this, "Edit1")),
-      combo2_(List(this, "ComboBox2")) {
+      variableCombo_(List(this, "ComboBox1")),
+      sourceCombo_(List(this, "ComboBox4")),
+      requestTagEdit_(Field(this, "Edit2")),
+      statusTagEdit_(Field(this, "Edit1")),
+      actionCombo_(List(this, "ComboBox2")) {
   SetUp(this, "TForm12", "Добавить сторож");
-  for (std::string_view item : kWatchdogActionItems) combo2_->addItem(Q(item));
+  for (std::string_view item : kWatchdogActionItems) actionCombo_->addItem(Q(item));
   auto* form = new QFormLayout;
-  form->addRow("Переменная", combo1_);
-  form->addRow("Сервер", combo4_);
-  form->addRow("Адрес тэга запроса на включение (запись)", edit2_);
-  form->addRow("Адрес тэга статуса (чтение)", edit1_);
-  form->addRow("Действие", combo2_);
+  form->addRow("Переменная", variableCombo_);
+  form->addRow("Сервер", sourceCombo_);
+  form->addRow("Адрес тэга запроса на включение (запись)", requestTagEdit_);
+  form->addRow("Адрес тэга статуса (чтение)", statusTagEdit_);
+  form->addRow("Действие", actionCombo_);
   QPushButton* apply = nullptr;
   AddButtons(this, form, apply);
   connect(apply, &QPushButton::clicked, this, &TForm12::Apply);
-  connect(combo1_, &QComboBox::activated, this, &TForm12::ProposeTags);
-  connect(combo4_, &QComboBox::activated, this, &TForm12::ProposeTags);
+  connect(variableCombo_, &QComboBox::activated, this, &TForm12::ProposeTags);
+  connect(sourceCombo_, &QComboBox::activated, this, &TForm12::ProposeTags);
 }
 
 void TForm12::Open(const WatchdogForm& form) {
   form_ = form;
   if (form.edit) {
     // The watchdog keeps its variable: the list shows it and offers no other.
-    FillCombo(combo1_, {form.variableText}, 0);
-    combo1_->setEnabled(false);
+    FillCombo(variableCombo_, {form.variableText}, 0);
+    variableCombo_->setEnabled(false);
   } else {
     std::vector<std::string> names;
     for (const WatchdogCandidate& c : form.variables) names.push_back(c.name);
-    FillCombo(combo1_, names, -1);
-    combo1_->setEnabled(true);
+    FillCombo(variableCombo_, names, -1);
+    variableCombo_->setEnabled(true);
   }
-  FillCombo(combo4_, form.sources, form.source);
-  edit1_->setText(Q(form.tag));
-  edit2_->setText(Q(form.tagReqMode));
+  FillCombo(sourceCombo_, form.sources, form.source);
+  statusTagEdit_->setText(Q(form.tag));
+  requestTagEdit_->setText(Q(form.tagReqMode));
   {
-    const QSignalBlocker block(combo2_);
-    combo2_->setCurrentIndex(form.action);
+    const QSignalBlocker block(actionCombo_);
+    actionCombo_->setCurrentIndex(form.action);
   }
   Show(this);
 }
 
 void TForm12::ProposeTags() {
   if (form_.edit) return;  // no listed variable is chosen: the fields stay as they are
-  if (const auto tags = WatchdogDefaultTags(form_, combo1_->currentIndex())) {
-    edit1_->setText(Q(tags->tag));
-    edit2_->setText(Q(tags->tagReqMode));
+  if (const auto tags = WatchdogDefaultTags(form_, variableCombo_->currentIndex())) {
+    statusTagEdit_->setText(Q(tags->tag));
+    requestTagEdit_->setText(Q(tags->tagReqMode));
   }
 }
 
 void TForm12::Apply() {
   WatchdogInput in;
-  in.variable = form_.edit ? -1 : combo1_->currentIndex();
-  in.source = combo4_->currentIndex();
-  in.tag = Text(edit1_);
-  in.tagReqMode = Text(edit2_);
-  in.action = combo2_->currentIndex();
+  in.variable = form_.edit ? -1 : variableCombo_->currentIndex();
+  in.source = sourceCombo_->currentIndex();
+  in.tag = Text(statusTagEdit_);
+  in.tagReqMode = Text(requestTagEdit_);
+  in.action = actionCombo_->currentIndex();
   const TargetRun run = ApplyWatchdogDialog(host_.Ws(), form_, in);
   const bool changed = run.state == TargetState::Ok && run.reply.kind == EditReply::Kind::None;
   if (ShowOutcome(host_, run)) hide();
@@ -134,19 +134,19 @@ void TForm12::Apply() {
 TForm14::TForm14(PageHost& host, QWidget* parent)
     : QDialog(parent),
       host_(host),
-      combo17_(List(this, "ComboBox17")),
-      edit42_(Field(this, "Edit42")),
-      edit2_(Field(this, "Edit2")),
-      edit43_(new QLineEdit(this)) {
+      sourceCombo_(List(this, "ComboBox17")),
+      isAliveTagEdit_(Field(this, "Edit42")),
+      itIsAliveTagEdit_(Field(this, "Edit2")),
+      aliveTimeEdit_(new QLineEdit(this)) {
   SetUp(this, "TForm14", "Сторож процессора");
-  edit43_->setObjectName("Edit43");
+  aliveTimeEdit_->setObjectName("Edit43");
   auto* time = new QHBoxLayout;
-  time->addWidget(edit43_);
+  time->addWidget(aliveTimeEdit_);
   time->addWidget(new QLabel("мин", this));
   auto* form = new QFormLayout;
-  form->addRow("Источник", combo17_);
-  form->addRow("Адрес тэга IsAlive (на запись)", edit42_);
-  form->addRow("Адрес тэга ItIsAlive (на чтение)", edit2_);
+  form->addRow("Источник", sourceCombo_);
+  form->addRow("Адрес тэга IsAlive (на запись)", isAliveTagEdit_);
+  form->addRow("Адрес тэга ItIsAlive (на чтение)", itIsAliveTagEdit_);
   form->addRow("Время ожидания связи", time);
   QPushButton* apply = nullptr;
   AddButtons(this, form, apply);
@@ -155,25 +155,25 @@ TForm14::TForm14(PageHost& host, QWidget* parent)
 
 void TForm14::Open(const ProcWatchdogForm& form) {
   form_ = form;
-  FillCombo(combo17_, form.sources, form.source);
-  edit42_->setText(Q(form.isAliveTag));
-  edit2_->setText(Q(form.itIsAliveTag));
-  edit43_->setText(Q(form.aliveTime));
+  FillCombo(sourceCombo_, form.sources, form.source);
+  isAliveTagEdit_->setText(Q(form.isAliveTag));
+  itIsAliveTagEdit_->setText(Q(form.itIsAliveTag));
+  aliveTimeEdit_->setText(Q(form.aliveTime));
   Show(this);
 }
 
 void TForm14::Apply() {
   ProcWatchdogInput in;
-  in.source = combo17_->currentIndex();
-  in.isAliveTag = Text(edit42_);
-  in.itIsAliveTag = Text(edit2_);
-  in.aliveTime = Text(edit43_);
+  in.source = sourceCombo_->currentIndex();
+  in.isAliveTag = Text(isAliveTagEdit_);
+  in.itIsAliveTag = Text(itIsAliveTagEdit_);
+  in.aliveTime = Text(aliveTimeEdit_);
   const TargetRun run = ApplyProcWatchdogDialog(host_.Ws(), form_, in);
   const bool changed = run.state == TargetState::Ok && run.reply.kind == EditReply::Kind::None;
   if (ShowOutcome(host_, run)) {
     hide();
   } else if (run.reply.badField >= 0) {
-    MarkRefused(edit43_);
+    MarkRefused(aliveTimeEdit_);
   }
   if (changed) emit applied();
 }

@@ -31,11 +31,11 @@ class TForm12 final : public QDialog {
   void Apply();        // "Применить"
 
   PageHost& host_;
-  QComboBox* combo1_;  // "Переменная"
-  QComboBox* combo4_;  // "Сервер"
-  QLineEdit* edit2_;  // "Адрес тэга запроса на включение (запись)"
-  QLineEdit* edit1_;  // "Адрес тэга статуса (чтение)"
-  QComboBox* combo2_;  // "Действие"
+  QComboBox* variableCombo_;  // "Переменная"
+  QComboBox* sourceCombo_;    // "Сервер"
+  QLineEdit* requestTagEdit_;  // "Адрес тэга запроса на включение (запись)"
+  QLineEdit* statusTagEdit_;  // "Адрес тэга статуса (чтение)"
+  QComboBox* actionCombo_;    // "Действие"
   WatchdogForm form_;
 };
 
@@ -53,10 +53,10 @@ class TForm14 final : public QDialog {
   void Apply();
 
   PageHost& host_;
-  QComboBox* combo17_;  // "Источник"
-  QLineEdit* edit42_;   // "Адрес тэга IsAlive (на запись)"
-  QLineEdit* edit2_;    // "Адрес тэга ItIsAlive (на чтение)"
-  QLineEdit* edit43_;   // "Время ожидания связи"
+  QComboBox* sourceCombo_;       // "Источник"
+  QLineEdit* isAliveTagEdit_;    // "Адрес тэга IsAlive (на запись)"
+  QLineEdit* itIsAliveTagEdit_;  // "Адрес тэга ItIsAlive (на чтение)"
+  QLineEdit* aliveTimeEdit_;     // "Время ожидания связи"
   ProcWatchdogForm form_;
 };
 

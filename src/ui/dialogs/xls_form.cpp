@@ -179,23 +179,23 @@ QString TFormXLSname::Text() const {
 TFormXLS::TFormXLS(PageHost& host, QWidget* parent)
     : QWidget(parent, Qt::Window),
       host_(host),
-      label1_(new QLabel("Файл не выбран", this)),
-      label3_(new QLabel(this)),
+      fileLabel_(new QLabel("Файл не выбран", this)),
+      modeLabel_(new QLabel(this)),
       choose_(new QPushButton("Выбрать файл", this)),
       grid_(new QTableView(this)),
       name_(new TFormXLSname(this)) {
   setObjectName("FormXLS");
   setWindowTitle("Таблица значений переменных");
   resize(720, 480);
-  label1_->setObjectName("Label1");
-  label3_->setObjectName("Label3");
-  label3_->installEventFilter(this);
+  fileLabel_->setObjectName("Label1");
+  modeLabel_->setObjectName("Label3");
+  modeLabel_->installEventFilter(this);
   choose_->setObjectName("BitBtn1");
   connect(choose_, &QPushButton::clicked, this, &TFormXLS::ChooseFile);
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(choose_);
-  bar->addWidget(label1_, 1);
+  bar->addWidget(fileLabel_, 1);
   auto* modes = new QHBoxLayout;
   modes->addWidget(new QLabel("Указать", this));
   const struct {
@@ -217,7 +217,7 @@ TFormXLS::TFormXLS(PageHost& host, QWidget* parent)
     connect(button, &QPushButton::clicked, this, [this, mode = b.mode] { PressMode(mode); });
     modes->addWidget(button);
   }
-  modes->addWidget(label3_, 1);
+  modes->addWidget(modeLabel_, 1);
 
   grid_->setObjectName("StringGrid1");
   model_ = SetUpGrid(grid_);
@@ -274,23 +274,23 @@ void TFormXLS::Open() {
   target_ = next;
   name_->hide();
   choice_.reset();
-  label1_->setText("Файл не выбран");
+  fileLabel_->setText("Файл не выбран");
   FillGrid();
   show();
   raise();
   activateWindow();
   if (proc->xls.XLSfileName.empty()) return;
-  label1_->setText(Q(proc->xls.XLSfileName));
+  fileLabel_->setText(Q(proc->xls.XLSfileName));
   if (!XlsTableIsFor(host_.ValueTable(), ws.CurApp, *proc)) Load();
 }
 
 void TFormXLS::Load() {
-  label1_->setText("Подождите! Идет загрузка файла!");
+  fileLabel_->setText("Подождите! Идет загрузка файла!");
   choose_->setEnabled(false);
   LoadValueTableWithProgress(host_, this);
   choose_->setEnabled(true);
   SetMode(XlsMode::kNone);
-  if (TProcessor* proc = Target(false)) label1_->setText(Q(proc->xls.XLSfileName));
+  if (TProcessor* proc = Target(false)) fileLabel_->setText(Q(proc->xls.XLSfileName));
   FillGrid();
 }
 
@@ -318,7 +318,7 @@ void TFormXLS::ChooseFile() {
 
 void TFormXLS::SetMode(XlsMode mode) {
   mode_ = mode;
-  label3_->setText(Q(XlsModeText(mode)));
+  modeLabel_->setText(Q(XlsModeText(mode)));
 }
 
 void TFormXLS::PressMode(XlsMode mode) {
@@ -326,7 +326,7 @@ void TFormXLS::PressMode(XlsMode mode) {
 }
 
 bool TFormXLS::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == label3_ && event->type() == QEvent::MouseButtonRelease) {
+  if (watched == modeLabel_ && event->type() == QEvent::MouseButtonRelease) {
     SetMode(XlsMode::kNone);
     return true;
   }

@@ -107,8 +107,8 @@ class TFormXLS : public QWidget {
   PageHost& host_;
   DialogTarget target_;
   XlsMode mode_ = XlsMode::kNone;
-  QLabel* label1_;  // the file's name
-  QLabel* label3_;  // the click mode; a click on it resets the mode
+  QLabel* fileLabel_;  // the file's name
+  QLabel* modeLabel_;  // the click mode; a click on it resets the mode
   QPushButton* choose_;
   QTableView* grid_;
   GridModel* model_;

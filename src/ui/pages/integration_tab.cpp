@@ -26,8 +26,8 @@ constexpr int kLinkWidths[] = {170, 170, 240, 150, 90};
 IntegrationTab::IntegrationTab(PageHost& host, QWidget* parent)
     : QWidget(parent),
       host_(host),
-      form5_(std::make_unique<TForm5>(host, [this] { Changed(); })),
-      formLink_(std::make_unique<TFormLink>(host, [this] { Changed(); })) {
+      sourceForm_(std::make_unique<TForm5>(host, [this] { Changed(); })),
+      linkForm_(std::make_unique<TFormLink>(host, [this] { Changed(); })) {
   setObjectName("Integration");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -38,13 +38,13 @@ IntegrationTab::IntegrationTab(PageHost& host, QWidget* parent)
 IntegrationTab::~IntegrationTab() = default;
 
 void IntegrationTab::BuildSources() {
-  grid3_ = new QTableView(this);
-  grid3_->setObjectName("StringGrid3");
-  model3_ = SetUpGrid(grid3_);
-  grid3_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid3_->setContextMenuPolicy(Qt::CustomContextMenu);
-  grid3_->setMaximumHeight(160);
-  connect(grid3_, &QTableView::doubleClicked, this,
+  sourceGrid_ = new QTableView(this);
+  sourceGrid_->setObjectName("StringGrid3");
+  sourceModel_ = SetUpGrid(sourceGrid_);
+  sourceGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  sourceGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  sourceGrid_->setMaximumHeight(160);
+  connect(sourceGrid_, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { EditSource(index.row()); });
 
   sourceMenu_ = new QMenu(this);
@@ -53,14 +53,15 @@ void IntegrationTab::BuildSources() {
       ->setObjectName("N40");
   sourceMenu_->addAction("Удалить источник", this, &IntegrationTab::DeleteSource)
       ->setObjectName("N41");
-  connect(grid3_, &QTableView::customContextMenuRequested, this,
-          [this](const QPoint& pos) { sourceMenu_->popup(grid3_->viewport()->mapToGlobal(pos)); });
+  connect(sourceGrid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
+    sourceMenu_->popup(sourceGrid_->viewport()->mapToGlobal(pos));
+  });
 
   QPushButton* add = Button("BitBtn17", "Добавить источник", this);
   QPushButton* edit = Button("BitBtn23", "Редактировать", this);
   QPushButton* remove = Button("BitBtn18", "Удалить", this);
   connect(add, &QPushButton::clicked, this, &IntegrationTab::AddSource);
-  connect(edit, &QPushButton::clicked, this, [this] { EditSource(SelectedRow(grid3_)); });
+  connect(edit, &QPushButton::clicked, this, [this] { EditSource(SelectedRow(sourceGrid_)); });
   connect(remove, &QPushButton::clicked, this, &IntegrationTab::DeleteSource);
 
   auto* buttons = new QHBoxLayout;
@@ -69,47 +70,47 @@ void IntegrationTab::BuildSources() {
   buttons->addWidget(remove);
   buttons->addStretch();
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
-  layout->addWidget(grid3_);
+  layout->addWidget(sourceGrid_);
   layout->addLayout(buttons);
 }
 
 void IntegrationTab::BuildLinks() {
-  combo10_ = new QComboBox(this);
-  combo10_->setObjectName("ComboBox10");
-  for (std::string_view text : kLinkOrderTexts) combo10_->addItem(Q(text));
-  combo10_->setCurrentIndex(0);
-  connect(combo10_, &QComboBox::activated, this, &IntegrationTab::ChooseOrder);
+  linkOrderCombo_ = new QComboBox(this);
+  linkOrderCombo_->setObjectName("ComboBox10");
+  for (std::string_view text : kLinkOrderTexts) linkOrderCombo_->addItem(Q(text));
+  linkOrderCombo_->setCurrentIndex(0);
+  connect(linkOrderCombo_, &QComboBox::activated, this, &IntegrationTab::ChooseOrder);
 
-  grid5_ = new QTableView(this);
-  grid5_->setObjectName("StringGrid5");
-  model5_ = SetUpGrid(grid5_);
-  grid5_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid5_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(grid5_, &QTableView::doubleClicked, this,
+  linkGrid_ = new QTableView(this);
+  linkGrid_->setObjectName("StringGrid5");
+  linkModel_ = SetUpGrid(linkGrid_);
+  linkGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  linkGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(linkGrid_, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { EditLink(index.row()); });
 
   linkMenu_ = new QMenu(this);
   linkMenu_->setObjectName("linkMenu");
   linkMenu_->addAction("Добавить связь", this, &IntegrationTab::AddLink)->setObjectName("N27");
-  linkMenu_->addAction("Редактировать связь", this, [this] { EditLink(SelectedRow(grid5_)); })
+  linkMenu_->addAction("Редактировать связь", this, [this] { EditLink(SelectedRow(linkGrid_)); })
       ->setObjectName("N28");
   linkMenu_->addAction("Удалить связь", this, &IntegrationTab::DeleteLink)->setObjectName("N29");
   linkMenu_->addSeparator();
   linkMenu_->addAction("Обновить ОРС-связи", this, [this] { host_.OpcRefresh(); })
       ->setObjectName("N18");
-  connect(grid5_, &QTableView::customContextMenuRequested, this,
-          [this](const QPoint& pos) { linkMenu_->popup(grid5_->viewport()->mapToGlobal(pos)); });
+  connect(linkGrid_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { linkMenu_->popup(linkGrid_->viewport()->mapToGlobal(pos)); });
 
   QPushButton* add = Button("BitBtn20", "Добавить связь", this);
   QPushButton* edit = Button("BitBtn21", "Редактировать", this);
   QPushButton* remove = Button("BitBtn22", "Удалить", this);
   connect(add, &QPushButton::clicked, this, &IntegrationTab::AddLink);
-  connect(edit, &QPushButton::clicked, this, [this] { EditLink(SelectedRow(grid5_)); });
+  connect(edit, &QPushButton::clicked, this, [this] { EditLink(SelectedRow(linkGrid_)); });
   connect(remove, &QPushButton::clicked, this, &IntegrationTab::DeleteLink);
 
   auto* bar = new QHBoxLayout;
   bar->addStretch();
-  bar->addWidget(combo10_);
+  bar->addWidget(linkOrderCombo_);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add);
   buttons->addWidget(edit);
@@ -117,7 +118,7 @@ void IntegrationTab::BuildLinks() {
   buttons->addStretch();
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   layout->addLayout(bar);
-  layout->addWidget(grid5_, 1);
+  layout->addWidget(linkGrid_, 1);
   layout->addLayout(buttons);
 }
 
@@ -127,20 +128,21 @@ void IntegrationTab::Fill() {
   const TProcessor* proc = ws.CurrentProc();
   if (!app || !proc) return;
   filledFor_ = CurrentTarget(ws, TargetItem::None);
-  model3_->SetGrid(SourcesGridRows(*proc), static_cast<int>(kSourcesHeaders.size()),
-                   [&ws](int row, int column) {
-                     const TProcessor* p = ws.CurrentProc();
-                     return p ? SourcesGridCell(*p, row, column) : GridCell{};
-                   });
-  FitColumns(grid3_, kSourceWidths);
-  links_ = FillLinkGrid(*app, *proc, static_cast<LinkOrder>(std::max(combo10_->currentIndex(), 0)));
+  sourceModel_->SetGrid(SourcesGridRows(*proc), static_cast<int>(kSourcesHeaders.size()),
+                        [&ws](int row, int column) {
+                          const TProcessor* p = ws.CurrentProc();
+                          return p ? SourcesGridCell(*p, row, column) : GridCell{};
+                        });
+  FitColumns(sourceGrid_, kSourceWidths);
+  links_ = FillLinkGrid(*app, *proc,
+                        static_cast<LinkOrder>(std::max(linkOrderCombo_->currentIndex(), 0)));
   ShowLinks();
-  FitColumns(grid5_, kLinkWidths);
+  FitColumns(linkGrid_, kLinkWidths);
 }
 
 void IntegrationTab::ShowLinks() {
-  model5_->SetGrid(LinkGridRows(links_), static_cast<int>(kLinksHeaders.size()),
-                   [this](int row, int column) { return LinkGridCell(links_, row, column); });
+  linkModel_->SetGrid(LinkGridRows(links_), static_cast<int>(kLinksHeaders.size()),
+                      [this](int row, int column) { return LinkGridCell(links_, row, column); });
 }
 
 void IntegrationTab::ShowLinkValues(const TProcessor& proc) {
@@ -151,7 +153,7 @@ void IntegrationTab::ShowLinkValues(const TProcessor& proc) {
     return;
   }
   vantrel::ShowLinkValues(links_, proc);
-  model5_->Refresh();
+  linkModel_->Refresh();
 }
 
 void IntegrationTab::Changed() {
@@ -167,7 +169,7 @@ int IntegrationTab::SelectedRow(const QTableView* grid) {
 void IntegrationTab::AddSource() {
   const SourceDialogOpen open = OpenSourceAdd(host_.Ws());
   if (open.show) {
-    form5_->Open(open);
+    sourceForm_->Open(open);
   } else {
     host_.ApplyReply(open.reply, {});
   }
@@ -175,11 +177,11 @@ void IntegrationTab::AddSource() {
 
 void IntegrationTab::EditSource(int row) {
   const SourceDialogOpen open = OpenSourceEdit(host_.Ws(), row);
-  if (open.show) form5_->Open(open);
+  if (open.show) sourceForm_->Open(open);
 }
 
 void IntegrationTab::DeleteSource() {
-  const int row = SelectedRow(grid3_);
+  const int row = SelectedRow(sourceGrid_);
   host_.ApplyReply(SourceDeleteAsk(host_.Ws(), row), [this, row] {
     const EditReply r = SourceDeleteApply(host_.Ws(), row);
     Changed();
@@ -190,7 +192,7 @@ void IntegrationTab::DeleteSource() {
 void IntegrationTab::AddLink() {
   const LinkDialogOpen open = OpenLinkAdd(host_.Ws());
   if (open.show) {
-    formLink_->Open(open);
+    linkForm_->Open(open);
   } else {
     host_.ApplyReply(open.reply, {});
   }
@@ -199,14 +201,14 @@ void IntegrationTab::AddLink() {
 void IntegrationTab::EditLink(int row) {
   const LinkDialogOpen open = OpenLinkEdit(host_.Ws(), links_, row);
   if (open.show) {
-    formLink_->Open(open);
+    linkForm_->Open(open);
   } else {
     host_.ApplyReply(open.reply, {});
   }
 }
 
 void IntegrationTab::DeleteLink() {
-  const int row = SelectedRow(grid5_);
+  const int row = SelectedRow(linkGrid_);
   const int link = LinkAtRow(links_, row);
   host_.ApplyReply(LinkDeleteAsk(host_.Ws(), links_, row), [this, link] {
     const EditReply r = LinkDeleteApply(host_.Ws(), link);

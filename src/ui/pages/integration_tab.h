@@ -35,8 +35,8 @@ class IntegrationTab : public QWidget {
 
   // The source and link dialogs, created once with the tab. They are windows of their own, not
   // children of the page.
-  TForm5& SourceForm() { return *form5_; }
-  TFormLink& LinkForm() { return *formLink_; }
+  TForm5& SourceForm() { return *sourceForm_; }
+  TFormLink& LinkForm() { return *linkForm_; }
 
  private:
   void BuildSources();
@@ -54,15 +54,15 @@ class IntegrationTab : public QWidget {
   static int SelectedRow(const QTableView* grid);
 
   PageHost& host_;
-  QTableView* grid3_;  // sources
-  GridModel* model3_;
+  QTableView* sourceGrid_;  // sources
+  GridModel* sourceModel_;
   QMenu* sourceMenu_;
-  QComboBox* combo10_;
-  QTableView* grid5_;  // links
-  GridModel* model5_;
+  QComboBox* linkOrderCombo_;
+  QTableView* linkGrid_;  // links
+  GridModel* linkModel_;
   QMenu* linkMenu_;
-  std::unique_ptr<TForm5> form5_;
-  std::unique_ptr<TFormLink> formLink_;
+  std::unique_ptr<TForm5> sourceForm_;
+  std::unique_ptr<TFormLink> linkForm_;
   LinkGrid links_;
   DialogTarget filledFor_;  // the processor the grids show
 };

@@ -71,14 +71,14 @@ ProcessorPage::ProcessorPage(PageHost& host, QWidget* parent)
 }
 
 void ProcessorPage::BuildParams(QWidget* tab) {
-  edit1_ = new QLineEdit(tab);
-  edit1_->setObjectName("Edit1");
-  edit2_ = new QLineEdit(tab);
-  edit2_->setObjectName("Edit2");
-  edit17_ = new QLineEdit(tab);
-  edit17_->setObjectName("Edit17");
-  label31_ = new QLabel("мин", tab);
-  label31_->setObjectName("Label31");
+  nameEdit_ = new QLineEdit(tab);
+  nameEdit_->setObjectName("Edit1");
+  commentEdit_ = new QLineEdit(tab);
+  commentEdit_->setObjectName("Edit2");
+  periodEdit_ = new QLineEdit(tab);
+  periodEdit_->setObjectName("Edit17");
+  periodUnitLabel_ = new QLabel("мин", tab);
+  periodUnitLabel_->setObjectName("Label31");
   archive_ = new QLineEdit(tab);
   archive_->setObjectName("archive");
   auto* browse = new QPushButton("...", tab);
@@ -87,14 +87,14 @@ void ProcessorPage::BuildParams(QWidget* tab) {
   ok->setObjectName("ok");
 
   auto* period = new QHBoxLayout;
-  period->addWidget(edit17_);
-  period->addWidget(label31_);
+  period->addWidget(periodEdit_);
+  period->addWidget(periodUnitLabel_);
   auto* file = new QHBoxLayout;
   file->addWidget(archive_);
   file->addWidget(browse);
   auto* form = new QFormLayout;
-  form->addRow("Имя", edit1_);
-  form->addRow("Комментарий", edit2_);
+  form->addRow("Имя", nameEdit_);
+  form->addRow("Комментарий", commentEdit_);
   form->addRow("Период работы процессора", period);
   form->addRow("Файл архива", file);
   auto* layout = new QVBoxLayout(tab);
@@ -109,14 +109,14 @@ void ProcessorPage::BuildParams(QWidget* tab) {
 }
 
 void ProcessorPage::BuildVariables(QWidget* tab) {
-  grid4_ = new QTableView(tab);
-  grid4_->setObjectName("StringGrid4");
-  model4_ = SetUpGrid(grid4_);
-  grid4_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid4_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(grid4_, &QTableView::doubleClicked, this,
+  varGrid_ = new QTableView(tab);
+  varGrid_->setObjectName("StringGrid4");
+  varModel_ = SetUpGrid(varGrid_);
+  varGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  varGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(varGrid_, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { OpenVariable(index.row()); });
-  connect(grid4_, &QTableView::customContextMenuRequested, this, &ProcessorPage::PopupMenu);
+  connect(varGrid_, &QTableView::customContextMenuRequested, this, &ProcessorPage::PopupMenu);
 
   popup_ = new QMenu(this);
   editAction_ =
@@ -145,38 +145,38 @@ void ProcessorPage::BuildVariables(QWidget* tab) {
   buttons->addWidget(file);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(tab);
-  layout->addWidget(grid4_);
+  layout->addWidget(varGrid_);
   layout->addLayout(buttons);
 }
 
 void ProcessorPage::BuildAllAttributes(QWidget* tab) {
-  combo16_ = new QComboBox(tab);
-  combo16_->setObjectName("ComboBox16");
-  combo16_->setMinimumContentsLength(16);
-  combo15_ = new QComboBox(tab);
-  combo15_->setObjectName("ComboBox15");
-  for (std::string_view text : kAttrRoleFilterTexts) combo15_->addItem(Q(text));
-  combo15_->setCurrentIndex(static_cast<int>(AttrRoleFilter::All));
+  setCombo_ = new QComboBox(tab);
+  setCombo_->setObjectName("ComboBox16");
+  setCombo_->setMinimumContentsLength(16);
+  roleFilterCombo_ = new QComboBox(tab);
+  roleFilterCombo_->setObjectName("ComboBox15");
+  for (std::string_view text : kAttrRoleFilterTexts) roleFilterCombo_->addItem(Q(text));
+  roleFilterCombo_->setCurrentIndex(static_cast<int>(AttrRoleFilter::All));
   auto* refresh = new QPushButton("Обновить", tab);
   refresh->setObjectName("Button4");
   connect(refresh, &QPushButton::clicked, this, &ProcessorPage::FillAllAttributesGrid);
 
-  grid15_ = new QTableView(tab);
-  grid15_->setObjectName("StringGrid15");
-  model15_ = SetUpGrid(grid15_);
-  grid15_->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
-  grid15_->viewport()->installEventFilter(this);
+  attrGrid_ = new QTableView(tab);
+  attrGrid_->setObjectName("StringGrid15");
+  attrModel_ = SetUpGrid(attrGrid_);
+  attrGrid_->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
+  attrGrid_->viewport()->installEventFilter(this);
 
   auto* bar = new QHBoxLayout;
   bar->addWidget(new QLabel("Набор переменных:", tab));
-  bar->addWidget(combo16_);
+  bar->addWidget(setCombo_);
   bar->addWidget(new QLabel("Тип переменных:", tab));
-  bar->addWidget(combo15_);
+  bar->addWidget(roleFilterCombo_);
   bar->addWidget(refresh);
   bar->addStretch();
   auto* layout = new QVBoxLayout(tab);
   layout->addLayout(bar);
-  layout->addWidget(grid15_);
+  layout->addWidget(attrGrid_);
 }
 
 void ProcessorPage::RefillAllAttributes() {
@@ -190,19 +190,19 @@ void ProcessorPage::Fill() {
   if (!app || !proc) return;
   const ProcPageFields fields = ProcPageFieldsOf(*app, *proc);
   shown_ = fields;
-  edit1_->setText(Q(fields.name));
-  edit2_->setText(Q(fields.comment));
-  edit17_->setText(Q(fields.period));
-  label31_->setText(Q(app->timeUnit));
+  nameEdit_->setText(Q(fields.name));
+  commentEdit_->setText(Q(fields.comment));
+  periodEdit_->setText(Q(fields.period));
+  periodUnitLabel_->setText(Q(app->timeUnit));
   archive_->setText(Q(host_.Run().archiveField));
   host_.SetHeader(HeaderText(fields.name, fields.comment));
 
-  model4_->SetGrid(VariablesGridRows(*proc), static_cast<int>(kVariablesHeaders.size()),
-                   [&ws = host_.Ws()](int row, int column) {
-                     const TProcessor* p = ws.CurrentProc();
-                     return p ? VariablesGridCell(*p, row, column) : GridCell{};
-                   });
-  FitColumns(grid4_, kVariablesWidths);
+  varModel_->SetGrid(VariablesGridRows(*proc), static_cast<int>(kVariablesHeaders.size()),
+                     [&ws = host_.Ws()](int row, int column) {
+                       const TProcessor* p = ws.CurrentProc();
+                       return p ? VariablesGridCell(*p, row, column) : GridCell{};
+                     });
+  FitColumns(varGrid_, kVariablesWidths);
   mvWatchdog_->Fill();
   procWatchdog_->Fill();
   integration_->Fill();
@@ -214,16 +214,16 @@ void ProcessorPage::ApplyParams() {
   TProcessor* proc = host_.Ws().CurrentProc();
   if (!app || !proc) return;
   ProcPageFields fields;
-  fields.name = edit1_->text().toStdString();
-  fields.comment = edit2_->text().toStdString();
-  fields.period = edit17_->text().toStdString();
+  fields.name = nameEdit_->text().toStdString();
+  fields.comment = commentEdit_->text().toStdString();
+  fields.period = periodEdit_->text().toStdString();
   fields.periodUntouched = shown_ && fields.period == shown_->period;
   // The run mode boxes live on the simulation page, which stores them at every click.
   fields.simMode = app->SimMode;
   fields.initInnoToZero = proc->InitInnoToZero;
   const EditReply reply = EditProcPageOk(host_.Ws(), fields);
   host_.ApplyReply(reply, {});
-  if (reply.badField >= 0) MarkRefused(edit17_);
+  if (reply.badField >= 0) MarkRefused(periodEdit_);
 }
 
 void ProcessorPage::ChooseArchive() {
@@ -235,7 +235,7 @@ void ProcessorPage::ChooseArchive() {
 }
 
 int ProcessorPage::SelectedRow() const {
-  const QModelIndex index = grid4_->currentIndex();
+  const QModelIndex index = varGrid_->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 
@@ -264,40 +264,40 @@ void ProcessorPage::PopupMenu(const QPoint& pos) {
   const bool any = proc && proc->PVN() > 0;
   editAction_->setVisible(any);
   deleteAction_->setVisible(any);
-  popup_->popup(grid4_->viewport()->mapToGlobal(pos));
+  popup_->popup(varGrid_->viewport()->mapToGlobal(pos));
 }
 
 void ProcessorPage::FillVarSetChoice() {
-  const QSignalBlocker block(combo16_);
-  combo16_->clear();
+  const QSignalBlocker block(setCombo_);
+  setCombo_->clear();
   if (const TProcessor* proc = host_.Ws().CurrentProc()) {
-    for (const TVarSet& set : proc->VSs) combo16_->addItem(Q(set.name));
+    for (const TVarSet& set : proc->VSs) setCombo_->addItem(Q(set.name));
   }
-  combo16_->setCurrentIndex(combo16_->count() > 0 ? 0 : -1);
+  setCombo_->setCurrentIndex(setCombo_->count() > 0 ? 0 : -1);
 }
 
 void ProcessorPage::FillAllAttributesGrid() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (!proc) return;
-  const auto filter = static_cast<AttrRoleFilter>(std::max(combo15_->currentIndex(), 0));
-  const EditReply r = FillAllAttributes(*proc, combo16_->currentIndex() + 1, filter, table15_);
+  const auto filter = static_cast<AttrRoleFilter>(std::max(roleFilterCombo_->currentIndex(), 0));
+  const EditReply r = FillAllAttributes(*proc, setCombo_->currentIndex() + 1, filter, attrTable_);
   if (r.kind != EditReply::Kind::None) {
     host_.ApplyReply(r, {});
     return;
   }
-  model15_->SetGrid(
-      AllAttributesRows(table15_), AllAttributesColumns(),
-      [this](int row, int column) { return AllAttributesCell(table15_, row, column); });
-  grid15_->horizontalScrollBar()->setValue(0);
+  attrModel_->SetGrid(
+      AllAttributesRows(attrTable_), AllAttributesColumns(),
+      [this](int row, int column) { return AllAttributesCell(attrTable_, row, column); });
+  attrGrid_->horizontalScrollBar()->setValue(0);
 }
 
 bool ProcessorPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == grid15_->viewport() && event->type() == QEvent::Wheel) {
+  if (watched == attrGrid_->viewport() && event->type() == QEvent::Wheel) {
     // The wheel moves the first visible column, never the rows.
     const int dy = static_cast<QWheelEvent*>(event)->angleDelta().y();
-    QScrollBar* bar = grid15_->horizontalScrollBar();
+    QScrollBar* bar = attrGrid_->horizontalScrollBar();
     const int first = bar->value();
-    if (dy < 0 && first < model15_->columnCount() - kWheelColumnsLeft) bar->setValue(first + 1);
+    if (dy < 0 && first < attrModel_->columnCount() - kWheelColumnsLeft) bar->setValue(first + 1);
     if (dy > 0 && first > 0) bar->setValue(first - 1);
     return true;
   }

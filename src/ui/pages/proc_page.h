@@ -61,26 +61,26 @@ class ProcessorPage : public QWidget {
   PageHost& host_;
   QTabWidget* tabs_;
   // "Параметры"
-  QLineEdit* edit1_;    // "Имя"
-  QLineEdit* edit2_;    // "Комментарий"
-  QLineEdit* edit17_;   // "Период работы процессора"
-  QLabel* label31_;     // its unit
-  QLineEdit* archive_;  // "Файл архива"
+  QLineEdit* nameEdit_;      // "Имя"
+  QLineEdit* commentEdit_;   // "Комментарий"
+  QLineEdit* periodEdit_;    // "Период работы процессора"
+  QLabel* periodUnitLabel_;  // its unit
+  QLineEdit* archive_;       // "Файл архива"
   std::optional<ProcPageFields> shown_;
   // "Переменные"
-  QTableView* grid4_;
-  GridModel* model4_;
+  QTableView* varGrid_;
+  GridModel* varModel_;
   QMenu* popup_;
   QAction* editAction_;
   QAction* deleteAction_;
   TFormXLS* valueTable_ = nullptr;  // the value table window, made at its first opening
   IntegrationTab* integration_;     // "Интеграция"
   // "Все атрибуты переменных"
-  QComboBox* combo16_;  // "Набор переменных:"
-  QComboBox* combo15_;  // "Тип переменных:"
-  QTableView* grid15_;
-  GridModel* model15_;
-  AllAttributesTable table15_;
+  QComboBox* setCombo_;         // "Набор переменных:"
+  QComboBox* roleFilterCombo_;  // "Тип переменных:"
+  QTableView* attrGrid_;
+  GridModel* attrModel_;
+  AllAttributesTable attrTable_;
   // "Сторож MV" and "Сторож процессора"
   MVWatchdogTab* mvWatchdog_;
   ProcessorWatchdogTab* procWatchdog_;

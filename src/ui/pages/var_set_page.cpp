@@ -27,19 +27,19 @@ namespace vantrel::ui {
 VariableSetPage::VariableSetPage(PageHost& host, QWidget* parent)
     : QWidget(parent),
       host_(host),
-      edit37_(new QLineEdit(this)),
-      edit38_(new QLineEdit(this)),
-      checkBox14_(new QCheckBox(
+      nameEdit_(new QLineEdit(this)),
+      commentEdit_(new QLineEdit(this)),
+      essentialCheck_(new QCheckBox(
           "Значимость набора (при отключении набора отключается весь процессор)", this)),
-      grid14_(new QTableView(this)) {
+      memberGrid_(new QTableView(this)) {
   setObjectName("VarSet");
-  edit37_->setObjectName("Edit37");
-  edit38_->setObjectName("Edit38");
-  checkBox14_->setObjectName("CheckBox14");
-  grid14_->setObjectName("StringGrid14");
-  model14_ = SetUpGrid(grid14_);
-  grid14_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid14_->setContextMenuPolicy(Qt::CustomContextMenu);
+  nameEdit_->setObjectName("Edit37");
+  commentEdit_->setObjectName("Edit38");
+  essentialCheck_->setObjectName("CheckBox14");
+  memberGrid_->setObjectName("StringGrid14");
+  memberModel_ = SetUpGrid(memberGrid_);
+  memberGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  memberGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
 
   auto* confirm = new QPushButton("Подтвердить изменения", this);
   confirm->setObjectName("confirm");
@@ -58,8 +58,8 @@ VariableSetPage::VariableSetPage(PageHost& host, QWidget* parent)
   popup_->addAction("Добавить все", this, &VariableSetPage::AddAll);
 
   auto* form = new QFormLayout;
-  form->addRow("Имя", edit37_);
-  form->addRow("Комментарий", edit38_);
+  form->addRow("Имя", nameEdit_);
+  form->addRow("Комментарий", commentEdit_);
   auto* top = new QHBoxLayout;
   top->addLayout(form);
   top->addWidget(confirm, 0, Qt::AlignBottom);
@@ -71,22 +71,22 @@ VariableSetPage::VariableSetPage(PageHost& host, QWidget* parent)
   buttons->addWidget(addAll);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(checkBox14_);
-  layout->addWidget(grid14_);
+  layout->addWidget(essentialCheck_);
+  layout->addWidget(memberGrid_);
   layout->addLayout(buttons);
 
   connect(confirm, &QPushButton::clicked, this, [this] {
-    host_.ApplyReply(
-        EditSetPageOk(host_.Ws(), edit37_->text().toStdString(), edit38_->text().toStdString()),
-        {});
+    host_.ApplyReply(EditSetPageOk(host_.Ws(), nameEdit_->text().toStdString(),
+                                   commentEdit_->text().toStdString()),
+                     {});
   });
-  connect(checkBox14_, &QCheckBox::clicked, this,
+  connect(essentialCheck_, &QCheckBox::clicked, this,
           [this](bool ticked) { host_.ApplyReply(EditSetEssential(host_.Ws(), ticked)); });
-  connect(grid14_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+  connect(memberGrid_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.row() >= 1) host_.ApplyReply(EditOpenMember(host_.Ws(), index.row()), {});
   });
-  connect(grid14_, &QTableView::customContextMenuRequested, this,
-          [this](const QPoint& pos) { popup_->popup(grid14_->viewport()->mapToGlobal(pos)); });
+  connect(memberGrid_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popup_->popup(memberGrid_->viewport()->mapToGlobal(pos)); });
   connect(add, &QPushButton::clicked, this, &VariableSetPage::AddMember);
   connect(remove, &QPushButton::clicked, this, &VariableSetPage::RemoveMember);
   connect(addAll, &QPushButton::clicked, this, &VariableSetPage::AddAll);
@@ -98,31 +98,31 @@ void VariableSetPage::Fill() {
   const TProcessor* proc = ws.CurrentProc();
   const TVarSet* set = proc ? proc->VSs.Find(ws.CurItem) : nullptr;
   if (!set) return;
-  edit37_->setText(Q(set->name));
-  edit38_->setText(Q(set->comment));
+  nameEdit_->setText(Q(set->name));
+  commentEdit_->setText(Q(set->comment));
   host_.SetHeader(HeaderText(set->name, set->comment));
   {
-    const QSignalBlocker block(checkBox14_);
-    checkBox14_->setChecked(set->VSEssential == 1);
+    const QSignalBlocker block(essentialCheck_);
+    essentialCheck_->setChecked(set->VSEssential == 1);
   }
-  model14_->SetGrid(MembersGridRows(*set), static_cast<int>(kMembersHeaders.size()),
-                    [&ws](int row, int column) {
-                      const TProcessor* p = ws.CurrentProc();
-                      const TVarSet* s = p ? p->VSs.Find(ws.CurItem) : nullptr;
-                      return s ? MembersGridCell(*p, *s, row, column) : GridCell{};
-                    });
+  memberModel_->SetGrid(MembersGridRows(*set), static_cast<int>(kMembersHeaders.size()),
+                        [&ws](int row, int column) {
+                          const TProcessor* p = ws.CurrentProc();
+                          const TVarSet* s = p ? p->VSs.Find(ws.CurItem) : nullptr;
+                          return s ? MembersGridCell(*p, *s, row, column) : GridCell{};
+                        });
   // The stated widths, widened where this platform's font needs more room for the header.
-  const QFontMetrics metrics(grid14_->font());
+  const QFontMetrics metrics(memberGrid_->font());
   for (size_t c = 0; c < kMembersWidths.size(); ++c) {
     const QString header = QString::fromUtf8(kMembersHeaders[c].data(),
                                              static_cast<qsizetype>(kMembersHeaders[c].size()));
-    grid14_->setColumnWidth(static_cast<int>(c),
-                            std::max(kMembersWidths[c], metrics.horizontalAdvance(header) + 12));
+    memberGrid_->setColumnWidth(
+        static_cast<int>(c), std::max(kMembersWidths[c], metrics.horizontalAdvance(header) + 12));
   }
 }
 
 int VariableSetPage::SelectedRow() const {
-  const QModelIndex index = grid14_->currentIndex();
+  const QModelIndex index = memberGrid_->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 

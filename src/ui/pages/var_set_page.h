@@ -30,11 +30,11 @@ class VariableSetPage : public QWidget {
   void AddAll();
 
   PageHost& host_;
-  QLineEdit* edit37_;  // "Имя"
-  QLineEdit* edit38_;  // "Комментарий"
-  QCheckBox* checkBox14_;
-  QTableView* grid14_;
-  GridModel* model14_;
+  QLineEdit* nameEdit_;     // "Имя"
+  QLineEdit* commentEdit_;  // "Комментарий"
+  QCheckBox* essentialCheck_;
+  QTableView* memberGrid_;
+  GridModel* memberModel_;
   QMenu* popup_;
 };
 

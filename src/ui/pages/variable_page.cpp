@@ -49,57 +49,57 @@ constexpr std::array<std::string_view, 2> kAttrListModes{"Все атрибут�
 }  // namespace
 
 VariablePage::VariablePage(PageHost& host, QWidget* parent)
-    : QWidget(parent), host_(host), panel4_(new QLabel("Атрибуты переменной", this)) {
+    : QWidget(parent), host_(host), titleBar_(new QLabel("Атрибуты переменной", this)) {
   setObjectName("Variable");
-  panel4_->setObjectName("Panel4");
-  panel4_->setAutoFillBackground(true);
-  panel4_->setAlignment(Qt::AlignCenter);
-  panel4_->setMinimumHeight(24);
+  titleBar_->setObjectName("Panel4");
+  titleBar_->setAutoFillBackground(true);
+  titleBar_->setAlignment(Qt::AlignCenter);
+  titleBar_->setMinimumHeight(24);
 
-  edit5_ = Field("Edit5");
-  edit6_ = Field("Edit6");
-  edit7_ = Field("Edit7");
-  edit18_ = Field("Edit18");
-  combo3_ = new QComboBox(this);
-  FillCombo(combo3_, "ComboBox3", kRoleChoices);
-  combo5_ = new QComboBox(this);
-  FillCombo(combo5_, "ComboBox5", kVarTypeTexts);
-  checkBox13_ = new QCheckBox("Значимая для выбранного набора", this);
-  checkBox13_->setObjectName("CheckBox13");
+  nameEdit_ = Field("Edit5");
+  commentEdit_ = Field("Edit6");
+  unitEdit_ = Field("Edit7");
+  initValueEdit_ = Field("Edit18");
+  roleCombo_ = new QComboBox(this);
+  FillCombo(roleCombo_, "ComboBox3", kRoleChoices);
+  typeCombo_ = new QComboBox(this);
+  FillCombo(typeCombo_, "ComboBox5", kVarTypeTexts);
+  essentialCheck_ = new QCheckBox("Значимая для выбранного набора", this);
+  essentialCheck_->setObjectName("CheckBox13");
   auto* top = new QGridLayout;
   top->addWidget(new QLabel("Имя", this), 0, 0);
-  top->addWidget(edit5_, 0, 1);
+  top->addWidget(nameEdit_, 0, 1);
   top->addWidget(new QLabel("Роль", this), 0, 2);
-  top->addWidget(combo3_, 0, 3);
+  top->addWidget(roleCombo_, 0, 3);
   top->addWidget(new QLabel("Комментарий", this), 1, 0);
-  top->addWidget(edit6_, 1, 1, 1, 3);
+  top->addWidget(commentEdit_, 1, 1, 1, 3);
   top->addWidget(new QLabel("Ед. изм.", this), 2, 0);
-  top->addWidget(edit7_, 2, 1);
+  top->addWidget(unitEdit_, 2, 1);
   top->addWidget(new QLabel("Тип", this), 2, 2);
-  top->addWidget(combo5_, 2, 3);
+  top->addWidget(typeCombo_, 2, 3);
   top->addWidget(new QLabel("Начальное значение", this), 3, 0);
-  top->addWidget(edit18_, 3, 1);
-  top->addWidget(checkBox13_, 3, 2, 1, 2);
+  top->addWidget(initValueEdit_, 3, 1);
+  top->addWidget(essentialCheck_, 3, 2, 1, 2);
 
   form_ = BuildForm();
 
-  groupBox1_ = new QGroupBox(" Атрибуты переменной ", this);
-  groupBox1_->setObjectName("GroupBox1");
-  combo14_ = new QComboBox(groupBox1_);
-  FillCombo(combo14_, "ComboBox14", kAttrListModes);
-  grid13_ = new QTableView(groupBox1_);
-  grid13_->setObjectName("StringGrid13");
-  attrModel_ = new AttrListModel(grid13_);
-  grid13_->setModel(attrModel_);
-  grid13_->setItemDelegate(new GridDelegate(grid13_));
-  grid13_->horizontalHeader()->hide();
-  grid13_->verticalHeader()->hide();
-  grid13_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed);
-  auto* listLayout = new QVBoxLayout(groupBox1_);
-  listLayout->addWidget(combo14_);
-  listLayout->addWidget(grid13_);
-  groupBox1_->hide();
+  attrBox_ = new QGroupBox(" Атрибуты переменной ", this);
+  attrBox_->setObjectName("GroupBox1");
+  attrModeCombo_ = new QComboBox(attrBox_);
+  FillCombo(attrModeCombo_, "ComboBox14", kAttrListModes);
+  attrGrid_ = new QTableView(attrBox_);
+  attrGrid_->setObjectName("StringGrid13");
+  attrModel_ = new AttrListModel(attrGrid_);
+  attrGrid_->setModel(attrModel_);
+  attrGrid_->setItemDelegate(new GridDelegate(attrGrid_));
+  attrGrid_->horizontalHeader()->hide();
+  attrGrid_->verticalHeader()->hide();
+  attrGrid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                             QAbstractItemView::AnyKeyPressed);
+  auto* listLayout = new QVBoxLayout(attrBox_);
+  listLayout->addWidget(attrModeCombo_);
+  listLayout->addWidget(attrGrid_);
+  attrBox_->hide();
 
   auto* ok = new QPushButton("OK", this);
   ok->setObjectName("BitBtn8");
@@ -114,20 +114,20 @@ VariablePage::VariablePage(PageHost& host, QWidget* parent)
   left->addStretch();
   auto* body = new QHBoxLayout;
   body->addLayout(left);
-  body->addWidget(groupBox1_, 1);
+  body->addWidget(attrBox_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(back);
   buttons->addStretch();
   buttons->addWidget(buttonVarProp_);
   buttons->addWidget(ok);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(panel4_);
+  layout->addWidget(titleBar_);
   layout->addLayout(body, 1);
   layout->addLayout(buttons);
 
-  connect(combo3_, &QComboBox::activated, this, &VariablePage::RoleChosen);
-  connect(combo5_, &QComboBox::activated, this, &VariablePage::TypeChosen);
-  connect(combo14_, &QComboBox::activated, this, &VariablePage::FillAttrList);
+  connect(roleCombo_, &QComboBox::activated, this, &VariablePage::RoleChosen);
+  connect(typeCombo_, &QComboBox::activated, this, &VariablePage::TypeChosen);
+  connect(attrModeCombo_, &QComboBox::activated, this, &VariablePage::FillAttrList);
   connect(buttonVarProp_, &QPushButton::clicked, this, &VariablePage::ShowHideAttributes);
   connect(ok, &QPushButton::clicked, this, &VariablePage::Ok);
   connect(back, &QPushButton::clicked, this, &VariablePage::Back);
@@ -150,50 +150,50 @@ QWidget* VariablePage::BuildForm() {
   };
 
   mvBox_ = Group("Для переменной MV", "mvBox", form);
-  checkBox2_ = new QCheckBox("учитывать", mvBox_);
-  checkBox2_->setObjectName("CheckBox2");
-  edit14_ = field("Edit14");
-  edit15_ = field("Edit15");
-  edit10_ = field("Edit10");
+  moveControlCheck_ = new QCheckBox("учитывать", mvBox_);
+  moveControlCheck_->setObjectName("CheckBox2");
+  maxMoveUpEdit_ = field("Edit14");
+  maxMoveDownEdit_ = field("Edit15");
+  minMoveEdit_ = field("Edit10");
   auto* mv = new QFormLayout(mvBox_);
   mv->addRow(new QLabel("Ограничения по шагу изменения", mvBox_));
-  mv->addRow(checkBox2_);
-  mv->addRow("Макс. шаг вверх", edit14_);
-  mv->addRow("Макс. шаг вниз", edit15_);
-  mv->addRow("Минимальный шаг", edit10_);
+  mv->addRow(moveControlCheck_);
+  mv->addRow("Макс. шаг вверх", maxMoveUpEdit_);
+  mv->addRow("Макс. шаг вниз", maxMoveDownEdit_);
+  mv->addRow("Минимальный шаг", minMoveEdit_);
 
   calibration_ = Group(" Калибровка ", "calibration", form);
-  edit26_ = field("Edit26");
-  combo12_ = new QComboBox(calibration_);
-  FillCombo(combo12_, "ComboBox12", kCalibrationKindTexts);
-  edit16_ = field("Edit16");
-  edit46_ = field("Edit46");
-  edit47_ = field("Edit47");
+  averageTimeEdit_ = field("Edit26");
+  calibrationCombo_ = new QComboBox(calibration_);
+  FillCombo(calibrationCombo_, "ComboBox12", kCalibrationKindTexts);
+  calibrationHiEdit_ = field("Edit16");
+  calibrationLoEdit_ = field("Edit46");
+  maxInnovationEdit_ = field("Edit47");
   auto* cal = new QFormLayout(calibration_);
-  cal->addRow("Время усреднения", edit26_);
-  cal->addRow("Тип калибровки", combo12_);
-  cal->addRow("Верхний предел", edit16_);
-  cal->addRow("Нижний предел", edit46_);
-  cal->addRow("Макс. смещение", edit47_);
+  cal->addRow("Время усреднения", averageTimeEdit_);
+  cal->addRow("Тип калибровки", calibrationCombo_);
+  cal->addRow("Верхний предел", calibrationHiEdit_);
+  cal->addRow("Нижний предел", calibrationLoEdit_);
+  cal->addRow("Макс. смещение", maxInnovationEdit_);
 
   limits_ = new QWidget(form);
   limits_->setObjectName("limits");
   limits_->setFixedWidth(kGroupWidth);
   auto* engineering = new QGroupBox(" Инженерные границы ", limits_);
-  edit8_ = field("Edit8");
-  edit9_ = field("Edit9");
+  limitMinEdit_ = field("Edit8");
+  limitMaxEdit_ = field("Edit9");
   auto* eng = new QFormLayout(engineering);
-  eng->addRow("Мин. значение", edit8_);
-  eng->addRow("Макс. значение", edit9_);
+  eng->addRow("Мин. значение", limitMinEdit_);
+  eng->addRow("Макс. значение", limitMaxEdit_);
   auto* control = new QGroupBox(" Пределы для управления ", limits_);
-  checkBox1_ = new QCheckBox("учитывать", control);
-  checkBox1_->setObjectName("CheckBox1");
-  edit12_ = field("Edit12");
-  edit45_ = field("Edit45");
+  limitedCheck_ = new QCheckBox("учитывать", control);
+  limitedCheck_->setObjectName("CheckBox1");
+  controlMinEdit_ = field("Edit12");
+  controlMaxEdit_ = field("Edit45");
   auto* ctl = new QFormLayout(control);
-  ctl->addRow(checkBox1_);
-  ctl->addRow("Мин. значение", edit12_);
-  ctl->addRow("Макс. значение", edit45_);
+  ctl->addRow(limitedCheck_);
+  ctl->addRow("Мин. значение", controlMinEdit_);
+  ctl->addRow("Макс. значение", controlMaxEdit_);
   auto* note = new QLabel("(Не должны выходить за инженерные)", control);
   note->setWordWrap(true);
   ctl->addRow(note);
@@ -203,36 +203,36 @@ QWidget* VariablePage::BuildForm() {
   lim->addWidget(control);
 
   measurement_ = Group(" Ограничения при измерениях ", "measurement", form);
-  edit48_ = field("Edit48");
-  edit49_ = field("Edit49");
+  validLLEdit_ = field("Edit48");
+  validHLEdit_ = field("Edit49");
   auto* meas = new QFormLayout(measurement_);
-  meas->addRow("Мин. значение", edit48_);
-  meas->addRow("Макс. значение", edit49_);
+  meas->addRow("Мин. значение", validLLEdit_);
+  meas->addRow("Макс. значение", validHLEdit_);
 
   condition_ = Group(" Условие для расчета ", "condition", form);
-  combo20_ = new QComboBox(condition_);
-  combo20_->setObjectName("ComboBox20");
-  for (const CodedText& c : kConditionChoices) combo20_->addItem(Q(c.text));
+  conditionCombo_ = new QComboBox(condition_);
+  conditionCombo_->setObjectName("ComboBox20");
+  for (const CodedText& c : kConditionChoices) conditionCombo_->addItem(Q(c.text));
   auto* cond = new QVBoxLayout(condition_);
   auto* keep = new QLabel("Держать значение переменной", condition_);
   keep->setWordWrap(true);
   cond->addWidget(keep);
-  cond->addWidget(combo20_);
+  cond->addWidget(conditionCombo_);
 
   averaging_ = Group(" Усреднение ", "averaging", form);
-  edit42_ = field("Edit42");
+  dvAverageTimeEdit_ = field("Edit42");
   auto* avg = new QFormLayout(averaging_);
-  avg->addRow("Время усреднения", edit42_);
+  avg->addRow("Время усреднения", dvAverageTimeEdit_);
   return form;
 }
 
 void VariablePage::Lay(const VarPageLayout& layout) {
   layout_ = layout;
-  QPalette palette = panel4_->palette();
+  QPalette palette = titleBar_->palette();
   const QColor title = layout.title ? QColor(layout.title->r, layout.title->g, layout.title->b)
                                     : QApplication::palette("QMenuBar").color(QPalette::Window);
   palette.setColor(QPalette::Window, title);
-  panel4_->setPalette(palette);
+  titleBar_->setPalette(palette);
 
   const std::pair<QWidget*, GroupPlace> groups[] = {{mvBox_, layout.mv},
                                                     {limits_, layout.limits},
@@ -257,95 +257,95 @@ void VariablePage::Lay(const VarPageLayout& layout) {
 
 VarPageFields VariablePage::ReadFields() const {
   VarPageFields f;
-  f.name = Text(edit5_);
-  f.unit = Text(edit7_);
-  f.comment = Text(edit6_);
-  f.initValue = Text(edit18_);
-  f.role = combo3_->currentIndex();
-  f.type = combo5_->currentIndex();
-  f.limitMin = Text(edit8_);
-  f.limitMax = Text(edit9_);
-  f.limited = checkBox1_->isChecked();
-  f.controlMin = Text(edit12_);
-  f.controlMax = Text(edit45_);
-  f.validLL = Text(edit48_);
-  f.validHL = Text(edit49_);
-  f.moveControl = checkBox2_->isChecked();
-  f.maxMoveUp = Text(edit14_);
-  f.maxMoveDown = Text(edit15_);
-  f.minMove = Text(edit10_);
-  f.averageTime = Text(edit26_);
-  f.calibration = combo12_->currentIndex();
-  f.calibrationHiLimit = Text(edit16_);
-  f.calibrationLoLimit = Text(edit46_);
-  f.maxInnovationSize = Text(edit47_);
-  f.dvAverageTime = Text(edit42_);
-  f.condition = combo20_->currentIndex();
-  f.essential = checkBox13_->isChecked();
+  f.name = Text(nameEdit_);
+  f.unit = Text(unitEdit_);
+  f.comment = Text(commentEdit_);
+  f.initValue = Text(initValueEdit_);
+  f.role = roleCombo_->currentIndex();
+  f.type = typeCombo_->currentIndex();
+  f.limitMin = Text(limitMinEdit_);
+  f.limitMax = Text(limitMaxEdit_);
+  f.limited = limitedCheck_->isChecked();
+  f.controlMin = Text(controlMinEdit_);
+  f.controlMax = Text(controlMaxEdit_);
+  f.validLL = Text(validLLEdit_);
+  f.validHL = Text(validHLEdit_);
+  f.moveControl = moveControlCheck_->isChecked();
+  f.maxMoveUp = Text(maxMoveUpEdit_);
+  f.maxMoveDown = Text(maxMoveDownEdit_);
+  f.minMove = Text(minMoveEdit_);
+  f.averageTime = Text(averageTimeEdit_);
+  f.calibration = calibrationCombo_->currentIndex();
+  f.calibrationHiLimit = Text(calibrationHiEdit_);
+  f.calibrationLoLimit = Text(calibrationLoEdit_);
+  f.maxInnovationSize = Text(maxInnovationEdit_);
+  f.dvAverageTime = Text(dvAverageTimeEdit_);
+  f.condition = conditionCombo_->currentIndex();
+  f.essential = essentialCheck_->isChecked();
   return f;
 }
 
 void VariablePage::WriteFields(const VarPageFields& f) {
-  const QSignalBlocker b3(combo3_), b5(combo5_), b12(combo12_), b20(combo20_);
-  edit5_->setText(Q(f.name));
-  edit7_->setText(Q(f.unit));
-  edit6_->setText(Q(f.comment));
-  edit18_->setText(Q(f.initValue));
-  combo3_->setCurrentIndex(f.role);
-  combo5_->setCurrentIndex(f.type);
-  edit8_->setText(Q(f.limitMin));
-  edit9_->setText(Q(f.limitMax));
-  checkBox1_->setChecked(f.limited);
-  edit12_->setText(Q(f.controlMin));
-  edit45_->setText(Q(f.controlMax));
-  edit48_->setText(Q(f.validLL));
-  edit49_->setText(Q(f.validHL));
-  checkBox2_->setChecked(f.moveControl);
-  edit14_->setText(Q(f.maxMoveUp));
-  edit15_->setText(Q(f.maxMoveDown));
-  edit10_->setText(Q(f.minMove));
-  edit26_->setText(Q(f.averageTime));
-  combo12_->setCurrentIndex(f.calibration);
-  edit16_->setText(Q(f.calibrationHiLimit));
-  edit46_->setText(Q(f.calibrationLoLimit));
-  edit47_->setText(Q(f.maxInnovationSize));
-  edit42_->setText(Q(f.dvAverageTime));
-  combo20_->setCurrentIndex(f.condition);
-  checkBox13_->setChecked(f.essential);
+  const QSignalBlocker b3(roleCombo_), b5(typeCombo_), b12(calibrationCombo_), b20(conditionCombo_);
+  nameEdit_->setText(Q(f.name));
+  unitEdit_->setText(Q(f.unit));
+  commentEdit_->setText(Q(f.comment));
+  initValueEdit_->setText(Q(f.initValue));
+  roleCombo_->setCurrentIndex(f.role);
+  typeCombo_->setCurrentIndex(f.type);
+  limitMinEdit_->setText(Q(f.limitMin));
+  limitMaxEdit_->setText(Q(f.limitMax));
+  limitedCheck_->setChecked(f.limited);
+  controlMinEdit_->setText(Q(f.controlMin));
+  controlMaxEdit_->setText(Q(f.controlMax));
+  validLLEdit_->setText(Q(f.validLL));
+  validHLEdit_->setText(Q(f.validHL));
+  moveControlCheck_->setChecked(f.moveControl);
+  maxMoveUpEdit_->setText(Q(f.maxMoveUp));
+  maxMoveDownEdit_->setText(Q(f.maxMoveDown));
+  minMoveEdit_->setText(Q(f.minMove));
+  averageTimeEdit_->setText(Q(f.averageTime));
+  calibrationCombo_->setCurrentIndex(f.calibration);
+  calibrationHiEdit_->setText(Q(f.calibrationHiLimit));
+  calibrationLoEdit_->setText(Q(f.calibrationLoLimit));
+  maxInnovationEdit_->setText(Q(f.maxInnovationSize));
+  dvAverageTimeEdit_->setText(Q(f.dvAverageTime));
+  conditionCombo_->setCurrentIndex(f.condition);
+  essentialCheck_->setChecked(f.essential);
 }
 
 QLineEdit* VariablePage::EditOf(VarField field) const {
   switch (field) {
     case VarField::InitValue:
-      return edit18_;
+      return initValueEdit_;
     case VarField::LimitMin:
-      return edit8_;
+      return limitMinEdit_;
     case VarField::LimitMax:
-      return edit9_;
+      return limitMaxEdit_;
     case VarField::ControlMin:
-      return edit12_;
+      return controlMinEdit_;
     case VarField::ControlMax:
-      return edit45_;
+      return controlMaxEdit_;
     case VarField::ValidLL:
-      return edit48_;
+      return validLLEdit_;
     case VarField::ValidHL:
-      return edit49_;
+      return validHLEdit_;
     case VarField::MaxMoveUp:
-      return edit14_;
+      return maxMoveUpEdit_;
     case VarField::MaxMoveDown:
-      return edit15_;
+      return maxMoveDownEdit_;
     case VarField::MinMove:
-      return edit10_;
+      return minMoveEdit_;
     case VarField::AverageTime:
-      return edit26_;
+      return averageTimeEdit_;
     case VarField::CalibrationHiLimit:
-      return edit16_;
+      return calibrationHiEdit_;
     case VarField::CalibrationLoLimit:
-      return edit46_;
+      return calibrationLoEdit_;
     case VarField::MaxInnovationSize:
-      return edit47_;
+      return maxInnovationEdit_;
     case VarField::DvAverageTime:
-      return edit42_;
+      return dvAverageTimeEdit_;
     default:
       return nullptr;
   }
@@ -356,7 +356,7 @@ void VariablePage::Fill() {
   mode_ = host_.Nav().editMode;
   HideAttrList();
   buttonVarProp_->setVisible(mode_ != kEditNewVar);
-  checkBox13_->setVisible(mode_ == kEditSetVar);
+  essentialCheck_->setVisible(mode_ == kEditSetVar);
   if (mode_ == kEditNewVar) {
     VarPageFields fields = ReadFields();
     EditNewVariable(ws, fields);
@@ -376,7 +376,7 @@ void VariablePage::Fill() {
 }
 
 void VariablePage::RoleChosen(int index) {
-  Lay(VarPageLayoutForRoleChoice(index, combo5_->currentIndex()));
+  Lay(VarPageLayoutForRoleChoice(index, typeCombo_->currentIndex()));
   FillAttrList();
 }
 
@@ -388,32 +388,33 @@ void VariablePage::TypeChosen(int index) {
 
 void VariablePage::ShowHideAttributes() {
   if (listShown_) {
-    groupBox1_->hide();
+    attrBox_->hide();
     listShown_ = false;
     return;
   }
   if (TPV* pv = host_.Ws().CurrentVar()) ResetVariableState(*pv);
   FillAttrList();
-  groupBox1_->show();
+  attrBox_->show();
   listShown_ = true;
-  const int width = grid13_->viewport()->width();
-  grid13_->setColumnWidth(0, width * 20 / 100);
-  grid13_->setColumnWidth(1, width * 60 / 100);
-  grid13_->setColumnWidth(2, width * 20 / 100);
+  const int width = attrGrid_->viewport()->width();
+  attrGrid_->setColumnWidth(0, width * 20 / 100);
+  attrGrid_->setColumnWidth(1, width * 60 / 100);
+  attrGrid_->setColumnWidth(2, width * 20 / 100);
 }
 
 void VariablePage::FillAttrList() {
-  const std::string role = RoleChoiceText(combo3_->currentIndex());
-  const bool inputsOnly = combo14_->currentIndex() == 1;
+  const std::string role = RoleChoiceText(roleCombo_->currentIndex());
+  const bool inputsOnly = attrModeCombo_->currentIndex() == 1;
   if (mode_ == kEditNewVar) {
-    attrModel_->SetRows(AttrListRows(AttrListScratch(Text(edit5_)), role, inputsOnly), inputsOnly);
+    attrModel_->SetRows(AttrListRows(AttrListScratch(Text(nameEdit_)), role, inputsOnly),
+                        inputsOnly);
   } else if (const TPV* pv = host_.Ws().CurrentVar()) {
     attrModel_->SetRows(AttrListRows(*pv, role, inputsOnly), inputsOnly);
   }
 }
 
 void VariablePage::HideAttrList() {
-  groupBox1_->hide();
+  attrBox_->hide();
   listShown_ = false;
   attrModel_->Clear();
 }

@@ -53,23 +53,25 @@ class VariablePage : public QWidget {
   std::optional<VarPageFields> shown_;  // what the fields were filled with (modes 2 and 18)
   VarPageLayout layout_;
 
-  QLabel* panel4_;
-  QLineEdit *edit5_, *edit6_, *edit7_, *edit18_;  // name, comment, unit, initial value
-  QComboBox* combo3_;                             // "Роль"
-  QComboBox* combo5_;                             // "Тип"
-  QCheckBox* checkBox13_;  // "Значимая для выбранного набора"
+  QLabel* titleBar_;
+  QLineEdit *nameEdit_, *commentEdit_, *unitEdit_, *initValueEdit_;
+  QComboBox* roleCombo_;       // "Роль"
+  QComboBox* typeCombo_;       // "Тип"
+  QCheckBox* essentialCheck_;  // "Значимая для выбранного набора"
   QWidget* form_;
   QGroupBox *mvBox_, *calibration_, *measurement_, *condition_, *averaging_;
   QWidget* limits_;  // " Инженерные границы " and " Пределы для управления "
-  QLineEdit *edit8_, *edit9_, *edit12_, *edit45_, *edit48_, *edit49_;
-  QCheckBox *checkBox1_, *checkBox2_;
-  QLineEdit *edit14_, *edit15_, *edit10_;
-  QLineEdit *edit26_, *edit16_, *edit46_, *edit47_, *edit42_;
-  QComboBox* combo12_;    // "Тип калибровки"
-  QComboBox* combo20_;    // "Держать значение переменной"
-  QGroupBox* groupBox1_;  // " Атрибуты переменной "
-  QComboBox* combo14_;    // "Все атрибуты" / "Входные атрибуты"
-  QTableView* grid13_;
+  QLineEdit *limitMinEdit_, *limitMaxEdit_, *controlMinEdit_, *controlMaxEdit_, *validLLEdit_,
+      *validHLEdit_;
+  QCheckBox *limitedCheck_, *moveControlCheck_;
+  QLineEdit *maxMoveUpEdit_, *maxMoveDownEdit_, *minMoveEdit_;
+  QLineEdit *averageTimeEdit_, *calibrationHiEdit_, *calibrationLoEdit_, *maxInnovationEdit_,
+      *dvAverageTimeEdit_;
+  QComboBox* calibrationCombo_;  // "Тип калибровки"
+  QComboBox* conditionCombo_;    // "Держать значение переменной"
+  QGroupBox* attrBox_;           // " Атрибуты переменной "
+  QComboBox* attrModeCombo_;     // "Все атрибуты" / "Входные атрибуты"
+  QTableView* attrGrid_;
   AttrListModel* attrModel_;
   QPushButton* buttonVarProp_;
   bool listShown_ = false;

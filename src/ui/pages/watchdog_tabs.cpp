@@ -30,17 +30,17 @@ void Occupy(QWidget* tab, QWidget* content) {
 MVWatchdogTab::MVWatchdogTab(PageHost& host, QWidget* tab)
     : QWidget(tab),
       host_(host),
-      grid16_(new QTableView(this)),
-      model16_(SetUpGrid(grid16_)),
+      grid_(new QTableView(this)),
+      model_(SetUpGrid(grid_)),
       popup_(new QMenu(this)),
-      form12_(std::make_unique<TForm12>(host)) {
+      dialog_(std::make_unique<TForm12>(host)) {
   Occupy(tab, this);
-  grid16_->setObjectName("StringGrid16");
-  grid16_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid16_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(grid16_, &QTableView::doubleClicked, this, [this] { Open(true); });
-  connect(grid16_, &QTableView::customContextMenuRequested, this,
-          [this](const QPoint& pos) { popup_->popup(grid16_->viewport()->mapToGlobal(pos)); });
+  grid_->setObjectName("StringGrid16");
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid_, &QTableView::doubleClicked, this, [this] { Open(true); });
+  connect(grid_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popup_->popup(grid_->viewport()->mapToGlobal(pos)); });
   popup_->setObjectName("PopupMenuWatchdog");
   popup_->addAction("Добавить сторож", this, [this] { Open(false); })->setObjectName("N37");
   popup_->addAction("Редактировать сторож", this, [this] { Open(true); })->setObjectName("N38");
@@ -52,7 +52,7 @@ MVWatchdogTab::MVWatchdogTab(PageHost& host, QWidget* tab)
   connect(add, &QPushButton::clicked, this, [this] { Open(false); });
   connect(edit, &QPushButton::clicked, this, [this] { Open(true); });
   connect(remove, &QPushButton::clicked, this, &MVWatchdogTab::Delete);
-  connect(form12_.get(), &TForm12::applied, this, &MVWatchdogTab::Fill);
+  connect(dialog_.get(), &TForm12::applied, this, &MVWatchdogTab::Fill);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(add);
@@ -60,7 +60,7 @@ MVWatchdogTab::MVWatchdogTab(PageHost& host, QWidget* tab)
   buttons->addWidget(remove);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(grid16_);
+  layout->addWidget(grid_);
   layout->addLayout(buttons);
 }
 
@@ -69,23 +69,23 @@ MVWatchdogTab::~MVWatchdogTab() = default;
 void MVWatchdogTab::Fill() {
   const TProcessor* proc = host_.Ws().CurrentProc();
   if (!proc) return;
-  model16_->SetGrid(MVWatchdogRows(*proc), static_cast<int>(kMVWatchdogHeaders.size()),
-                    [&ws = host_.Ws()](int row, int column) {
-                      const TProcessor* p = ws.CurrentProc();
-                      return p ? MVWatchdogCell(*p, row, column) : GridCell{};
-                    });
-  FitColumns(grid16_, kMVWatchdogWidths);
+  model_->SetGrid(MVWatchdogRows(*proc), static_cast<int>(kMVWatchdogHeaders.size()),
+                  [&ws = host_.Ws()](int row, int column) {
+                    const TProcessor* p = ws.CurrentProc();
+                    return p ? MVWatchdogCell(*p, row, column) : GridCell{};
+                  });
+  FitColumns(grid_, kMVWatchdogWidths);
 }
 
 int MVWatchdogTab::SelectedRow() const {
-  const QModelIndex index = grid16_->currentIndex();
+  const QModelIndex index = grid_->currentIndex();
   return index.isValid() ? index.row() : 0;
 }
 
 void MVWatchdogTab::Open(bool edit) {
   const WatchdogOpen open = OpenWatchdogDialog(host_.Ws(), edit, SelectedRow());
   if (open.reply.kind != EditReply::Kind::None) host_.ApplyReply(open.reply, {});
-  if (open.form) form12_->Open(*open.form);
+  if (open.form) dialog_->Open(*open.form);
 }
 
 void MVWatchdogTab::Delete() {
@@ -104,22 +104,22 @@ void MVWatchdogTab::Delete() {
 ProcessorWatchdogTab::ProcessorWatchdogTab(PageHost& host, QWidget* tab)
     : QWidget(tab),
       host_(host),
-      grid17_(new QTableView(this)),
-      model17_(SetUpGrid(grid17_)),
-      form14_(std::make_unique<TForm14>(host)) {
+      grid_(new QTableView(this)),
+      model_(SetUpGrid(grid_)),
+      dialog_(std::make_unique<TForm14>(host)) {
   Occupy(tab, this);
-  grid17_->setObjectName("StringGrid17");
-  grid17_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  connect(grid17_, &QTableView::doubleClicked, this, &ProcessorWatchdogTab::Open);
+  grid_->setObjectName("StringGrid17");
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  connect(grid_, &QTableView::doubleClicked, this, &ProcessorWatchdogTab::Open);
   QPushButton* edit = Button("BitBtn28", "Редактировать", this);
   connect(edit, &QPushButton::clicked, this, &ProcessorWatchdogTab::Open);
-  connect(form14_.get(), &TForm14::applied, this, &ProcessorWatchdogTab::Fill);
+  connect(dialog_.get(), &TForm14::applied, this, &ProcessorWatchdogTab::Fill);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(edit);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(grid17_);
+  layout->addWidget(grid_);
   layout->addLayout(buttons);
 }
 
@@ -127,16 +127,16 @@ ProcessorWatchdogTab::~ProcessorWatchdogTab() = default;
 
 void ProcessorWatchdogTab::Fill() {
   if (!host_.Ws().CurrentProc()) return;
-  model17_->SetGrid(kProcWatchdogRows, static_cast<int>(kProcWatchdogHeaders.size()),
-                    [&ws = host_.Ws()](int row, int column) {
-                      const TProcessor* p = ws.CurrentProc();
-                      return p ? ProcWatchdogCell(*p, row, column) : GridCell{};
-                    });
-  FitColumns(grid17_, kProcWatchdogWidths);
+  model_->SetGrid(kProcWatchdogRows, static_cast<int>(kProcWatchdogHeaders.size()),
+                  [&ws = host_.Ws()](int row, int column) {
+                    const TProcessor* p = ws.CurrentProc();
+                    return p ? ProcWatchdogCell(*p, row, column) : GridCell{};
+                  });
+  FitColumns(grid_, kProcWatchdogWidths);
 }
 
 void ProcessorWatchdogTab::Open() {
-  if (const auto form = OpenProcWatchdogDialog(host_.Ws())) form14_->Open(*form);
+  if (const auto form = OpenProcWatchdogDialog(host_.Ws())) dialog_->Open(*form);
 }
 
 }  // namespace vantrel::ui

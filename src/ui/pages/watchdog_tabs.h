@@ -27,7 +27,7 @@ class MVWatchdogTab final : public QWidget {
 
   // The grid from the current processor.
   void Fill();
-  TForm12& Dialog() { return *form12_; }
+  TForm12& Dialog() { return *dialog_; }
 
  private:
   int SelectedRow() const;  // the grid's current row, 0 when none
@@ -35,10 +35,10 @@ class MVWatchdogTab final : public QWidget {
   void Delete();
 
   PageHost& host_;
-  QTableView* grid16_;
-  GridModel* model16_;
+  QTableView* grid_;
+  GridModel* model_;
   QMenu* popup_;
-  std::unique_ptr<TForm12> form12_;
+  std::unique_ptr<TForm12> dialog_;
 };
 
 class ProcessorWatchdogTab final : public QWidget {
@@ -48,15 +48,15 @@ class ProcessorWatchdogTab final : public QWidget {
   ~ProcessorWatchdogTab() override;
 
   void Fill();
-  TForm14& Dialog() { return *form14_; }
+  TForm14& Dialog() { return *dialog_; }
 
  private:
   void Open();
 
   PageHost& host_;
-  QTableView* grid17_;
-  GridModel* model17_;
-  std::unique_ptr<TForm14> form14_;
+  QTableView* grid_;
+  GridModel* model_;
+  std::unique_ptr<TForm14> dialog_;
 };
 
 }  // namespace vantrel::ui
