@@ -62,17 +62,17 @@ void AddItemTo(TOpcGroup& group, TOpcVar& item, const OpcLog& log) {
   OpcAddedItem added;
   if (group.ItemMgt) added = group.ItemMgt->AddItem(group.serverGroupHandle, item.ItemID);
   item.AddResult = added.result;
-  log.Memo2("Group.connect attempt " + item.ItemID + " " + std::to_string(added.result));
+  log.ItemLog("Group.connect attempt " + item.ItemID + " " + std::to_string(added.result));
   if (OpcSucceeded(added.result) && added.handle != 0) {
-    log.Memo2("Group.connect");
+    log.ItemLog("Group.connect");
     item.ItemHandle = added.handle;
     item.CanonicalType = added.canonicalType;
     item.GroupItf = group.ItemMgt;
     item.GroupHandle = group.serverGroupHandle;
   } else {
-    log.Memo2("Group.notconnect");
+    log.ItemLog("Group.notconnect");
     // Why, when the server says: an array or a structure is refused by what it holds.
-    if (!added.why.empty()) log.Memo2(added.why);
+    if (!added.why.empty()) log.ItemLog(added.why);
   }
 }
 
@@ -144,7 +144,7 @@ bool TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
   if (!server) {
     lastError = adapter.LastError();
     log.Debug("Error in connect to OPC server");
-    log.Memo3("Error in connect to OPC server " + ProgID);
+    log.ConnectionLog("Error in connect to OPC server " + ProgID);
     return false;
   }
   return Attach(log);
@@ -153,16 +153,16 @@ bool TServerOpc::Connect(OpcAdapter& adapter, const OpcLog& log) {
 bool TServerOpc::Attach(const OpcLog& log) {
   lastError.clear();
   log.Debug("Connected to OPC server");
-  log.Memo3("Connected to OPC server " + ProgID);
+  log.ConnectionLog("Connected to OPC server " + ProgID);
   uint32_t handle = 0;
   if (!OpcSucceeded(server->AddGroup(GroupName, UpdateRate, handle))) {
     lastError = "the server refused the group";
     log.Debug("Unable to add group to server");
-    log.Memo3("Unable to add group to server " + ProgID);
+    log.ConnectionLog("Unable to add group to server " + ProgID);
     return false;
   }
   log.Debug("Added group to server");
-  log.Memo3("Added group to server " + ProgID);
+  log.ConnectionLog("Added group to server " + ProgID);
   group.Connect(server, handle, log);
   return true;
 }
@@ -287,7 +287,7 @@ void OpcClient::OpcInitLinks(Workspace& ws, TProcessor* proc) {
     server->GroupName = (*proc).Servers[k].alias;
     server->UpdateRate = kClientUpdateRateMs;
     server->group.name = server->GroupName;
-    log_.Memo3("Initing");
+    log_.ConnectionLog("Initing");
     pc.servers.push_back(std::move(server));
     pc.sourcePos.push_back(k);
   }
@@ -329,14 +329,14 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
   if (!proc) return;
   if (!checked) {
     proc->OPCmode = false;
-    if (log_.label6) log_.label6("Связь отключена");
+    if (log_.stateText) log_.stateText("Связь отключена");
     labelLive_.reset();
     return;
   }
   proc->OPCmode = true;
   OpcInitLinks(ws, proc);
-  if (log_.memo3Clear) log_.memo3Clear();
-  log_.Memo3("Inited");
+  if (log_.connectionLogClear) log_.connectionLogClear();
+  log_.ConnectionLog("Inited");
   ProcConnections* pc = Find(*proc);
   if (pc && pc->connectPending) {
     // "Connected" follows every attempt, as the log has always shown; the state label tells the
@@ -347,9 +347,9 @@ void OpcClient::OpcSwitch(Workspace& ws, bool checked) {
       const bool up = pc->servers[k]->Connect(adapter_, log_);
       pc->shownLive[k] = up;
       allUp = allUp && up;
-      log_.Memo3("Connected");
+      log_.ConnectionLog("Connected");
     }
-    if (log_.label6) log_.label6(allUp ? kOpcStateUp : kOpcStateFailed);
+    if (log_.stateText) log_.stateText(allUp ? kOpcStateUp : kOpcStateFailed);
     labelLive_ = allUp;
     pc->connectPending = false;
   }
@@ -370,13 +370,13 @@ void OpcClient::ShowLinkChange(ProcConnections& pc, size_t k, const OpcLinkState
   pc.shownLive[k] = state.live;
   const std::string line = Clock() + " Connection to OPC server " + pc.servers[k]->ProgID +
                            (state.live ? " restored" : " lost: " + state.reason);
-  log_.Memo3(line);
+  log_.ConnectionLog(line);
 }
 
 void OpcClient::ShowLabel(bool allLive) {
   if (labelLive_ == allLive) return;
   labelLive_ = allLive;
-  if (log_.label6) log_.label6(allLive ? kOpcStateUp : kOpcStateFailed);
+  if (log_.stateText) log_.stateText(allLive ? kOpcStateUp : kOpcStateFailed);
 }
 
 void OpcClient::Supervise(TProcessor& proc, ProcConnections& pc) {

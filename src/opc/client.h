@@ -20,25 +20,25 @@
 
 namespace vantrel {
 
-// Where the client's lines go: Memo3 (connection level), Memo2 (item level), the debug log (every
-// exchange), the OPC state label and the "Значение" column of the link grid. Empty functions
-// drop their lines.
+// Where the client's lines go: the connection log (a connection's lines), the item log (an
+// item's lines), the debug log (every exchange), the OPC state text and the "Значение" column of
+// the link grid. Empty functions drop their lines.
 struct OpcLog {
-  std::function<void(const std::string&)> memo3;
-  std::function<void()> memo3Clear;
-  std::function<void(const std::string&)> memo2;
+  std::function<void(const std::string&)> connectionLog;
+  std::function<void()> connectionLogClear;
+  std::function<void(const std::string&)> itemLog;
   std::function<void(const std::string&)> debug;
-  std::function<void(const std::string&)> label6;
+  std::function<void(const std::string&)> stateText;
   std::function<void(const TProcessor&)> showLinkValues;  // OpcShowLinkValues
   // The wall-clock time that starts the lines telling a connection's loss and return; the
   // local time of day when empty.
   std::function<std::string()> clock;
 
-  void Memo3(const std::string& s) const {
-    if (memo3) memo3(s);
+  void ConnectionLog(const std::string& s) const {
+    if (connectionLog) connectionLog(s);
   }
-  void Memo2(const std::string& s) const {
-    if (memo2) memo2(s);
+  void ItemLog(const std::string& s) const {
+    if (itemLog) itemLog(s);
   }
   void Debug(const std::string& s) const {
     if (debug) debug(s);
@@ -179,7 +179,7 @@ class OpcClient {
   template <typename F>
   void ForLiveItems(TProcessor& proc, bool reads, F&& f);
   // Tries connections that are down again when their pause is over, and shows every change of a
-  // connection's state: a timed line with the reason in Memo3 and the state label.
+  // connection's state: a timed line with the reason in the connection log and the state text.
   void Supervise(TProcessor& proc, ProcConnections& pc);
   static bool SourceStands(const TProcessor& proc, const ProcConnections& pc, size_t k);
   void ShowLinkChange(ProcConnections& pc, size_t k, const OpcLinkState& state);

@@ -257,10 +257,10 @@ void TMainForm::CreatePages() {
   // The plant link: item lines in the large box of the start page, connection lines in the box
   // below it, the state on the simulation page.
   OpcLog log;
-  log.memo2 = [this](const std::string& line) { itemLog_->appendPlainText(Q(line)); };
-  log.memo3 = [this](const std::string& line) { connectionLog_->appendPlainText(Q(line)); };
-  log.memo3Clear = [this] { connectionLog_->clear(); };
-  log.label6 = [sim](const std::string& text) { sim->SetOpcState(text); };
+  log.itemLog = [this](const std::string& line) { itemLog_->appendPlainText(Q(line)); };
+  log.connectionLog = [this](const std::string& line) { connectionLog_->appendPlainText(Q(line)); };
+  log.connectionLogClear = [this] { connectionLog_->clear(); };
+  log.stateText = [sim](const std::string& text) { sim->SetOpcState(text); };
   log.showLinkValues = [proc](const TProcessor& p) { proc->Integration().ShowLinkValues(p); };
   opc_ = std::make_unique<OpcLink>(ws_, *prompt_, std::move(log));
   // Calibration by table loads its processor's table behind the same progress window as the

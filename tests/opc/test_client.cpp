@@ -43,14 +43,14 @@ class OpcClientSim : public ::testing::Test {
 
 TEST_F(OpcClientSim, NothingToBuildWithoutSourcesOrWithoutLinks) {
   SwitchOn();  // no sources, no links
-  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited"));
-  EXPECT_EQ(world.lines.label6, "ОРС выкл.");
+  EXPECT_THAT(world.lines.connectionLog, ElementsAre("Inited"));
+  EXPECT_EQ(world.lines.stateText, "ОРС выкл.");
   EXPECT_FALSE(client.OpcInited());
   EXPECT_TRUE(world.Proc().OPCmode);
 
   world.Source("sim:plant", "Plant");  // a source, still no links
   SwitchOn();
-  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited"));
+  EXPECT_THAT(world.lines.connectionLog, ElementsAre("Inited"));
   EXPECT_TRUE(client.Connections(world.Proc()).empty());
   EXPECT_EQ(plant().createdObjects, 0);
 }
@@ -61,14 +61,15 @@ TEST_F(OpcClientSim, SwitchOnConnectsEveryItemAndLogsEachStep) {
   world.Link(temp, 1, "TI999.PV", 1);  // the server does not know it
   world.Link(flow, 1, "FIC101.SP", 0, "SSValue");
   SwitchOn();
-  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server sim:plant",
-                                             "Added group to server sim:plant", "Connected"));
-  EXPECT_THAT(world.lines.memo2,
+  EXPECT_THAT(world.lines.connectionLog,
+              ElementsAre("Inited", "Connected to OPC server sim:plant",
+                          "Added group to server sim:plant", "Connected"));
+  EXPECT_THAT(world.lines.itemLog,
               ElementsAre("Group.connect attempt FIC101.PV 0", "Group.connect",
                           "Group.connect attempt TI999.PV -1073479673", "Group.notconnect",
                           "Group.connect attempt FIC101.SP 0", "Group.connect"));
   EXPECT_THAT(world.lines.debug, ElementsAre("Connected to OPC server", "Added group to server"));
-  EXPECT_EQ(world.lines.label6, "Связь установлена");
+  EXPECT_EQ(world.lines.stateText, "Связь установлена");
   EXPECT_FALSE(client.OpcConnectPending(world.Proc()));
 
   const auto& conns = client.Connections(world.Proc());
@@ -99,10 +100,10 @@ TEST_F(OpcClientSim, UnreachableServersAreLoggedAndChangeNothing) {
     w.Link(v, 1, "FIC101.PV", 1);
     OpcClient c(sim, w.lines.Log());
     c.OpcSwitch(w.ws, true);
-    EXPECT_THAT(w.lines.memo3,
+    EXPECT_THAT(w.lines.connectionLog,
                 ElementsAre("Inited", "Error in connect to OPC server " + id, "Connected"));
-    EXPECT_EQ(w.lines.label6, kOpcStateFailed);
-    EXPECT_TRUE(w.lines.memo2.empty());
+    EXPECT_EQ(w.lines.stateText, kOpcStateFailed);
+    EXPECT_TRUE(w.lines.itemLog.empty());
     w.Proc().PVs[v].ProcValue = 7;
     w.lines.Clear();
     c.OpcReadInputs(w.Proc());
@@ -118,10 +119,10 @@ TEST_F(OpcClientSim, OneSourceDownIsNotShownAsConnected) {
   world.Link(temp, 2, "TI102.PV", 1);
   SwitchOn();
   EXPECT_THAT(
-      world.lines.memo3,
+      world.lines.connectionLog,
       ElementsAre("Inited", "Connected to OPC server sim:plant", "Added group to server sim:plant",
                   "Connected", "Error in connect to OPC server sim:nowhere", "Connected"));
-  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  EXPECT_EQ(world.lines.stateText, kOpcStateFailed);
   Step();
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);  // the source that came up still serves its links
 }
@@ -131,11 +132,11 @@ TEST_F(OpcClientSim, RefusedGroupLeavesItemsUnadded) {
   world.Source("sim:plant", "Plant");
   world.Link(flow, 1, "FIC101.PV", 1);
   SwitchOn();
-  EXPECT_THAT(world.lines.memo3,
+  EXPECT_THAT(world.lines.connectionLog,
               ElementsAre("Inited", "Connected to OPC server sim:plant",
                           "Unable to add group to server sim:plant", "Connected"));
-  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
-  EXPECT_TRUE(world.lines.memo2.empty());
+  EXPECT_EQ(world.lines.stateText, kOpcStateFailed);
+  EXPECT_TRUE(world.lines.itemLog.empty());
 }
 
 TEST_F(OpcClientSim, OnlyGoodQualityReachesTheVariable) {
@@ -287,7 +288,7 @@ TEST_F(OpcClientSim, SwitchOffStopsExchangeKeepsConnections) {
   world.Link(flow, 1, "FIC101.PV", 1);
   SwitchOn();
   client.OpcSwitch(world.ws, false);
-  EXPECT_EQ(world.lines.label6, "Связь отключена");
+  EXPECT_EQ(world.lines.stateText, "Связь отключена");
   EXPECT_FALSE(world.Proc().OPCmode);
   world.lines.Clear();
   Step();
@@ -352,8 +353,9 @@ TEST_F(OpcClientSim, EachProcessorKeepsItsOwnConnections) {
   EXPECT_EQ(plant().liveObjects, 1);
 }
 
-// A connection lost during the exchange and back again: a timed line with the reason in Memo3
-// and the state label, each once per change, and the links' health as the archive records it.
+// A connection lost during the exchange and back again: a timed line with the reason in the
+// connection log and the state text, each once per change, and the links' health as the archive
+// records it.
 TEST_F(OpcClientSim, LossAndReturnOfAConnectionAreShownOnce) {
   OpcLog log = world.lines.Log();
   log.clock = [] { return std::string("12:34:56"); };
@@ -362,7 +364,7 @@ TEST_F(OpcClientSim, LossAndReturnOfAConnectionAreShownOnce) {
   world.Link(flow, 1, "FIC101.PV", 1);
   world.Link(temp, 1, "FIC101.SP", 0);
   c.OpcSwitch(world.ws, true);
-  ASSERT_EQ(world.lines.label6, kOpcStateUp);
+  ASSERT_EQ(world.lines.stateText, kOpcStateUp);
   const auto step = [&] {
     c.OpcReadInputs(world.Proc());
     c.OpcWriteOutputs(world.Proc());
@@ -379,18 +381,18 @@ TEST_F(OpcClientSim, LossAndReturnOfAConnectionAreShownOnce) {
   world.lines.Clear();
   step();
   step();
-  EXPECT_THAT(world.lines.memo3,
+  EXPECT_THAT(world.lines.connectionLog,
               ElementsAre("12:34:56 Connection to OPC server sim:plant lost: connection refused"));
-  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  EXPECT_EQ(world.lines.stateText, kOpcStateFailed);
   EXPECT_THAT(health(), ElementsAre(0, 0));
   EXPECT_EQ(Pv(flow).ProcValue, -1);
 
   plant().down = false;
   world.lines.Clear();
   step();
-  EXPECT_THAT(world.lines.memo3,
+  EXPECT_THAT(world.lines.connectionLog,
               ElementsAre("12:34:56 Connection to OPC server sim:plant restored"));
-  EXPECT_EQ(world.lines.label6, kOpcStateUp);
+  EXPECT_EQ(world.lines.stateText, kOpcStateUp);
   EXPECT_THAT(health(), ElementsAre(0xC0, 0xC0));
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);
   // A quality that is not good is the link's health too.
@@ -409,24 +411,24 @@ TEST_F(OpcClientSim, ItemsAreAddedOnceTheirConnectionIsBack) {
   world.Link(flow, 1, "FIC101.PV", 1);
   world.Link(temp, 1, "TI999.PV", 1);  // unknown to the server
   SwitchOn();
-  EXPECT_THAT(world.lines.memo3,
+  EXPECT_THAT(world.lines.connectionLog,
               ElementsAre("Inited", "Error in connect to OPC server sim:plant", "Connected"));
   world.lines.Clear();
   Step();  // still down: tried again quietly
-  EXPECT_TRUE(world.lines.memo3.empty());
+  EXPECT_TRUE(world.lines.connectionLog.empty());
   EXPECT_EQ(plant().createdObjects, 0);
 
   plant().down = false;
   Step();
-  ASSERT_GE(world.lines.memo3.size(), 3u);
-  EXPECT_EQ(world.lines.memo3[0], "Connected to OPC server sim:plant");
-  EXPECT_EQ(world.lines.memo3[1], "Added group to server sim:plant");
-  EXPECT_THAT(world.lines.memo3[2],
+  ASSERT_GE(world.lines.connectionLog.size(), 3u);
+  EXPECT_EQ(world.lines.connectionLog[0], "Connected to OPC server sim:plant");
+  EXPECT_EQ(world.lines.connectionLog[1], "Added group to server sim:plant");
+  EXPECT_THAT(world.lines.connectionLog[2],
               ::testing::EndsWith("Connection to OPC server sim:plant restored"));
-  EXPECT_THAT(world.lines.memo2,
+  EXPECT_THAT(world.lines.itemLog,
               ElementsAre("Group.connect attempt FIC101.PV 0", "Group.connect",
                           "Group.connect attempt TI999.PV -1073479673", "Group.notconnect"));
-  EXPECT_EQ(world.lines.label6, kOpcStateUp);
+  EXPECT_EQ(world.lines.stateText, kOpcStateUp);
   Step();
   EXPECT_EQ(Pv(flow).ProcValue, 12.5);
 
@@ -438,12 +440,13 @@ TEST_F(OpcClientSim, ItemsAreAddedOnceTheirConnectionIsBack) {
   world.lines.Clear();
   plant().At("TI102.PV").addResult = kOpcOk;
   Step();
-  EXPECT_THAT(world.lines.memo2, ElementsAre("Group.connect attempt TI102.PV 0", "Group.connect"));
+  EXPECT_THAT(world.lines.itemLog,
+              ElementsAre("Group.connect attempt TI102.PV 0", "Group.connect"));
   Step();
   EXPECT_EQ(Pv(temp).ProcValue, 80);
   world.lines.Clear();
   Step();
-  EXPECT_TRUE(world.lines.memo2.empty());  // nothing is left to add
+  EXPECT_TRUE(world.lines.itemLog.empty());  // nothing is left to add
 }
 
 TEST_F(OpcClientSim, HooksDriveTheExchangeOfTheCycleAndTheCountdown) {

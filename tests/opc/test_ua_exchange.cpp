@@ -111,9 +111,9 @@ TEST_F(UaExchange, ConnectsAddsItemsReadsAndWrites) {
   world.Link(flow, 1, "ns=1;s=FIC101.SP", 0, "SSValue");
   world.Link(frac, 1, "ns=1;s=Count", 0);  // 2.5 is no Int32
   client.OpcSwitch(world.ws, true);
-  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server " + url,
-                                             "Added group to server " + url, "Connected"));
-  EXPECT_THAT(world.lines.memo2,
+  EXPECT_THAT(world.lines.connectionLog, ElementsAre("Inited", "Connected to OPC server " + url,
+                                                     "Added group to server " + url, "Connected"));
+  EXPECT_THAT(world.lines.itemLog,
               ElementsAre("Group.connect attempt ns=1;s=FIC101.PV 0", "Group.connect",
                           "Group.connect attempt ns=1;s=Count 0", "Group.connect",
                           "Group.connect attempt ns=1;s=Run 0", "Group.connect",
@@ -203,7 +203,7 @@ TEST_F(UaExchange, IdentifiersThatNameNoReachableServer) {
     c.OpcSwitch(w.ws, true);
     // The bound is the call's time-out, with room for a slow machine: never a hang.
     EXPECT_LT(std::chrono::steady_clock::now() - start, kUaConnectTimeout + kUaBridgeSlack + 3s);
-    EXPECT_THAT(w.lines.memo3,
+    EXPECT_THAT(w.lines.connectionLog,
                 ElementsAre("Inited", "Error in connect to OPC server " + id, "Connected"));
   }
   // The bridge still serves the others.
@@ -257,9 +257,10 @@ TEST_F(UaExchange, ServerStoppedAndBackAgainDuringATimedRun) {
 
   // The engineer sees it: a timed line with the reason on the start page, the state label, and
   // the link's health in the archive row.
-  EXPECT_TRUE(Contains(world.lines.memo3, " Connection to OPC server " + own.Url() + " lost: "))
-      << ::testing::PrintToString(world.lines.memo3);
-  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  EXPECT_TRUE(
+      Contains(world.lines.connectionLog, " Connection to OPC server " + own.Url() + " lost: "))
+      << ::testing::PrintToString(world.lines.connectionLog);
+  EXPECT_EQ(world.lines.stateText, kOpcStateFailed);
   EXPECT_EQ(world.Proc().Links[1].LinkHealth, 0);
 
   ASSERT_TRUE(own.Start());
@@ -269,10 +270,11 @@ TEST_F(UaExchange, ServerStoppedAndBackAgainDuringATimedRun) {
   EXPECT_TRUE(Contains(bridgeLog, "Connection to " + own.Url() + " restored"));
   EXPECT_TRUE(ticksUntil(
       [&] {
-        return Contains(world.lines.memo3, "Connection to OPC server " + own.Url() + " restored");
+        return Contains(world.lines.connectionLog,
+                        "Connection to OPC server " + own.Url() + " restored");
       },
       4));
-  EXPECT_EQ(world.lines.label6, "Связь установлена");
+  EXPECT_EQ(world.lines.stateText, "Связь установлена");
   EXPECT_EQ(world.Proc().Links[1].LinkHealth, kOpcQualityGood);
 }
 
@@ -284,18 +286,18 @@ TEST_F(UaExchange, ItemsAreAddedWhenTheServerComesUpLater) {
   world.Source(late.Url(), "Plant");
   world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
   client.OpcSwitch(world.ws, true);
-  EXPECT_THAT(world.lines.memo3,
+  EXPECT_THAT(world.lines.connectionLog,
               ElementsAre("Inited", "Error in connect to OPC server " + late.Url(), "Connected"));
-  EXPECT_EQ(world.lines.label6, kOpcStateFailed);
+  EXPECT_EQ(world.lines.stateText, kOpcStateFailed);
   client.OpcReadInputs(world.Proc());
   ASSERT_TRUE(late.Start());
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }, 40s))
-      << ::testing::PrintToString(world.lines.memo3);
-  EXPECT_TRUE(Contains(world.lines.memo3, "Connected to OPC server " + late.Url()));
-  EXPECT_TRUE(Contains(world.lines.memo3, "Added group to server " + late.Url()));
-  EXPECT_THAT(world.lines.memo2,
+      << ::testing::PrintToString(world.lines.connectionLog);
+  EXPECT_TRUE(Contains(world.lines.connectionLog, "Connected to OPC server " + late.Url()));
+  EXPECT_TRUE(Contains(world.lines.connectionLog, "Added group to server " + late.Url()));
+  EXPECT_THAT(world.lines.itemLog,
               ElementsAre("Group.connect attempt ns=1;s=FIC101.PV 0", "Group.connect"));
-  EXPECT_EQ(world.lines.label6, "Связь установлена");
+  EXPECT_EQ(world.lines.stateText, "Связь установлена");
 }
 
 // LabTime and LabUpdateTime are texts: a DateTime is read into them as the catalogue's
@@ -411,7 +413,7 @@ TEST_F(UaExchange, UntrustedServerCertificateIsRefusedUntilTrusted) {
   world.Source(secure.Url(), "Plant");
   world.Link(flow, 1, "ns=1;s=FIC101.PV", 1);
   client.OpcSwitch(world.ws, true);
-  EXPECT_THAT(world.lines.memo3,
+  EXPECT_THAT(world.lines.connectionLog,
               ElementsAre("Inited", "Error in connect to OPC server " + secure.Url(), "Connected"));
   ASSERT_EQ(offered.size(), 1u) << ::testing::PrintToString(bridgeLog);
   EXPECT_EQ(offered[0].thumbprint.size(), 40u);
@@ -421,8 +423,9 @@ TEST_F(UaExchange, UntrustedServerCertificateIsRefusedUntilTrusted) {
 
   ASSERT_TRUE(ua.Trust(offered[0].thumbprint));
   client.OpcSwitch(world.ws, true);
-  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server " + secure.Url(),
-                                             "Added group to server " + secure.Url(), "Connected"));
+  EXPECT_THAT(world.lines.connectionLog,
+              ElementsAre("Inited", "Connected to OPC server " + secure.Url(),
+                          "Added group to server " + secure.Url(), "Connected"));
   EXPECT_TRUE(Contains(bridgeLog, "Connected to " + secure.Url() + " with SignAndEncrypt"))
       << ::testing::PrintToString(bridgeLog);
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
@@ -449,7 +452,7 @@ TEST_F(UaExchange, CredentialsFileReadableByOthersIsIgnored) {
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
   EXPECT_TRUE(Contains(bridgeLog, "is readable by others and is ignored"));
   EXPECT_FALSE(Contains(bridgeLog, password));
-  EXPECT_FALSE(Contains(world.lines.memo3, password));
+  EXPECT_FALSE(Contains(world.lines.connectionLog, password));
 }
 
 TEST_F(UaExchange, EveryNodeIdFormReachesItsNode) {
@@ -474,7 +477,7 @@ TEST_F(UaExchange, EveryNodeIdFormReachesItsNode) {
   }
   client.OpcSwitch(world.ws, true);
   EXPECT_THAT(
-      world.lines.memo2,
+      world.lines.itemLog,
       ElementsAre("Group.connect attempt " + cases[0].tag + " 0", "Group.connect",
                   "Group.connect attempt " + cases[1].tag + " 0", "Group.connect",
                   "Group.connect attempt " + cases[2].tag + " 0", "Group.connect",
@@ -525,7 +528,7 @@ TEST_F(UaExchange, Int64AndFloatsAreExactAndRangeChecked) {
     world.Link(v, 1, std::string("ns=1;s=") + w.tag, 0);
   }
   client.OpcSwitch(world.ws, true);
-  ASSERT_EQ(world.lines.label6, "Связь установлена");
+  ASSERT_EQ(world.lines.stateText, "Связь установлена");
   client.OpcReadInputs(world.Proc());
   EXPECT_EQ(Pv(big).ProcValue, -1234567890123.0);
   EXPECT_EQ(Pv(ubig).ProcValue, 18446744073709549568.0);
@@ -569,7 +572,7 @@ TEST_F(UaExchange, ArrayNodesAreRefusedWhenAdded) {
   client.OpcSwitch(world.ws, true);
   const std::string single = "; only single values are exchanged";
   EXPECT_THAT(
-      world.lines.memo2,
+      world.lines.itemLog,
       ElementsAre("Group.connect attempt ns=1;s=Pair -1073479676", "Group.notconnect",
                   "Item ns=1;s=Pair refused: it holds an array of Double (value rank 1)" + single,
                   "Group.connect attempt ns=1;s=One -1073479676", "Group.notconnect",
@@ -608,7 +611,7 @@ TEST_F(UaExchange, UserComesFromTheCredentialsFile) {
   setenv("VANTREL_OPC_CREDENTIALS", file.c_str(), 1);
   SwitchOnTrusting();
   EXPECT_THAT(
-      world.lines.memo3,
+      world.lines.connectionLog,
       ElementsAre("Inited", "Error in connect to OPC server " + guarded.Url(), "Connected"));
 
   const std::string password = "s3cret-pass";
@@ -622,8 +625,9 @@ TEST_F(UaExchange, UserComesFromTheCredentialsFile) {
   world.lines.Clear();
   client.OpcSwitch(world.ws, true);
   unsetenv("VANTREL_OPC_CREDENTIALS");
-  EXPECT_THAT(world.lines.memo3, ElementsAre("Inited", "Connected to OPC server " + guarded.Url(),
-                                             "Added group to server " + guarded.Url(), "Connected"))
+  EXPECT_THAT(world.lines.connectionLog,
+              ElementsAre("Inited", "Connected to OPC server " + guarded.Url(),
+                          "Added group to server " + guarded.Url(), "Connected"))
       << ::testing::PrintToString(bridgeLog);
   EXPECT_TRUE(ReadUntil([&] { return Pv(flow).ProcValue == 12.5; }));
   EXPECT_FALSE(Contains(bridgeLog, password));

@@ -70,8 +70,8 @@ struct Link {
   }
   TPV& Flow() { return world.Proc().PVs[flow]; }
   bool Connected() const {
-    return Contains(world.lines.memo3, "Connected to OPC server") &&
-           !Contains(world.lines.memo2, "Group.notconnect");
+    return Contains(world.lines.connectionLog, "Connected to OPC server") &&
+           !Contains(world.lines.itemLog, "Group.notconnect");
   }
   // Reads until `done` holds, at most `limit`.
   bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
@@ -166,7 +166,8 @@ TEST_F(UaSession, CredentialsAreNeverSentOverAnUnencryptedChannel) {
     Link link;
     link.To(server->Url());
     link.client.OpcSwitch(link.world.ws, true);
-    EXPECT_EQ(link.Connected(), c.connects) << ::testing::PrintToString(link.world.lines.memo3);
+    EXPECT_EQ(link.Connected(), c.connects)
+        << ::testing::PrintToString(link.world.lines.connectionLog);
     EXPECT_TRUE(
         Contains(link.bridgeLog, "the server offers no encrypted endpoint (SignAndEncrypt)"))
         << ::testing::PrintToString(link.bridgeLog);
@@ -190,7 +191,7 @@ TEST_F(UaSession, UnsecuredServerRefusedUntilTrusted) {
   link.To(stranger.Url());
   link.client.OpcSwitch(link.world.ws, true);
   EXPECT_THAT(
-      link.world.lines.memo3,
+      link.world.lines.connectionLog,
       ElementsAre("Inited", "Error in connect to OPC server " + stranger.Url(), "Connected"));
   ASSERT_EQ(link.offered.size(), 1u) << ::testing::PrintToString(link.bridgeLog);
   EXPECT_TRUE(Contains(link.bridgeLog, "is not trusted; to trust it move it from"));
@@ -302,7 +303,7 @@ TEST_F(UaSession, CutConnectionsReactivateTheSession) {
   link.To(proxy.Url());
   link.client.OpcSwitch(link.world.ws, true);
   ASSERT_TRUE(link.ReadsGood()) << ::testing::PrintToString(link.bridgeLog)
-                                << ::testing::PrintToString(link.world.lines.memo3);
+                                << ::testing::PrintToString(link.world.lines.connectionLog);
   for (int cut = 1; cut <= 4; ++cut) {
     SCOPED_TRACE(cut);
     ASSERT_TRUE(proxy.Cut());

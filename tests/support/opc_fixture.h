@@ -25,23 +25,23 @@ inline bool Contains(const std::vector<std::string>& lines, const std::string& p
 }
 
 struct OpcLines {
-  std::vector<std::string> memo3, memo2, debug;
-  std::string label6 = "ОРС выкл.";
+  std::vector<std::string> connectionLog, itemLog, debug;
+  std::string stateText = "ОРС выкл.";
   int shown = 0;
 
   OpcLog Log() {
     OpcLog log;
-    log.memo3 = [this](const std::string& s) { memo3.push_back(s); };
-    log.memo3Clear = [this] { memo3.clear(); };
-    log.memo2 = [this](const std::string& s) { memo2.push_back(s); };
+    log.connectionLog = [this](const std::string& s) { connectionLog.push_back(s); };
+    log.connectionLogClear = [this] { connectionLog.clear(); };
+    log.itemLog = [this](const std::string& s) { itemLog.push_back(s); };
     log.debug = [this](const std::string& s) { debug.push_back(s); };
-    log.label6 = [this](const std::string& s) { label6 = s; };
+    log.stateText = [this](const std::string& s) { stateText = s; };
     log.showLinkValues = [this](const TProcessor&) { ++shown; };
     return log;
   }
   void Clear() {
-    memo3.clear();
-    memo2.clear();
+    connectionLog.clear();
+    itemLog.clear();
     debug.clear();
   }
 };
