@@ -7,6 +7,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <tuple>
+#include <utility>
 
 #include "editing/integration_commands.h"
 #include "ui/dialogs/link_dialog.h"
@@ -20,6 +24,50 @@ namespace {
 
 constexpr int kSourceWidths[] = {220, 380};
 constexpr int kLinkWidths[] = {170, 170, 240, 150, 90};
+
+// A grid of whole rows on `tab`: a double click opens the row, a right click pops `menu` up.
+std::pair<QTableView*, GridModel*> RowGrid(QWidget* tab, const char* name, QMenu* menu,
+                                           std::function<void(int)> open) {
+  auto* grid = new QTableView(tab);
+  grid->setObjectName(name);
+  GridModel* model = SetUpGrid(grid);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(grid, &QTableView::doubleClicked, tab,
+                   [open = std::move(open)](const QModelIndex& index) { open(index.row()); });
+  QObject::connect(grid, &QTableView::customContextMenuRequested, tab,
+                   [grid, menu](QPoint pos) { menu->popup(grid->viewport()->mapToGlobal(pos)); });
+  return {grid, model};
+}
+
+// One of the buttons under a grid and what it does.
+struct GridButton {
+  const char* name;
+  const char* text;
+  std::function<void()> action;
+};
+
+// The buttons under a grid, from the left.
+QHBoxLayout* ButtonRow(QWidget* tab, std::initializer_list<GridButton> buttons) {
+  auto* row = new QHBoxLayout;
+  for (const GridButton& b : buttons) {
+    QPushButton* button = Button(b.name, b.text, tab);
+    QObject::connect(button, &QPushButton::clicked, tab, b.action);
+    row->addWidget(button);
+  }
+  row->addStretch();
+  return row;
+}
+
+// Shows the dialog that `open` is for, or the reply that says why it does not open.
+template <class Dialog, class Open>
+void OpenOrTell(PageHost& host, Dialog& dialog, const Open& open) {
+  if (open.show) {
+    dialog.Open(open);
+  } else {
+    host.ApplyReply(open.reply, {});
+  }
+}
 
 }  // namespace
 
@@ -38,40 +86,22 @@ IntegrationTab::IntegrationTab(PageHost& host, QWidget* parent)
 IntegrationTab::~IntegrationTab() = default;
 
 void IntegrationTab::BuildSources() {
-  sourceGrid_ = new QTableView(this);
-  sourceGrid_->setObjectName("StringGrid3");
-  sourceModel_ = SetUpGrid(sourceGrid_);
-  sourceGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  sourceGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  sourceGrid_->setMaximumHeight(160);
-  connect(sourceGrid_, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { EditSource(index.row()); });
-
   sourceMenu_ = new QMenu(this);
   sourceMenu_->setObjectName("sourceMenu");
   sourceMenu_->addAction("Добавить источник", this, &IntegrationTab::AddSource)
       ->setObjectName("N40");
   sourceMenu_->addAction("Удалить источник", this, &IntegrationTab::DeleteSource)
       ->setObjectName("N41");
-  connect(sourceGrid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& pos) {
-    sourceMenu_->popup(sourceGrid_->viewport()->mapToGlobal(pos));
-  });
+  std::tie(sourceGrid_, sourceModel_) =
+      RowGrid(this, "StringGrid3", sourceMenu_, [this](int row) { EditSource(row); });
+  sourceGrid_->setMaximumHeight(160);
 
-  QPushButton* add = Button("BitBtn17", "Добавить источник", this);
-  QPushButton* edit = Button("BitBtn23", "Редактировать", this);
-  QPushButton* remove = Button("BitBtn18", "Удалить", this);
-  connect(add, &QPushButton::clicked, this, &IntegrationTab::AddSource);
-  connect(edit, &QPushButton::clicked, this, [this] { EditSource(SelectedRow(sourceGrid_)); });
-  connect(remove, &QPushButton::clicked, this, &IntegrationTab::DeleteSource);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(add);
-  buttons->addWidget(edit);
-  buttons->addWidget(remove);
-  buttons->addStretch();
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   layout->addWidget(sourceGrid_);
-  layout->addLayout(buttons);
+  layout->addLayout(ButtonRow(
+      this, {{"BitBtn17", "Добавить источник", [this] { AddSource(); }},
+             {"BitBtn23", "Редактировать", [this] { EditSource(SelectedRow(sourceGrid_)); }},
+             {"BitBtn18", "Удалить", [this] { DeleteSource(); }}}));
 }
 
 void IntegrationTab::BuildLinks() {
@@ -80,14 +110,6 @@ void IntegrationTab::BuildLinks() {
   for (std::string_view text : kLinkOrderTexts) linkOrderCombo_->addItem(Q(text));
   linkOrderCombo_->setCurrentIndex(0);
   connect(linkOrderCombo_, &QComboBox::activated, this, &IntegrationTab::ChooseOrder);
-
-  linkGrid_ = new QTableView(this);
-  linkGrid_->setObjectName("StringGrid5");
-  linkModel_ = SetUpGrid(linkGrid_);
-  linkGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  linkGrid_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(linkGrid_, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { EditLink(index.row()); });
 
   linkMenu_ = new QMenu(this);
   linkMenu_->setObjectName("linkMenu");
@@ -98,28 +120,19 @@ void IntegrationTab::BuildLinks() {
   linkMenu_->addSeparator();
   linkMenu_->addAction("Обновить ОРС-связи", this, [this] { host_.OpcRefresh(); })
       ->setObjectName("N18");
-  connect(linkGrid_, &QTableView::customContextMenuRequested, this,
-          [this](const QPoint& pos) { linkMenu_->popup(linkGrid_->viewport()->mapToGlobal(pos)); });
-
-  QPushButton* add = Button("BitBtn20", "Добавить связь", this);
-  QPushButton* edit = Button("BitBtn21", "Редактировать", this);
-  QPushButton* remove = Button("BitBtn22", "Удалить", this);
-  connect(add, &QPushButton::clicked, this, &IntegrationTab::AddLink);
-  connect(edit, &QPushButton::clicked, this, [this] { EditLink(SelectedRow(linkGrid_)); });
-  connect(remove, &QPushButton::clicked, this, &IntegrationTab::DeleteLink);
+  std::tie(linkGrid_, linkModel_) =
+      RowGrid(this, "StringGrid5", linkMenu_, [this](int row) { EditLink(row); });
 
   auto* bar = new QHBoxLayout;
   bar->addStretch();
   bar->addWidget(linkOrderCombo_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(add);
-  buttons->addWidget(edit);
-  buttons->addWidget(remove);
-  buttons->addStretch();
   auto* layout = static_cast<QVBoxLayout*>(this->layout());
   layout->addLayout(bar);
   layout->addWidget(linkGrid_, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(
+      ButtonRow(this, {{"BitBtn20", "Добавить связь", [this] { AddLink(); }},
+                       {"BitBtn21", "Редактировать", [this] { EditLink(SelectedRow(linkGrid_)); }},
+                       {"BitBtn22", "Удалить", [this] { DeleteLink(); }}}));
 }
 
 void IntegrationTab::Fill() {
@@ -167,12 +180,7 @@ int IntegrationTab::SelectedRow(const QTableView* grid) {
 }
 
 void IntegrationTab::AddSource() {
-  const SourceDialogOpen open = OpenSourceAdd(host_.Ws());
-  if (open.show) {
-    sourceForm_->Open(open);
-  } else {
-    host_.ApplyReply(open.reply, {});
-  }
+  OpenOrTell(host_, *sourceForm_, OpenSourceAdd(host_.Ws()));
 }
 
 void IntegrationTab::EditSource(int row) {
@@ -190,21 +198,11 @@ void IntegrationTab::DeleteSource() {
 }
 
 void IntegrationTab::AddLink() {
-  const LinkDialogOpen open = OpenLinkAdd(host_.Ws());
-  if (open.show) {
-    linkForm_->Open(open);
-  } else {
-    host_.ApplyReply(open.reply, {});
-  }
+  OpenOrTell(host_, *linkForm_, OpenLinkAdd(host_.Ws()));
 }
 
 void IntegrationTab::EditLink(int row) {
-  const LinkDialogOpen open = OpenLinkEdit(host_.Ws(), links_, row);
-  if (open.show) {
-    linkForm_->Open(open);
-  } else {
-    host_.ApplyReply(open.reply, {});
-  }
+  OpenOrTell(host_, *linkForm_, OpenLinkEdit(host_.Ws(), links_, row));
 }
 
 void IntegrationTab::DeleteLink() {
