@@ -127,6 +127,62 @@ TEST_F(VariablePageWindow, NumbersShowFifteenOrFourDigitsByField) {
   EXPECT_FALSE(Child<QWidget>(&page, "CheckBox13")->isVisible());
 }
 
+// Every edit of the form shows its own attribute and stores what is typed into it there.
+TEST_F(VariablePageWindow, EachEditShowsAndStoresItsAttribute) {
+  const struct {
+    int pos;  // a variable whose role shows the field: V1 CV, V2 MV, V3 DV
+    const char* edit;
+    double TPV::*attr;
+    double shown, typed;
+  } numbers[] = {
+      {1, "Edit18", &TPV::InitValue, 41, 42},
+      {1, "Edit8", &TPV::LimitMin, 1, 7},
+      {1, "Edit9", &TPV::LimitMax, 99, 93},
+      {1, "Edit12", &TPV::ControlMin, 21, 11},
+      {1, "Edit45", &TPV::ControlMax, 79, 88},
+      {1, "Edit48", &TPV::ValidLL, -900, -500},
+      {1, "Edit49", &TPV::ValidHL, 900, 500},
+      {1, "Edit26", &TPV::averageTime, 12, 13},
+      {1, "Edit16", &TPV::calibrationHiLimit, 21, 31},
+      {1, "Edit46", &TPV::calibrationLoLimit, 22, 32},
+      {1, "Edit47", &TPV::maxInnovationSize, 23, 33},
+      {2, "Edit14", &TPV::MaxMoveUp, 3, 5},
+      {2, "Edit15", &TPV::MaxMoveDown, 4, 6},
+      {2, "Edit10", &TPV::MinMove, 1, 2},
+      {3, "Edit42", &TPV::averageTime, 14, 15},
+  };
+  for (const auto& c : numbers) {
+    SCOPED_TRACE(c.edit);
+    TPV& pv = proc().PVs[c.pos];
+    pv.LimitMin = 0;
+    pv.LimitMax = 100;
+    pv.ControlMin = 20;
+    pv.ControlMax = 80;
+    pv.ValidLL = -1000;
+    pv.ValidHL = 1000;
+    pv.*c.attr = c.shown;
+    Open(c.pos);
+    EXPECT_EQ(Edit(c.edit)->text(), QString::number(c.shown));
+    Type(Edit(c.edit), QString::number(c.typed));
+    Ok();
+    EXPECT_EQ(pv.*c.attr, c.typed);
+  }
+  const struct {
+    const char* edit;
+    std::string TPV::*attr;
+  } texts[] = {{"Edit5", &TPV::name}, {"Edit6", &TPV::comment}, {"Edit7", &TPV::unitstr}};
+  for (const auto& c : texts) {
+    SCOPED_TRACE(c.edit);
+    TPV& pv = proc().PVs[1];
+    pv.*c.attr = "shown";
+    Open(1);
+    EXPECT_EQ(Edit(c.edit)->text(), "shown");
+    Type(Edit(c.edit), "typed");
+    Ok();
+    EXPECT_EQ(pv.*c.attr, "typed");
+  }
+}
+
 TEST_F(VariablePageWindow, AttributeListWritesBackEditedInputs) {
   Open(1);
   auto* toggle = Child<QPushButton>(&page, "ButtonVarProp");

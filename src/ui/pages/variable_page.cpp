@@ -255,100 +255,58 @@ void VariablePage::Lay(const VarPageLayout& layout) {
   form_->setMinimumSize(kRightColumnX + kGroupWidth + kLeftColumnX, std::max(y[0], y[1]));
 }
 
+std::array<VariablePage::TextField, 18> VariablePage::TextFields() const {
+  return {{{VarField::Name, nameEdit_, &VarPageFields::name},
+           {VarField::Unit, unitEdit_, &VarPageFields::unit},
+           {VarField::Comment, commentEdit_, &VarPageFields::comment},
+           {VarField::InitValue, initValueEdit_, &VarPageFields::initValue},
+           {VarField::LimitMin, limitMinEdit_, &VarPageFields::limitMin},
+           {VarField::LimitMax, limitMaxEdit_, &VarPageFields::limitMax},
+           {VarField::ControlMin, controlMinEdit_, &VarPageFields::controlMin},
+           {VarField::ControlMax, controlMaxEdit_, &VarPageFields::controlMax},
+           {VarField::ValidLL, validLLEdit_, &VarPageFields::validLL},
+           {VarField::ValidHL, validHLEdit_, &VarPageFields::validHL},
+           {VarField::MaxMoveUp, maxMoveUpEdit_, &VarPageFields::maxMoveUp},
+           {VarField::MaxMoveDown, maxMoveDownEdit_, &VarPageFields::maxMoveDown},
+           {VarField::MinMove, minMoveEdit_, &VarPageFields::minMove},
+           {VarField::AverageTime, averageTimeEdit_, &VarPageFields::averageTime},
+           {VarField::CalibrationHiLimit, calibrationHiEdit_, &VarPageFields::calibrationHiLimit},
+           {VarField::CalibrationLoLimit, calibrationLoEdit_, &VarPageFields::calibrationLoLimit},
+           {VarField::MaxInnovationSize, maxInnovationEdit_, &VarPageFields::maxInnovationSize},
+           {VarField::DvAverageTime, dvAverageTimeEdit_, &VarPageFields::dvAverageTime}}};
+}
+
 VarPageFields VariablePage::ReadFields() const {
   VarPageFields f;
-  f.name = Text(nameEdit_);
-  f.unit = Text(unitEdit_);
-  f.comment = Text(commentEdit_);
-  f.initValue = Text(initValueEdit_);
+  for (const TextField& t : TextFields()) f.*t.text = Text(t.edit);
   f.role = roleCombo_->currentIndex();
   f.type = typeCombo_->currentIndex();
-  f.limitMin = Text(limitMinEdit_);
-  f.limitMax = Text(limitMaxEdit_);
-  f.limited = limitedCheck_->isChecked();
-  f.controlMin = Text(controlMinEdit_);
-  f.controlMax = Text(controlMaxEdit_);
-  f.validLL = Text(validLLEdit_);
-  f.validHL = Text(validHLEdit_);
-  f.moveControl = moveControlCheck_->isChecked();
-  f.maxMoveUp = Text(maxMoveUpEdit_);
-  f.maxMoveDown = Text(maxMoveDownEdit_);
-  f.minMove = Text(minMoveEdit_);
-  f.averageTime = Text(averageTimeEdit_);
   f.calibration = calibrationCombo_->currentIndex();
-  f.calibrationHiLimit = Text(calibrationHiEdit_);
-  f.calibrationLoLimit = Text(calibrationLoEdit_);
-  f.maxInnovationSize = Text(maxInnovationEdit_);
-  f.dvAverageTime = Text(dvAverageTimeEdit_);
   f.condition = conditionCombo_->currentIndex();
+  f.limited = limitedCheck_->isChecked();
+  f.moveControl = moveControlCheck_->isChecked();
   f.essential = essentialCheck_->isChecked();
   return f;
 }
 
 void VariablePage::WriteFields(const VarPageFields& f) {
-  const QSignalBlocker b3(roleCombo_), b5(typeCombo_), b12(calibrationCombo_), b20(conditionCombo_);
-  nameEdit_->setText(Q(f.name));
-  unitEdit_->setText(Q(f.unit));
-  commentEdit_->setText(Q(f.comment));
-  initValueEdit_->setText(Q(f.initValue));
+  for (const TextField& t : TextFields()) t.edit->setText(Q(f.*t.text));
+  const QSignalBlocker quietRole(roleCombo_), quietType(typeCombo_),
+      quietCalibration(calibrationCombo_), quietCondition(conditionCombo_);
   roleCombo_->setCurrentIndex(f.role);
   typeCombo_->setCurrentIndex(f.type);
-  limitMinEdit_->setText(Q(f.limitMin));
-  limitMaxEdit_->setText(Q(f.limitMax));
-  limitedCheck_->setChecked(f.limited);
-  controlMinEdit_->setText(Q(f.controlMin));
-  controlMaxEdit_->setText(Q(f.controlMax));
-  validLLEdit_->setText(Q(f.validLL));
-  validHLEdit_->setText(Q(f.validHL));
-  moveControlCheck_->setChecked(f.moveControl);
-  maxMoveUpEdit_->setText(Q(f.maxMoveUp));
-  maxMoveDownEdit_->setText(Q(f.maxMoveDown));
-  minMoveEdit_->setText(Q(f.minMove));
-  averageTimeEdit_->setText(Q(f.averageTime));
   calibrationCombo_->setCurrentIndex(f.calibration);
-  calibrationHiEdit_->setText(Q(f.calibrationHiLimit));
-  calibrationLoEdit_->setText(Q(f.calibrationLoLimit));
-  maxInnovationEdit_->setText(Q(f.maxInnovationSize));
-  dvAverageTimeEdit_->setText(Q(f.dvAverageTime));
   conditionCombo_->setCurrentIndex(f.condition);
+  limitedCheck_->setChecked(f.limited);
+  moveControlCheck_->setChecked(f.moveControl);
   essentialCheck_->setChecked(f.essential);
 }
 
 QLineEdit* VariablePage::EditOf(VarField field) const {
-  switch (field) {
-    case VarField::InitValue:
-      return initValueEdit_;
-    case VarField::LimitMin:
-      return limitMinEdit_;
-    case VarField::LimitMax:
-      return limitMaxEdit_;
-    case VarField::ControlMin:
-      return controlMinEdit_;
-    case VarField::ControlMax:
-      return controlMaxEdit_;
-    case VarField::ValidLL:
-      return validLLEdit_;
-    case VarField::ValidHL:
-      return validHLEdit_;
-    case VarField::MaxMoveUp:
-      return maxMoveUpEdit_;
-    case VarField::MaxMoveDown:
-      return maxMoveDownEdit_;
-    case VarField::MinMove:
-      return minMoveEdit_;
-    case VarField::AverageTime:
-      return averageTimeEdit_;
-    case VarField::CalibrationHiLimit:
-      return calibrationHiEdit_;
-    case VarField::CalibrationLoLimit:
-      return calibrationLoEdit_;
-    case VarField::MaxInnovationSize:
-      return maxInnovationEdit_;
-    case VarField::DvAverageTime:
-      return dvAverageTimeEdit_;
-    default:
-      return nullptr;
+  for (const TextField& t : TextFields()) {
+    if (t.field == field) return t.edit;
   }
+  return nullptr;
 }
 
 void VariablePage::Fill() {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
 #include <optional>
+#include <string>
 
 #include "editing/var_page.h"
 #include "editing/var_page_form.h"
@@ -35,6 +37,13 @@ class VariablePage : public QWidget {
  private:
   QWidget* BuildForm();
   QLineEdit* Field(const char* name);
+  // A text field of the form: its edit and the member of VarPageFields it shows.
+  struct TextField {
+    VarField field;
+    QLineEdit* edit;
+    std::string VarPageFields::*text;
+  };
+  std::array<TextField, 18> TextFields() const;
   VarPageFields ReadFields() const;
   void WriteFields(const VarPageFields& f);
   // The edit field that shows `field`; nullptr for a field that is no edit field.
