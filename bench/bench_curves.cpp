@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <string>
 
-#include "editing/tree_commands.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "model/tables.h"
 #include "model/text.h"
 #include "ratio_reporter.h"
+#include "square_matrix_app.h"
 #include "support/recording_page_host.h"
 #include "support/silent_prompter.h"
 #include "ui/charts/step_matrix_view.h"
@@ -33,20 +33,8 @@ constexpr int kSide = 30;
 // functions with dead times, as identified plants are; some ramp, some are linear or formulas,
 // some cells are empty.
 void BuildMatrix(Workspace& ws) {
-  EditAddApp(ws);
+  TTun& tun = SquareMatrixApp(ws, kSide, [](int v) { return v % 3 ? kRoleCV : kRoleMV; });
   TProcessor& proc = ws.Apps[1].Procs[1];
-  for (int v = 1; v <= kSide; ++v) {
-    TPV& pv = proc.PVs[PVAdd(proc)];
-    pv.role = v % 3 ? kRoleCV : kRoleMV;
-    pv.CorrValue = 1 + 0.01 * v;
-  }
-  TTun& tun = proc.Tuns[1];
-  tun.Resize(kSide, kSide);
-  for (int k = 1; k <= kSide; ++k) {
-    tun.HVID[k] = tun.VVID[k] = k;
-    tun.HVOrder[k] = tun.VVOrder[k] = proc.PVs[k].Order;
-  }
-  tun.AssociatedVSID = 1;  // no question asked
   for (int i = 1; i <= kSide; ++i) {
     for (int j = 1; j <= kSide; ++j) {
       TTF& tf = tun.TF(i, j);

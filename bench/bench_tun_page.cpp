@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "editing/tree_commands.h"
 #include "editing/tun_page.h"
 #include "engine/matrix.h"
 #include "engine/transfer.h"
 #include "model/tables.h"
 #include "model/text.h"
 #include "ratio_reporter.h"
+#include "square_matrix_app.h"
 #include "support/recording_page_host.h"
 #include "support/silent_prompter.h"
 #include "ui/pages/tun_page.h"
@@ -35,20 +35,8 @@ constexpr int kSide = 100;
 // bench_matrix). The relations take every kind the grid writes: linear functions with and
 // without a free term, transfer functions (some integrating), equalities, formulas, none.
 void BuildMatrix(Workspace& ws) {
-  EditAddApp(ws);
+  TTun& tun = SquareMatrixApp(ws, kSide, [](int v) { return v % 2 ? kRoleMV : kRoleCV; });
   TProcessor& proc = ws.Apps[1].Procs[1];
-  for (int v = 1; v <= kSide; ++v) {
-    TPV& pv = proc.PVs[PVAdd(proc)];
-    pv.role = v % 2 ? kRoleMV : kRoleCV;
-    pv.CorrValue = 1 + 0.01 * v;
-  }
-  TTun& tun = proc.Tuns[1];
-  tun.Resize(kSide, kSide);
-  for (int k = 1; k <= kSide; ++k) {
-    tun.HVID[k] = tun.VVID[k] = k;
-    tun.HVOrder[k] = tun.VVOrder[k] = proc.PVs[k].Order;
-  }
-  tun.AssociatedVSID = 1;  // no question asked
   for (int i = 1; i <= kSide; ++i) {
     for (int j = 1; j <= kSide; ++j) {
       TTF& tf = tun.TF(i, j);
